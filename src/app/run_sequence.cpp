@@ -1,0 +1,108 @@
+#include "app/run_sequence.h"
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/screens.h"
+#include "core/run_options.h"
+#include "display/display_writer.h"
+#include "platform/command_tail.h"
+#include "platform/screen.h"
+#include "runtime/io_result.h"
+#include "runtime/program_end.h"
+#include "runtime/record_file.h"
+#include "runtime/text_file.h"
+#include "sharedfile/access_mode.h"
+#include "sharedfile/shared_driver.h"
+#include "sources/day_lists.h"
+#include "sources/events_file.h"
+#include "sources/today_key.h"
+#include "sources/user_file.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view DefaultBodyColor = "36";
+constexpr uint8_t ExitOk = 0;
+
+runtime::ExitProcedure PreviousExitProc = nullptr;
+
+void SetDefaults() {
+    core::RunOptions& options = core::Options;
+    options.WriteColorVariant = true;
+    options.SuppressMorePrompt = false;
+    options.SuppressBreak = false;
+    options.SeparateSections = false;
+    options.IncludeUserBirthdays = false;
+    options.IncludeFileBirthdays = true;
+    options.IncludeEvents = true;
+    options.IncludeReminders = true;
+    options.BodyColor.Assign(DefaultBodyColor);
+}
+
+void OpenUserFile() {
+    runtime::AssignRecordFile(sources::UserFile, sources::UserFileName, sources::UserRecordSize);
+    sharedfile::SetAccessMode(sharedfile::ReadDenyNone);
+    runtime::ResetRecordFile(sources::UserFile);
+    sources::UserFileOpen = runtime::IoResult() == 0;
+    sharedfile::SetAccessMode(sharedfile::DefaultAccess);
+}
+
+void UpperCaseOutputName() {
+    core::Text& name = core::Options.OutputName;
+    for (size_t i = 0; i < name.length; ++i) {
+        char& c = name.chars[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+bool EverythingSwitchedOff() {
+    const core::RunOptions& options = core::Options;
+    return !options.IncludeFileBirthdays && !options.IncludeEvents && !options.IncludeReminders &&
+           !options.IncludeUserBirthdays;
+}
+
+}  // namespace
+
+void CloseAllFiles() {
+    runtime::CloseText(sources::EventsFile);
+    runtime::IoResult();
+    runtime::CloseText(display::OutputFile);
+    runtime::IoResult();
+    runtime::CloseRecordFile(sources::UserFile);
+    runtime::IoResult();
+    runtime::ExitProc = PreviousExitProc;
+}
+
+void RunTqToday() {
+    runtime::StartProgram();
+    PreviousExitProc = runtime::ExitProc;
+    runtime::ExitProc = &CloseAllFiles;
+    platform::SetBreakCheck(false);
+    SetDefaults();
+    platform::InitScreen();
+    ShowBanner();
+    if (platform::ParamCount() == 0) ShowUsage();
+
+    ParseCommandLine();
+    if (core::Options.OutputName.Empty()) HaltWithError(NoOutputName);
+    if (core::Options.BoardName.Empty()) HaltWithError(NoBoardName);
+
+    OpenUserFile();
+    sources::TodayKey.Assign(sources::MakeTodayKey());
+    sharedfile::AssignShared(sources::EventsFile, sources::MonthFileName());
+    runtime::ResetText(sources::EventsFile);
+    if (runtime::IoResult() != 0) HaltWithError(NoEventsFile);
+    if (EverythingSwitchedOff()) HaltWithError(NothingSelected);
+    UpperCaseOutputName();
+
+    sources::ClearDayLists();
+    sources::CollectUserBirthdays();
+    sources::CollectFileEntries();
+    display::WriteDisplayFiles();
+
+    ShowClosingScreen();
+    runtime::Halt(ExitOk);
+}
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "core/run_options.h"
+
+namespace core {
+
+RunOptions Options;
+
+}  // namespace core

@@ -1,0 +1,13 @@
+// The Ctrl-C flag on POSIX: set by signals, checked by every DOS file service.
+#pragma once
+
+namespace platform {
+
+/// SIGINT, SIGTERM and SIGHUP only set the flag; SIGPIPE is ignored, so a
+/// closed standard output never kills the process.
+void InstallBreakSignals();
+
+/// Whether a break signal has arrived and not been acted on.
+bool BreakPending();
+
+}  // namespace platform

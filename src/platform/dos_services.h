@@ -1,0 +1,86 @@
+// The DOS services the program uses, played on the host: file handles, the
+// version, the date, the Ctrl-C check, the standard output and process end.
+//
+// One implementation per host (dos_services_posix.cpp); the tests link a
+// recording fake (tests/support/fake_dos.cpp) instead. Every file service
+// first checks the Ctrl-C flag, as DOS does with its break check on: when it
+// is set, the break handler runs (it ends the process).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using DosHandle = uint16_t;
+
+/// The handle value that means "no handle".
+inline constexpr DosHandle NoHandle = 0xFFFF;
+
+/// Methods of moving the file pointer.
+inline constexpr uint8_t SeekFromStart = 0;
+inline constexpr uint8_t SeekFromCurrent = 1;
+inline constexpr uint8_t SeekFromEnd = 2;
+
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor;
+};
+
+struct DosDate {
+    uint16_t year;
+    uint8_t month;      ///< 1-12
+    uint8_t day;        ///< 1-31
+    uint8_t dayOfWeek;  ///< 0 = Sunday ... 6 = Saturday
+};
+
+/// Function 30h: the DOS version (the host reports 5.0).
+DosVersion GetDosVersion();
+
+/// Function 3Dh: opens an existing file. Bits 0-2 of the access code choose
+/// read (0), write (1) or both (2); bits 4-6 the sharing. Returns 0 and the
+/// handle, or a DOS error code.
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle);
+
+/// Function 3Ch: creates a file (attribute 0), cutting an existing one to
+/// length 0, open for reading and writing. Returns 0 and the handle, or a DOS
+/// error code.
+uint16_t CreateHandle(const char* name, DosHandle& handle);
+
+/// Function 3Eh: closes a handle. Returns 0 or a DOS error code.
+uint16_t CloseHandle(DosHandle handle);
+
+/// Function 3Fh: reads up to count bytes. Returns 0 and the count read (0 at
+/// the end of the file), or a DOS error code.
+uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead);
+
+/// Function 40h: writes count bytes; a full disk gives 0 and a short count.
+/// A write of 0 bytes sets the end of the file at the current position.
+/// Returns 0 and the count written, or a DOS error code.
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count,
+                     uint16_t& bytesWritten);
+
+/// Function 42h: moves the file pointer. Returns 0 and the new position from
+/// the start of the file, or a DOS error code.
+uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position);
+
+/// Function 5Ch: locks (operation 0) or unlocks (1) a byte range. Returns 0
+/// or a DOS error code.
+uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length);
+
+/// Function 2Ah: the local date.
+DosDate GetDate();
+
+/// The Ctrl-C handler (interrupt 23h): runs when a file service finds the
+/// Ctrl-C flag set, after clearing it. It must not return; without one the
+/// process ends with exit code 255.
+using BreakHandler = void (*)();
+void SetBreakHandler(BreakHandler handler);
+
+/// Writes one character to the standard output (handle 1); failures are
+/// ignored, as DOS's character output reports none.
+void WriteStandardOutput(char c);
+
+/// Function 4Ch: ends the process with an exit code.
+[[noreturn]] void TerminateProcess(uint8_t exitCode);
+
+}  // namespace platform

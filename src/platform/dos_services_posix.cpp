@@ -1,0 +1,342 @@
+// DOS file services on POSIX file descriptors.
+//
+// DOS handles are slots of a 20-entry table (the process's file table under
+// DOS); handles 0 to 4 are the standard devices, so files get 5 and up. Reads
+// of a regular file are served from one read-ahead buffer, as DOS served them
+// from its disk buffers: every call still returns exactly the bytes and counts
+// of a direct read, and the file position seen by seeks and writes is the
+// logical one.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/break_posix.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_services.h"
+#include "platform/host_names.h"
+
+namespace platform {
+namespace {
+
+constexpr DosVersion ReportedVersion = {5, 0};
+constexpr uint8_t BreakExitCode = 255;
+constexpr size_t HandleTableSize = 20;
+constexpr DosHandle FirstFileHandle = 5;
+constexpr uint8_t AccessBits = 0x07;
+constexpr uint8_t AccessRead = 0;
+constexpr uint8_t AccessWrite = 1;
+constexpr uint8_t AccessReadWrite = 2;
+constexpr mode_t CreateMode = 0666;
+constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr size_t ReadAheadSize = 64 * 1024;
+constexpr uint8_t LockOperation = 0;
+constexpr uint8_t UnlockOperation = 1;
+
+volatile sig_atomic_t BreakFlag = 0;
+BreakHandler TheBreakHandler = nullptr;
+
+struct HandleSlot {
+    int fd = -1;
+    bool regularFile = false;
+};
+std::array<HandleSlot, HandleTableSize> Handles;
+
+// The read-ahead buffer belongs to one handle at a time. The descriptor's own
+// offset stands `filled - served` bytes beyond the logical position.
+struct ReadAhead {
+    DosHandle owner = NoHandle;
+    size_t filled = 0;
+    size_t served = 0;
+    std::array<unsigned char, ReadAheadSize> bytes;
+};
+ReadAhead Cache;
+
+void OnBreakSignal(int) { BreakFlag = 1; }
+
+// The break check that DOS makes at each of its file calls.
+void CheckBreak() {
+    if (!BreakFlag) return;
+    BreakFlag = 0;
+    if (TheBreakHandler != nullptr) TheBreakHandler();
+    TerminateProcess(BreakExitCode);
+}
+
+HandleSlot* SlotOf(DosHandle handle) {
+    if (handle < FirstFileHandle || handle >= HandleTableSize) return nullptr;
+    HandleSlot& slot = Handles[handle];
+    return slot.fd >= 0 ? &slot : nullptr;
+}
+
+// Gives the descriptor back its logical position and empties the buffer.
+void DropReadAhead() {
+    if (Cache.owner == NoHandle) return;
+    const size_t unread = Cache.filled - Cache.served;
+    if (unread > 0) {
+        if (HandleSlot* slot = SlotOf(Cache.owner)) {
+            lseek(slot->fd, -static_cast<off_t>(unread), SEEK_CUR);
+        }
+    }
+    Cache.owner = NoHandle;
+    Cache.filled = Cache.served = 0;
+}
+
+void DropReadAheadOf(DosHandle handle) {
+    if (Cache.owner == handle) DropReadAhead();
+}
+
+uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
+
+// Puts an opened descriptor into a free slot.
+uint16_t TakeSlot(int fd, DosHandle& handle) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const uint16_t code = HostError(HostDirection::Other);
+        close(fd);
+        return code;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        close(fd);
+        return DosAccessDenied;
+    }
+    for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
+        if (Handles[h].fd < 0) {
+            Handles[h].fd = fd;
+            Handles[h].regularFile = S_ISREG(info.st_mode);
+            handle = h;
+            return DosOk;
+        }
+    }
+    close(fd);
+    return DosTooManyOpenFiles;
+}
+
+// DOS refuses to open for writing, or to create over, a file marked read-only;
+// on the host that is a file without any write permission bit.
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & AnyWriteBit) == 0;
+}
+
+// Reads straight from the descriptor, retrying interrupted calls.
+ssize_t ReadDirect(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    do {
+        n = read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+}  // namespace
+
+void InstallBreakSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool BreakPending() { return BreakFlag != 0; }
+
+void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }
+
+DosVersion GetDosVersion() { return ReportedVersion; }
+
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    int flags;
+    switch (accessCode & AccessBits) {
+        case AccessRead: flags = O_RDONLY; break;
+        case AccessWrite: flags = O_WRONLY; break;
+        case AccessReadWrite: flags = O_RDWR; break;
+        default: return DosInvalidAccessCode;
+    }
+    std::string path;
+    if (const uint16_t code = ResolveDosName(name, path)) return code;
+    if (flags != O_RDONLY && IsReadOnlyFile(path)) return DosAccessDenied;
+    // Non-blocking only for the open itself, so that a FIFO cannot hang it.
+    const int fd = open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HostError(HostDirection::Other);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TakeSlot(fd, handle);
+}
+
+uint16_t CreateHandle(const char* name, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    std::string path;
+    if (const uint16_t code = ResolveDosName(name, path)) return code;
+    if (IsReadOnlyFile(path)) return DosAccessDenied;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
+                        CreateMode);
+    if (fd < 0) return HostError(HostDirection::Other);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TakeSlot(fd, handle);
+}
+
+uint16_t CloseHandle(DosHandle handle) {
+    CheckBreak();
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    if (Cache.owner == handle) {
+        Cache.owner = NoHandle;
+        Cache.filled = Cache.served = 0;
+    }
+    const int fd = slot->fd;
+    slot->fd = -1;
+    if (close(fd) != 0 && errno != EINTR) return HostError(HostDirection::Writing);
+    return DosOk;
+}
+
+uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    CheckBreak();
+    bytesRead = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    auto* out = static_cast<unsigned char*>(buffer);
+
+    if (!slot->regularFile || count > ReadAheadSize / 2) {
+        DropReadAheadOf(handle);
+        size_t total = 0;
+        while (total < count) {
+            const ssize_t n = ReadDirect(slot->fd, out + total, count - total);
+            if (n < 0) return HostError(HostDirection::Reading);
+            if (n == 0 || !slot->regularFile) {
+                total += static_cast<size_t>(n);
+                break;
+            }
+            total += static_cast<size_t>(n);
+        }
+        bytesRead = static_cast<uint16_t>(total);
+        return DosOk;
+    }
+
+    if (Cache.owner != handle) {
+        DropReadAhead();
+        Cache.owner = handle;
+    }
+    size_t total = 0;
+    while (total < count) {
+        if (Cache.served == Cache.filled) {
+            const ssize_t n = ReadDirect(slot->fd, Cache.bytes.data(), Cache.bytes.size());
+            if (n < 0) {
+                // Bytes already served stand; the failure shows at the next read.
+                Cache.filled = Cache.served = 0;
+                if (total > 0) break;
+                return HostError(HostDirection::Reading);
+            }
+            Cache.filled = static_cast<size_t>(n);
+            Cache.served = 0;
+            if (n == 0) break;
+        }
+        const size_t take = std::min<size_t>(count - total, Cache.filled - Cache.served);
+        std::memcpy(out + total, Cache.bytes.data() + Cache.served, take);
+        Cache.served += take;
+        total += take;
+    }
+    bytesRead = static_cast<uint16_t>(total);
+    return DosOk;
+}
+
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
+    CheckBreak();
+    bytesWritten = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    DropReadAheadOf(handle);
+
+    if (count == 0) {
+        // DOS sets the end of the file here; devices have none to set.
+        if (slot->regularFile) {
+            const off_t position = lseek(slot->fd, 0, SEEK_CUR);
+            if (position < 0 || ftruncate(slot->fd, position) != 0) {
+                return HostError(HostDirection::Writing);
+            }
+        }
+        return DosOk;
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    size_t total = 0;
+    while (total < count) {
+        const ssize_t n = write(slot->fd, in + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A full disk is a short write under DOS, not an error.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+            bytesWritten = static_cast<uint16_t>(total);
+            return HostError(HostDirection::Writing);
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    bytesWritten = static_cast<uint16_t>(total);
+    return DosOk;
+}
+
+uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    CheckBreak();
+    position = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    int whence;
+    switch (method) {
+        case SeekFromStart: whence = SEEK_SET; break;
+        case SeekFromCurrent: whence = SEEK_CUR; break;
+        case SeekFromEnd: whence = SEEK_END; break;
+        default: return DosInvalidFunction;
+    }
+    DropReadAheadOf(handle);
+    const off_t result = lseek(slot->fd, offset, whence);
+    if (result < 0) return errno == EINVAL ? DosInvalidFunction : HostError(HostDirection::Other);
+    position = static_cast<int32_t>(result);
+    return DosOk;
+}
+
+uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {
+    CheckBreak();
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    if (operation != LockOperation && operation != UnlockOperation) return DosInvalidFunction;
+    struct flock range {};
+    const bool readOnly = (fcntl(slot->fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    range.l_type = operation == UnlockOperation ? F_UNLCK : readOnly ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = static_cast<off_t>(length);
+    if (fcntl(slot->fd, F_SETLK, &range) != 0) {
+        return errno == EACCES || errno == EAGAIN ? DosLockViolation : HostError(HostDirection::Other);
+    }
+    return DosOk;
+}
+
+DosDate GetDate() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+                   static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};
+}
+
+void WriteStandardOutput(char c) {
+    ssize_t n;
+    do {
+        n = write(STDOUT_FILENO, &c, 1);
+    } while (n < 0 && errno == EINTR);
+}
+
+void TerminateProcess(uint8_t exitCode) { std::exit(exitCode); }
+
+}  // namespace platform

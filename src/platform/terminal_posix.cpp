@@ -1,0 +1,231 @@
+// The screen's terminal on a POSIX host: the controlling terminal
+// (/dev/tty), never standard output, so that redirecting the program's output
+// captures nothing of the screen.
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/terminal_codes.h"
+
+namespace platform {
+namespace {
+
+constexpr int NoFd = -1;
+constexpr int NoAttribute = -1;
+constexpr size_t OutputCapacity = 4096;
+// Room for the longest key sequence the decoder still waits on, and more.
+constexpr size_t InputCapacity = 32;
+constexpr uint8_t NoKeyCode = 13;
+
+struct TerminalState {
+    int fd = NoFd;
+    bool outputBroken = false;  // a write failed (hangup): output is dropped
+    int lastAttribute = NoAttribute;
+    // Where the terminal's cursor stands after what was sent, if known, so
+    // that a cell right after the last one needs no cursor move.
+    int cursorColumn = 0;
+    int cursorRow = 0;
+    char output[OutputCapacity];
+    size_t outputLength = 0;
+    // Bytes read from the keyboard that belong to keys not yet handed out.
+    char input[InputCapacity];
+    size_t inputLength = 0;
+};
+
+TerminalState term;
+
+void Flush() {
+    size_t done = 0;
+    while (done < term.outputLength && !term.outputBroken) {
+        const ssize_t n =
+            write(term.fd, term.output + done, term.outputLength - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // EIO after a hangup, or anything else: the terminal is gone.
+            term.outputBroken = true;
+        }
+    }
+    term.outputLength = 0;
+}
+
+void Send(std::string_view bytes) {
+    if (term.outputBroken) return;
+    if (term.outputLength + bytes.size() > OutputCapacity) Flush();
+    if (bytes.size() > OutputCapacity) return;  // never: sequences are short
+    std::memcpy(term.output + term.outputLength, bytes.data(), bytes.size());
+    term.outputLength += bytes.size();
+}
+
+void MoveCursor(int column, int row) {
+    Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    term.cursorColumn = column;
+    term.cursorRow = row;
+}
+
+void SetAttribute(uint8_t attribute) {
+    if (term.lastAttribute == attribute) return;
+    Send(SgrForAttribute(attribute));
+    term.lastAttribute = attribute;
+}
+
+bool ValidPosition(int column, int row) {
+    return column >= 1 && column <= ScreenColumns && row >= 1 &&
+           row <= ScreenRows;
+}
+
+// --- keyboard -------------------------------------------------------------
+
+// Reads one byte into the input buffer, waiting at most waitMs (-1: without
+// limit). Returns false on timeout, end of input or error.
+bool ReadByte(int waitMs) {
+    if (term.inputLength >= InputCapacity) return false;
+    for (;;) {
+        pollfd p{term.fd, POLLIN, 0};
+        const int ready = poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char byte;
+        const ssize_t n = read(term.fd, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        term.input[term.inputLength++] = byte;
+        return true;
+    }
+}
+
+void DropInput(size_t count) {
+    std::memmove(term.input, term.input + count, term.inputLength - count);
+    term.inputLength -= count;
+}
+
+// Decodes key presses from the input, reading as it needs, until one is a
+// key. Returns its codes' count, or 0 when the input ended.
+int ReadKeyCodes(uint8_t codes[2]) {
+    for (;;) {
+        if (term.inputLength == 0 && !ReadByte(-1)) return 0;
+        const std::string_view bytes(term.input, term.inputLength);
+        KeyDecode d = DecodeKey(bytes, false);
+        if (d.status == KeyDecode::NeedMore && !ReadByte(KeySequenceWaitMs)) {
+            d = DecodeKey(std::string_view(term.input, term.inputLength), true);
+        }
+        if (d.status == KeyDecode::NeedMore) continue;  // got a byte: decode again
+        DropInput(static_cast<size_t>(d.used));
+        if (d.status == KeyDecode::Key) {
+            codes[0] = d.codes[0];
+            codes[1] = d.codes[1];
+            return d.count;
+        }
+    }
+}
+
+// The tty in raw mode for one read: every byte as typed, unechoed, Ctrl-C a
+// byte rather than a signal. Output settings are left alone.
+termios RawMode(termios mode) {
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON |
+                                           ISTRIP | BRKINT);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+bool SetMode(const termios& mode) {
+    for (;;) {
+        if (tcsetattr(term.fd, TCSANOW, &mode) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+bool TerminalOpen() {
+    if (term.fd != NoFd) return true;
+    int fd;
+    do {
+        fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    term = TerminalState{};
+    term.fd = fd;
+    return true;
+}
+
+void TerminalClearAll(uint8_t attribute) {
+    if (term.fd == NoFd) return;
+    SetAttribute(attribute);
+    Send("\x1b[2J");
+    MoveCursor(1, 1);
+}
+
+void TerminalShowCell(int column, int row, Cell cell) {
+    if (term.fd == NoFd || !ValidPosition(column, row)) return;
+    if (column != term.cursorColumn || row != term.cursorRow) {
+        MoveCursor(column, row);
+    }
+    SetAttribute(cell.attribute);
+    const char32_t glyph = Cp437ToUnicode(cell.character);
+    std::string utf8;
+    AppendUtf8(utf8, glyph);
+    Send(utf8);
+    // Only an ASCII glyph is sure to take one column; after anything else,
+    // or at the right edge, the cursor is placed anew for the next cell.
+    if (glyph < 0x80 && column < ScreenColumns) {
+        term.cursorColumn = column + 1;
+    } else {
+        term.cursorColumn = 0;
+        term.cursorRow = 0;
+    }
+}
+
+void TerminalBell() {
+    if (term.fd == NoFd) return;
+    Send("\a");
+    Flush();
+}
+
+void TerminalShowCursor(int column, int row) {
+    if (term.fd == NoFd) return;
+    const bool there = column == term.cursorColumn && row == term.cursorRow;
+    if (ValidPosition(column, row) && !there) MoveCursor(column, row);
+    Flush();
+}
+
+int TerminalReadKey(uint8_t codes[2]) {
+    codes[0] = NoKeyCode;
+    codes[1] = 0;
+    if (term.fd == NoFd) return 1;
+    Flush();
+    termios saved;
+    const bool haveMode = tcgetattr(term.fd, &saved) == 0;
+    if (haveMode) SetMode(RawMode(saved));
+    const int count = ReadKeyCodes(codes);
+    if (haveMode) SetMode(saved);
+    if (count == 0) {
+        codes[0] = NoKeyCode;
+        return 1;
+    }
+    return count;
+}
+
+void TerminalClose(int column, int row) {
+    if (term.fd == NoFd) return;
+    if (ValidPosition(column, row)) MoveCursor(column, row);
+    Send("\x1b[0m");
+    Flush();
+    close(term.fd);
+    term = TerminalState{};
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "runtime/program_end.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/dos_services.h"
+#include "platform/screen.h"
+#include "runtime/io_result.h"
+
+namespace runtime {
+
+ExitProcedure ExitProc = nullptr;
+
+namespace {
+
+constexpr std::string_view RuntimeErrorText = "Runtime error ";
+constexpr std::string_view AtText = " at ";
+constexpr char AddressSeparator = ':';
+constexpr std::string_view MessageEnd = ".\r\n";
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+constexpr uint16_t LowByte = 0xFF;
+
+struct EndState {
+    bool withError = false;
+    uint16_t errorCode = 0;
+    PlaceAddress errorAddress{};
+};
+
+// Runs the chain: each procedure is taken off before it runs, and puts back
+// the one it replaced.
+void RunExitProcedures() {
+    while (ExitProc != nullptr) {
+        const ExitProcedure procedure = ExitProc;
+        ExitProc = nullptr;
+        IoResult();
+        procedure();
+    }
+}
+
+void WriteOut(std::string_view text) {
+    for (char c : text) platform::WriteStandardOutput(c);
+}
+
+void WriteDecimal3(uint16_t value) {
+    const std::array<char, 3> digits = {static_cast<char>('0' + value / 100 % 10),
+                                        static_cast<char>('0' + value / 10 % 10),
+                                        static_cast<char>('0' + value % 10)};
+    WriteOut({digits.data(), digits.size()});
+}
+
+void WriteHex4(uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        platform::WriteStandardOutput(HexDigits[(value >> shift) & 0xF]);
+    }
+}
+
+[[noreturn]] void EndProgram(uint8_t exitCode, const EndState& state) {
+    RunExitProcedures();
+    platform::CloseConsole();
+    if (state.withError) {
+        WriteOut(RuntimeErrorText);
+        WriteDecimal3(state.errorCode);
+        WriteOut(AtText);
+        WriteHex4(state.errorAddress.segment);
+        platform::WriteStandardOutput(AddressSeparator);
+        WriteHex4(state.errorAddress.offset);
+        WriteOut(MessageEnd);
+    }
+    platform::TerminateProcess(exitCode);
+}
+
+void OnBreak() { Halt(BreakExitCode); }
+
+}  // namespace
+
+void StartProgram() { platform::SetBreakHandler(&OnBreak); }
+
+void Halt(uint8_t exitCode) { EndProgram(exitCode, EndState{}); }
+
+void RunError(uint16_t code, ErrorPlace place) {
+    EndProgram(static_cast<uint8_t>(code & LowByte), EndState{true, code, AddressOf(place)});
+}
+
+void IoCheck(ErrorPlace place) {
+    if (IoPending()) RunError(IoResult(), place);
+}
+
+}  // namespace runtime

@@ -1,0 +1,79 @@
+// The text-stream layer: one TextFileRecord per text file, all character work
+// inside the record's buffer, and the device work through four hooks stored
+// in the record (open, I/O, flush, close).
+//
+// Lines end at CR; an LF right after the CR goes with it, any other LF is an
+// ordinary character. A line keeps at most 255 characters; the rest of it is
+// skipped. A Ctrl-Z ends the text: nothing after it is read. Written lines end
+// in CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/capped_text.h"
+
+namespace runtime {
+
+struct TextFileRecord;
+
+/// A hook: takes the record, gives 0 or an error code.
+using TextHook = uint16_t (*)(TextFileRecord&);
+
+/// States of a record.
+inline constexpr uint16_t StreamClosed = 0xD7B0;
+inline constexpr uint16_t StreamInput = 0xD7B1;
+inline constexpr uint16_t StreamOutput = 0xD7B2;
+inline constexpr uint16_t StreamInOut = 0xD7B3;
+
+inline constexpr size_t TextBufferSize = 128;
+inline constexpr size_t TextFileNameSize = 80;
+inline constexpr size_t UserAreaSize = 16;
+
+inline constexpr char CarriageReturn = '\r';
+inline constexpr char LineFeed = '\n';
+inline constexpr char EndOfTextMark = 26;  ///< Ctrl-Z
+
+struct TextFileRecord {
+    uint16_t DosHandle = 0xFFFF;
+    uint16_t StreamMode = StreamClosed;
+    uint16_t BufferSize = 0;
+    uint16_t ReservedWord = 0;
+    uint16_t BufferPos = 0;
+    uint16_t BufferEnd = 0;
+    char* BufferPtr = nullptr;
+    TextHook OpenHook = nullptr;
+    TextHook IoHook = nullptr;
+    TextHook FlushHook = nullptr;
+    TextHook CloseHook = nullptr;
+    uint8_t UserArea[UserAreaSize] = {};
+    char FileName[TextFileNameSize] = {};
+    char Buffer[TextBufferSize] = {};
+};
+
+/// Opens for reading, for writing (a new or emptied file), or for appending.
+/// An open record is closed first; a record that is neither open nor closed
+/// gives 102, one never bound to a driver 102 as well. A hook's failure
+/// becomes the pending result and leaves the record closed.
+void ResetText(TextFileRecord& file);
+void RewriteText(TextFileRecord& file);
+void AppendText(TextFileRecord& file);
+
+/// Closes: an output record's buffer is written first (its failure becomes
+/// the pending result), then the close hook runs. A record that is not open
+/// gives 103. Runs whether or not a result is pending.
+void CloseText(TextFileRecord& file);
+
+/// Reads the next line into `line`. Does nothing while a result is pending.
+void ReadLine(TextFileRecord& file, core::Text& line);
+
+/// Whether the text has ended: no byte left, or the next byte is a Ctrl-Z.
+/// True while a result is pending.
+bool EndOfText(TextFileRecord& file);
+
+/// Writes a text; writes CR LF. Nothing while a result is pending.
+void WriteString(TextFileRecord& file, std::string_view text);
+void WriteLineEnd(TextFileRecord& file);
+
+}  // namespace runtime

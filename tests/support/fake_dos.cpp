@@ -1,0 +1,306 @@
+#include "support/fake_dos.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/dos_errors.h"
+
+namespace fakedos {
+namespace {
+
+struct FakeFile {
+    std::string bytes;
+    bool readOnly = false;
+    uint16_t readFailure = 0;
+    int okReadsLeft = 0;
+    uint16_t writeFailure = 0;
+};
+
+struct OpenFile {
+    std::string key;
+    size_t position = 0;
+    uint8_t access = 0;
+};
+
+constexpr size_t Unlimited = static_cast<size_t>(-1);
+constexpr platform::DosHandle FirstHandle = 5;
+constexpr platform::DosHandle HandleLimit = 20;
+
+std::map<std::string, FakeFile> Disk;
+std::vector<std::string> Directories;
+std::map<platform::DosHandle, OpenFile> Open;
+std::vector<DosCall> Recorded;
+std::string Output;
+platform::DosVersion Version{5, 0};
+platform::DosDate Today{2024, 7, 4, 4};
+size_t FreeSpace = Unlimited;
+bool BreakFlag = false;
+platform::BreakHandler Handler = nullptr;
+
+std::string KeyOf(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == '/') c = '\\';
+    }
+    return key;
+}
+
+bool DirectoryKnown(const std::string& key) {
+    const size_t slash = key.rfind('\\');
+    if (slash == std::string::npos) return true;
+    return std::find(Directories.begin(), Directories.end(), key.substr(0, slash)) != Directories.end();
+}
+
+void CheckBreak() {
+    if (!BreakFlag) return;
+    BreakFlag = false;
+    if (Handler != nullptr) Handler();
+    platform::TerminateProcess(255);
+}
+
+}  // namespace
+
+DosCall NewCall(CallKind kind, const char* name = "") {
+    DosCall call;
+    call.kind = kind;
+    call.name = name;
+    return call;
+}
+
+namespace {
+
+platform::DosHandle FreeHandle() {
+    for (platform::DosHandle h = FirstHandle; h < HandleLimit; ++h) {
+        if (Open.find(h) == Open.end()) return h;
+    }
+    return platform::NoHandle;
+}
+
+}  // namespace
+
+void Reset() {
+    Disk.clear();
+    Directories.clear();
+    Open.clear();
+    Recorded.clear();
+    Output.clear();
+    Version = {5, 0};
+    Today = {2024, 7, 4, 4};
+    FreeSpace = Unlimited;
+    BreakFlag = false;
+    Handler = nullptr;
+}
+
+void SetVersion(uint8_t major, uint8_t minor) { Version = {major, minor}; }
+void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek) { Today = {2024, month, day, dayOfWeek}; }
+void PutFile(const std::string& name, const std::string& bytes) { Disk[KeyOf(name)].bytes = bytes; }
+void AddDirectory(const std::string& name) { Directories.push_back(KeyOf(name)); }
+bool FileExists(const std::string& name) { return Disk.count(KeyOf(name)) != 0; }
+std::string FileBytes(const std::string& name) { return FileExists(name) ? Disk[KeyOf(name)].bytes : std::string(); }
+void SetReadOnly(const std::string& name) { Disk[KeyOf(name)].readOnly = true; }
+
+void FailReads(const std::string& name, uint16_t code, int okReads) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file.readFailure = code;
+    file.okReadsLeft = okReads;
+}
+
+void FailWrites(const std::string& name, uint16_t code) { Disk[KeyOf(name)].writeFailure = code; }
+void SetFreeSpace(size_t bytes) { FreeSpace = bytes; }
+void PressBreak() { BreakFlag = true; }
+
+const std::vector<DosCall>& Calls() { return Recorded; }
+
+std::vector<DosCall> CallsOf(CallKind kind) {
+    std::vector<DosCall> calls;
+    for (const DosCall& call : Recorded) {
+        if (call.kind == kind) calls.push_back(call);
+    }
+    return calls;
+}
+
+void ClearCalls() { Recorded.clear(); }
+const std::string& StandardOutput() { return Output; }
+
+int ExitCodeOf(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ProcessEnded& ended) {
+        return ended.exitCode;
+    }
+    return -1;
+}
+
+}  // namespace fakedos
+
+namespace platform {
+
+using fakedos::CallKind;
+using fakedos::DosCall;
+
+DosVersion GetDosVersion() {
+    fakedos::Recorded.push_back(fakedos::NewCall(CallKind::Version));
+    return fakedos::Version;
+}
+
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Open, name);
+    call.accessCode = accessCode;
+    const std::string key = fakedos::KeyOf(name);
+    handle = NoHandle;
+    const uint8_t access = accessCode & 0x07;
+    if (!fakedos::DirectoryKnown(key)) {
+        call.result = DosPathNotFound;
+    } else if (fakedos::Disk.count(key) == 0) {
+        call.result = DosFileNotFound;
+    } else if (access > 2) {
+        call.result = DosInvalidAccessCode;
+    } else if (access != 0 && fakedos::Disk[key].readOnly) {
+        call.result = DosAccessDenied;
+    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
+        call.result = DosTooManyOpenFiles;
+    } else {
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access};
+    }
+    call.handle = handle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t CreateHandle(const char* name, DosHandle& handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Create, name);
+    const std::string key = fakedos::KeyOf(name);
+    handle = NoHandle;
+    if (!fakedos::DirectoryKnown(key)) {
+        call.result = DosPathNotFound;
+    } else if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) {
+        call.result = DosAccessDenied;
+    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
+        call.result = DosTooManyOpenFiles;
+    } else {
+        fakedos::Disk[key].bytes.clear();
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0, 2};
+    }
+    call.handle = handle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t CloseHandle(DosHandle handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Close);
+    call.handle = handle;
+    call.result = fakedos::Open.erase(handle) == 1 ? 0 : DosInvalidHandle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Read);
+    call.handle = handle;
+    call.count = count;
+    bytesRead = 0;
+    auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) {
+        call.result = DosInvalidHandle;
+    } else {
+        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
+        if (file.readFailure != 0 && file.okReadsLeft-- <= 0) {
+            call.result = file.readFailure;
+        } else {
+            const size_t position = open->second.position;
+            const size_t available = position < file.bytes.size() ? file.bytes.size() - position : 0;
+            bytesRead = static_cast<uint16_t>(std::min<size_t>(count, available));
+            std::memcpy(buffer, file.bytes.data() + position, bytesRead);
+            open->second.position += bytesRead;
+        }
+    }
+    call.done = bytesRead;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Write);
+    call.handle = handle;
+    call.count = count;
+    bytesWritten = 0;
+    auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) {
+        call.result = DosInvalidHandle;
+    } else if (fakedos::Disk[open->second.key].writeFailure != 0) {
+        call.result = fakedos::Disk[open->second.key].writeFailure;
+    } else {
+        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
+        size_t& position = open->second.position;
+        if (count == 0) {
+            file.bytes.resize(position);
+        } else {
+            const size_t growth = position + count > file.bytes.size() ? position + count - file.bytes.size() : 0;
+            size_t take = count;
+            if (growth > fakedos::FreeSpace) take = count - (growth - fakedos::FreeSpace);
+            if (file.bytes.size() < position + take) file.bytes.resize(position + take);
+            std::memcpy(file.bytes.data() + position, buffer, take);
+            position += take;
+            if (fakedos::FreeSpace != fakedos::Unlimited) {
+                fakedos::FreeSpace -= std::min(fakedos::FreeSpace, growth);
+            }
+            bytesWritten = static_cast<uint16_t>(take);
+        }
+        call.bytes.assign(static_cast<const char*>(buffer), bytesWritten);
+    }
+    call.done = bytesWritten;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Seek);
+    call.handle = handle;
+    call.offset = offset;
+    call.method = method;
+    position = 0;
+    auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) {
+        call.result = DosInvalidHandle;
+    } else {
+        const int64_t base = method == SeekFromStart     ? 0
+                             : method == SeekFromCurrent ? static_cast<int64_t>(open->second.position)
+                                                         : static_cast<int64_t>(fakedos::Disk[open->second.key].bytes.size());
+        const int64_t target = base + offset;
+        if (method > SeekFromEnd || target < 0) {
+            call.result = DosInvalidFunction;
+        } else {
+            open->second.position = static_cast<size_t>(target);
+            position = static_cast<int32_t>(target);
+        }
+    }
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+uint16_t LockRegion(DosHandle handle, uint8_t, uint32_t, uint32_t) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Lock);
+    call.handle = handle;
+    call.result = fakedos::Open.count(handle) ? 0 : DosInvalidHandle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+DosDate GetDate() { return fakedos::Today; }
+
+void SetBreakHandler(BreakHandler handler) { fakedos::Handler = handler; }
+
+void WriteStandardOutput(char c) { fakedos::Output.push_back(c); }
+
+void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode}; }
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// A fake of the DOS services for tests: an in-memory disk, a settable version
+// and date, a record of every DOS call, the standard output kept as text, and
+// process end thrown as ProcessEnded so a test can look at what happened.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+
+namespace fakedos {
+
+enum class CallKind { Version, Open, Create, Close, Read, Write, Seek, Lock };
+
+/// One DOS call as the program made it.
+struct DosCall {
+    CallKind kind = CallKind::Version;
+    std::string name;        ///< open and create
+    uint8_t accessCode = 0;  ///< open
+    platform::DosHandle handle = platform::NoHandle;
+    uint16_t count = 0;      ///< read and write: bytes asked
+    uint16_t done = 0;       ///< read and write: bytes moved
+    std::string bytes;       ///< write: the bytes written
+    int32_t offset = 0;      ///< seek
+    uint8_t method = 0;      ///< seek
+    uint16_t result = 0;     ///< the DOS error code given back
+};
+
+/// Thrown by TerminateProcess.
+struct ProcessEnded {
+    uint8_t exitCode;
+};
+
+/// An empty disk, DOS 5.0, 4 July 2024 (a Thursday), no calls recorded, no
+/// standard output, no break pending.
+void Reset();
+
+void SetVersion(uint8_t major, uint8_t minor);
+void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek);
+
+/// Files are matched regardless of case. A name with a directory part needs
+/// its directory added first, else it gives path not found.
+void PutFile(const std::string& name, const std::string& bytes);
+void AddDirectory(const std::string& name);
+bool FileExists(const std::string& name);
+std::string FileBytes(const std::string& name);
+void SetReadOnly(const std::string& name);
+
+/// Reads of the file fail with the code (after `okReads` successful reads).
+void FailReads(const std::string& name, uint16_t code, int okReads = 0);
+/// Writes of the file fail with the code.
+void FailWrites(const std::string& name, uint16_t code);
+/// Free bytes on the disk; writes beyond them are cut short (a full disk).
+void SetFreeSpace(size_t bytes);
+
+/// Sets the Ctrl-C flag.
+void PressBreak();
+
+const std::vector<DosCall>& Calls();
+/// The calls of one kind.
+std::vector<DosCall> CallsOf(CallKind kind);
+void ClearCalls();
+
+/// Everything written to the standard output.
+const std::string& StandardOutput();
+
+/// Runs fn, which must end the process; returns the exit code, or -1 when fn
+/// returned.
+int ExitCodeOf(const std::function<void()>& fn);
+
+}  // namespace fakedos
