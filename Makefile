@@ -1,19 +1,20 @@
-# The two commands of the README: `make run` and `make test`.
+# The README's commands: `make run`, `make test`, `make install`.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
 
-.PHONY: all build test run install clean
+.PHONY: all configure build test run install clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
-build: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j$$(nproc)
+build: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
 run: build
 	cmake --build $(BUILD_DIR) --target run-example
