@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/dos_errors.h"
 
@@ -15,6 +16,8 @@ struct FakeFile {
     uint16_t readFailure = 0;
     int okReadsLeft = 0;
     uint16_t writeFailure = 0;
+    uint16_t seekFailure = 0;
+    int okSeeksLeft = 0;
 };
 
 struct OpenFile {
@@ -37,6 +40,7 @@ platform::DosDate Today{2024, 7, 4, 4};
 size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
+std::function<void(char)> OutputObserver;
 
 std::string KeyOf(const std::string& name) {
     std::string key = name;
@@ -91,6 +95,7 @@ void Reset() {
     FreeSpace = Unlimited;
     BreakFlag = false;
     Handler = nullptr;
+    OutputObserver = nullptr;
 }
 
 void SetVersion(uint8_t major, uint8_t minor) { Version = {major, minor}; }
@@ -109,6 +114,13 @@ void FailReads(const std::string& name, uint16_t code, int okReads) {
 
 void FailWrites(const std::string& name, uint16_t code) { Disk[KeyOf(name)].writeFailure = code; }
 void SetFreeSpace(size_t bytes) { FreeSpace = bytes; }
+
+void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file.seekFailure = code;
+    file.okSeeksLeft = okSeeks;
+}
+
 void PressBreak() { BreakFlag = true; }
 
 const std::vector<DosCall>& Calls() { return Recorded; }
@@ -123,6 +135,8 @@ std::vector<DosCall> CallsOf(CallKind kind) {
 
 void ClearCalls() { Recorded.clear(); }
 const std::string& StandardOutput() { return Output; }
+
+void SetStandardOutputObserver(std::function<void(char)> observer) { OutputObserver = std::move(observer); }
 
 int ExitCodeOf(const std::function<void()>& fn) {
     try {
@@ -275,7 +289,10 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
                              : method == SeekFromCurrent ? static_cast<int64_t>(open->second.position)
                                                          : static_cast<int64_t>(fakedos::Disk[open->second.key].bytes.size());
         const int64_t target = base + offset;
-        if (method > SeekFromEnd || target < 0) {
+        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
+        if (file.seekFailure != 0 && file.okSeeksLeft-- <= 0) {
+            call.result = file.seekFailure;
+        } else if (method > SeekFromEnd || target < 0) {
             call.result = DosInvalidFunction;
         } else {
             open->second.position = static_cast<size_t>(target);
@@ -299,7 +316,10 @@ DosDate GetDate() { return fakedos::Today; }
 
 void SetBreakHandler(BreakHandler handler) { fakedos::Handler = handler; }
 
-void WriteStandardOutput(char c) { fakedos::Output.push_back(c); }
+void WriteStandardOutput(char c) {
+    fakedos::Output.push_back(c);
+    if (fakedos::OutputObserver) fakedos::OutputObserver(c);
+}
 
 void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode}; }
 

@@ -54,6 +54,9 @@ void FailReads(const std::string& name, uint16_t code, int okReads = 0);
 void FailWrites(const std::string& name, uint16_t code);
 /// Free bytes on the disk; writes beyond them are cut short (a full disk).
 void SetFreeSpace(size_t bytes);
+/// Moves of the file pointer of the file fail with the code (after `okSeeks`
+/// successful ones).
+void FailSeeks(const std::string& name, uint16_t code, int okSeeks = 0);
 
 /// Sets the Ctrl-C flag.
 void PressBreak();
@@ -65,6 +68,10 @@ void ClearCalls();
 
 /// Everything written to the standard output.
 const std::string& StandardOutput();
+/// Called with each character as it is written to the standard output (after
+/// it is kept), so a test can see what else had happened by then. Reset
+/// removes it.
+void SetStandardOutputObserver(std::function<void(char)> observer);
 
 /// Runs fn, which must end the process; returns the exit code, or -1 when fn
 /// returned.

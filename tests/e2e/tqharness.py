@@ -1,0 +1,457 @@
+"""Runs the built tqtoday the way a sysop does, and shows what came of it.
+
+Each run gets a fresh temporary directory holding the fixture files it is
+given, the date set through libfaketime (loaded with LD_PRELOAD, TZ=UTC), and
+either a pseudo-terminal as its controlling terminal or no terminal at all.
+The program paints its DOS screen on its terminal (/dev/tty), which here is
+the pty; everything read from the pty's master side is kept (`stream`) and
+fed to an 80 x 25 pyte screen. Standard output and standard error are pipes
+of their own, so the run-time error line is seen apart from the screen.
+Every wait has a deadline: a run that does not end in time is killed and the
+test fails.
+
+What a run gives back (`Result`): the exit code, stdout and stderr bytes, the
+pty stream, the pyte screen (`row(n)`, `cursor`), the snapshots the screen
+went through (`history()`), the bytes typed but never read by the program
+(`unread_input`), and every file in the directory afterwards (name -> bytes).
+
+The programs are found through the environment, which ctest sets:
+  TQTODAY        the program under test (build/src/tqtoday)
+  MAKE_USERFILE  the example board's user-file maker (build/tools/make_userfile)
+  TQ_EXAMPLE_DIR the example board (example/ in the source tree)
+Set TQ_E2E_KEEP=1 to keep the run directories (their paths go to stderr).
+
+Running one test by hand, from the source tree after a build in build/:
+  cd tests/e2e && TQTODAY=../../build/src/tqtoday \\
+    MAKE_USERFILE=../../build/tools/make_userfile TQ_EXAMPLE_DIR=../../example \\
+    /usr/bin/python3 -B -m unittest -v test_nightly.NightlyRun.test_july_fourth
+or through ctest: ctest --test-dir build -R e2e.nightly --output-on-failure
+
+Needs Debian's python3-pyte and libfaketime.
+"""
+
+import fcntl
+import glob
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+import pyte
+
+COLUMNS = 80
+ROWS = 25
+DEFAULT_DATE = "2024-07-04 12:00:00"
+RUN_TIMEOUT = 10.0
+
+# Written into the pty by the harness after the program has ended: once it
+# comes out of the master side, everything the program wrote has been read.
+_END_MARK = b"\x1b]tq-harness-end\x07"
+
+
+class HarnessError(AssertionError):
+    """The run could not be carried out or did not end in time."""
+
+
+def program(name):
+    """The path of a built program named by the environment variable name."""
+    path = os.environ.get(name)
+    if not path:
+        raise HarnessError(f"environment variable {name} is not set (ctest sets it)")
+    path = os.path.abspath(path)
+    if not os.access(path, os.X_OK):
+        raise HarnessError(f"{name}={path} is not an executable file")
+    return path
+
+
+def example_dir():
+    path = os.environ.get("TQ_EXAMPLE_DIR")
+    if not path or not os.path.isdir(path):
+        raise HarnessError("TQ_EXAMPLE_DIR does not name the example board")
+    return os.path.abspath(path)
+
+
+def find_libfaketime():
+    """Debian's libfaketime.so.1 (package libfaketime)."""
+    candidates = ["/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"]
+    try:
+        listed = subprocess.run(["dpkg", "-L", "libfaketime"], capture_output=True,
+                                text=True, timeout=10, check=False).stdout.split()
+        candidates += [p for p in listed if p.endswith("/libfaketime.so.1")]
+    except (OSError, subprocess.SubprocessError):
+        pass
+    candidates += sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    candidates += sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    for path in candidates:
+        if os.path.isfile(path):
+            return path
+    raise HarnessError("libfaketime.so.1 not found: install Debian's libfaketime")
+
+
+def program_env(date):
+    """A clean environment: the date by libfaketime, nothing else of ours."""
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "TERM": "xterm",
+        "TZ": "UTC",
+        "LD_PRELOAD": find_libfaketime(),
+        "FAKETIME": "@" + date,
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+        "FAKETIME_NO_CACHE": "1",
+        "FAKETIME_DONT_RESET": "1",
+    }
+    # A sanitizer build must tolerate the preloaded library in front of it.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    for name in ("UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
+def new_screen():
+    screen = pyte.Screen(COLUMNS, ROWS)
+    return screen, pyte.ByteStream(screen)
+
+
+class Result:
+    def __init__(self, exit_code, stdout, stderr, stream, screen, files, unread_input, elapsed):
+        self.exit_code = exit_code
+        self.stdout = stdout
+        self.stderr = stderr
+        self.stream = stream          # bytes from the pty, None without a terminal
+        self.screen = screen          # pyte.Screen, None without a terminal
+        self.files = files            # name -> bytes, "/" between directories
+        self.unread_input = unread_input
+        self.elapsed = elapsed        # seconds from start to the program's end
+
+    def row(self, number):
+        """Screen row number (1-25), all 80 columns."""
+        return self.screen.display[number - 1]
+
+    def rows(self):
+        return list(self.screen.display)
+
+    @property
+    def cursor(self):
+        """(column, row) of the terminal's cursor, 1-based."""
+        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
+
+    def dump(self):
+        """The screen as text, for failure messages."""
+        if self.screen is None:
+            return "(no terminal)"
+        lines = [f"{n + 1:2}|{line}|" for n, line in enumerate(self.screen.display)]
+        return "\n".join(lines) + f"\ncursor (column, row) = {self.cursor}"
+
+    def history(self):
+        """The screens the stream went through: one snapshot (a list of 25
+        rows) after each piece of the stream up to the next ESC, so that
+        texts later overdrawn can still be found and ordered."""
+        screen, stream = new_screen()
+        snapshots = []
+        data = self.stream
+        start = 0
+        while start < len(data):
+            end = data.find(b"\x1b", start + 1)
+            if end < 0:
+                end = len(data)
+            stream.feed(data[start:end])
+            snapshots.append(list(screen.display))
+            start = end
+        return snapshots
+
+
+def first_seen(snapshots, texts):
+    """For each text, (snapshot index, row) of the first snapshot in which a
+    row reads exactly that text (trailing blanks aside); None if never."""
+    found = {}
+    for index, snapshot in enumerate(snapshots):
+        for row, line in enumerate(snapshot, start=1):
+            line = line.rstrip()
+            if line in texts and line not in found:
+                found[line] = (index, row)
+    return [found.get(text) for text in texts]
+
+
+class Run:
+    """One start of a program in a fresh directory. Use as a context manager;
+    finish() waits for the end and gives the Result.
+
+    args: the argument list (after the program's name), or shell: a command
+      line for /bin/sh in which $TQTODAY names the program.
+    files: name -> bytes, put into the directory first ("/" makes folders).
+    terminal: a pty as controlling terminal; without, a new session with no
+      terminal and stdin as given ("devnull" or "closed").
+    type_ahead: printable bytes typed into the terminal before the start.
+    """
+
+    def __init__(self, args=(), files=None, date=DEFAULT_DATE, terminal=True, stdin="devnull",
+                 shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None):
+        self.deadline = time.monotonic() + timeout
+        self.timeout = timeout
+        self.dir = tempfile.mkdtemp(prefix="tq-e2e-")
+        self.stream = bytearray()
+        self.stdout = bytearray()
+        self.stderr = bytearray()
+        self.master = self.slave = None
+        self.process = None
+        self.screen = self.feeder = None
+        self.result = None
+        try:
+            for name, data in (files or {}).items():
+                path = os.path.join(self.dir, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+            exe = executable or program("TQTODAY")
+            env = program_env(date)
+            if shell is not None:
+                env["TQTODAY"] = exe
+                argv = ["/bin/sh", "-c", shell]
+            else:
+                argv = [exe, *args]
+            if terminal:
+                self._start_with_terminal(argv, env, type_ahead)
+            else:
+                self._start_without_terminal(argv, env, stdin)
+            self.started = time.monotonic()
+        except BaseException:
+            self.close()
+            raise
+
+    # --- start ---------------------------------------------------------------
+
+    def _start_with_terminal(self, argv, env, type_ahead):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.set_blocking(self.master, False)
+        self.screen, self.feeder = new_screen()
+        if type_ahead:
+            # The terminal echoes what is typed while nobody reads it raw;
+            # the echo is taken in before the start, as on a real screen.
+            os.write(self.master, type_ahead)
+            echoed = len(self.stream)
+            while len(self.stream) < echoed + len(type_ahead):
+                self._pump(self._left())
+        slave = self.slave
+
+        def make_controlling_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            argv, cwd=self.dir, env=env, stdin=slave, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, start_new_session=True,
+            preexec_fn=make_controlling_terminal)
+        self._watch_pipes()
+
+    def _start_without_terminal(self, argv, env, stdin):
+        close_stdin = None
+        if stdin == "closed":
+            def close_stdin():
+                os.close(0)
+        elif stdin != "devnull":
+            raise ValueError(stdin)
+        self.process = subprocess.Popen(
+            argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, start_new_session=True, preexec_fn=close_stdin)
+        self._watch_pipes()
+
+    def _watch_pipes(self):
+        self.pipes = {self.process.stdout.fileno(): self.stdout,
+                      self.process.stderr.fileno(): self.stderr}
+        for fd in self.pipes:
+            os.set_blocking(fd, False)
+
+    # --- reading -------------------------------------------------------------
+
+    def _left(self):
+        return max(0.0, self.deadline - time.monotonic())
+
+    def _pump(self, wait):
+        """Reads what the pty and the pipes have, waiting at most wait seconds
+        for the first of it. Returns whether anything came."""
+        fds = list(self.pipes) if self.process else []
+        if self.master is not None:
+            fds.append(self.master)
+        if not fds:
+            time.sleep(wait)
+            return False
+        ready, _, _ = select.select(fds, [], [], wait)
+        got = False
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                data = b""
+            if fd == self.master:
+                if data:
+                    self.stream += data
+                    self.feeder.feed(data)
+                    got = True
+            elif data:
+                self.pipes[fd] += data
+                got = True
+            else:
+                del self.pipes[fd]  # end of the pipe
+        return got
+
+    def _fail(self, what):
+        screen = Result(None, bytes(self.stdout), bytes(self.stderr), bytes(self.stream),
+                        self.screen, {}, b"", 0).dump()
+        self.kill()
+        raise HarnessError(f"{what} within {self.timeout:g} s\nstdout: {bytes(self.stdout)!r}\n"
+                           f"stderr: {bytes(self.stderr)!r}\nscreen:\n{screen}")
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait()
+
+    # --- steering ------------------------------------------------------------
+
+    def running(self):
+        return self.process.poll() is None
+
+    def waiting_for_key(self):
+        """Whether the terminal is in raw mode, as while the program reads a
+        key (the master side reports the terminal's settings)."""
+        lflag = termios.tcgetattr(self.master)[3]
+        return not lflag & termios.ICANON
+
+    def wait_for_key_read(self):
+        """Waits until the program reads a key."""
+        while not self.waiting_for_key():
+            if not self.running():
+                self._fail("the program ended instead of reading a key")
+            if self._left() == 0:
+                self._fail("the program did not read a key")
+            self._pump(0.01)
+
+    def wait_for_text(self, text):
+        """Waits until text stands somewhere on the screen."""
+        while not any(text in line for line in self.screen.display):
+            if self._left() == 0:
+                self._fail(f"{text!r} did not appear on the screen")
+            if not self._pump(0.05) and not self.running():
+                self._fail(f"the program ended before {text!r} appeared")
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def stays_running(self, seconds):
+        """Reads for the given time; whether the program was still running."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            self._pump(min(0.05, until - time.monotonic()))
+            if not self.running():
+                return False
+        return True
+
+    def finish(self):
+        """Waits for the end (failing after the deadline) and collects."""
+        while self.process.poll() is None:
+            if self._left() == 0:
+                self._fail("the program did not end")
+            self._pump(min(0.05, self._left()))
+        elapsed = time.monotonic() - self.started
+        while self.pipes:
+            if self._left() == 0:
+                self._fail("standard output was not closed")
+            self._pump(min(0.05, self._left()))
+        unread = b""
+        if self.master is not None:
+            os.write(self.slave, _END_MARK)
+            while not self.stream.endswith(_END_MARK):
+                if self._left() == 0:
+                    self._fail("the terminal output did not drain")
+                self._pump(min(0.05, self._left()))
+            del self.stream[-len(_END_MARK):]
+            self.screen, feeder = new_screen()
+            feeder.feed(bytes(self.stream))
+            unread = self._unread_input()
+        self.result = Result(self.process.returncode, bytes(self.stdout), bytes(self.stderr),
+                             bytes(self.stream) if self.master is not None else None,
+                             self.screen, self._files(), unread, elapsed)
+        return self.result
+
+    def _unread_input(self):
+        """What was typed and is still waiting to be read from the terminal."""
+        mode = termios.tcgetattr(self.slave)
+        mode[3] &= ~(termios.ICANON | termios.ECHO)
+        mode[6][termios.VMIN] = 0
+        mode[6][termios.VTIME] = 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, mode)
+        left = b""
+        while True:
+            data = os.read(self.slave, 1024)
+            if not data:
+                return left
+            left += data
+
+    def _files(self):
+        files = {}
+        for root, _, names in os.walk(self.dir):
+            for name in names:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.dir).replace(os.sep, "/")] = f.read()
+        return files
+
+    # --- end -----------------------------------------------------------------
+
+    def close(self):
+        self.kill()
+        if self.process:
+            for pipe in (self.process.stdout, self.process.stderr):
+                if pipe:
+                    pipe.close()
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
+        self.master = self.slave = None
+        if os.environ.get("TQ_E2E_KEEP"):
+            print(f"kept {self.dir}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def run(args=(), **options):
+    """Starts the program, waits for its end without typing, gives the Result."""
+    with Run(args, **options) as r:
+        return r.finish()
+
+
+def user_record(name, birth_date, filler=b"\0"):
+    """One 315-byte record of the board's user file: the name length-prefixed
+    at 0, the birth date length-prefixed at 105, every other byte filler."""
+    record = bytearray(filler * 315)
+    record[0] = len(name)
+    record[1:1 + len(name)] = name
+    record[105] = len(birth_date)
+    record[106:106 + len(birth_date)] = birth_date
+    assert len(record) == 315
+    return bytes(record)
+
+
+def crlf(*lines):
+    """Lines as a DOS text file: each ended by CR LF."""
+    return b"".join(line + b"\r\n" for line in lines)

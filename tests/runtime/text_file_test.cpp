@@ -1,0 +1,477 @@
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/io_result.h"
+
+namespace runtime {
+namespace {
+
+using namespace std::string_literals;
+
+// A device in memory behind the four hooks: reads hand on `source` at most
+// `chunk` bytes at a time, writes collect into `written`, and every hook call
+// is logged in order. Each hook gives the result the test set for it.
+struct MemoryDevice {
+    std::string source;
+    size_t readPos = 0;
+    size_t chunk = TextBufferSize;
+    std::string written;
+    std::vector<uint16_t> writeCounts;
+    std::vector<std::string> log;
+    uint16_t openResult = 0;
+    uint16_t readResult = 0;
+    uint16_t writeResult = 0;
+    uint16_t flushResult = 0;
+    uint16_t modeAtOpen = 0;
+    uint16_t posAtOpen = 0xFFFF;
+    uint16_t endAtOpen = 0xFFFF;
+};
+
+MemoryDevice Device;
+
+uint16_t MemoryRead(TextFileRecord& file) {
+    Device.log.push_back("read");
+    file.BufferPos = 0;
+    file.BufferEnd = 0;
+    if (Device.readResult != 0) return Device.readResult;
+    const size_t n = std::min({Device.chunk, size_t{file.BufferSize}, Device.source.size() - Device.readPos});
+    std::memcpy(file.BufferPtr, Device.source.data() + Device.readPos, n);
+    Device.readPos += n;
+    file.BufferEnd = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t MemoryWrite(TextFileRecord& file) {
+    Device.log.push_back("write");
+    Device.writeCounts.push_back(file.BufferPos);
+    Device.written.append(file.BufferPtr, file.BufferPos);
+    file.BufferPos = 0;
+    file.BufferEnd = 0;
+    return Device.writeResult;
+}
+
+uint16_t MemoryFlush(TextFileRecord&) {
+    Device.log.push_back("flush");
+    return Device.flushResult;
+}
+
+uint16_t MemoryClose(TextFileRecord&) {
+    Device.log.push_back("close");
+    return 0;
+}
+
+uint16_t MemoryOpen(TextFileRecord& file) {
+    Device.log.push_back("open");
+    Device.modeAtOpen = file.StreamMode;
+    Device.posAtOpen = file.BufferPos;
+    Device.endAtOpen = file.BufferEnd;
+    file.IoHook = file.StreamMode == StreamInput ? &MemoryRead : &MemoryWrite;
+    file.FlushHook = &MemoryFlush;
+    file.CloseHook = &MemoryClose;
+    if (file.StreamMode == StreamInOut) file.StreamMode = StreamOutput;
+    return Device.openResult;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IoResult();
+        Device = MemoryDevice{};
+        file.BufferSize = TextBufferSize;
+        file.BufferPtr = file.Buffer;
+        file.OpenHook = &MemoryOpen;
+    }
+
+    void TearDown() override { IoResult(); }
+
+    // Opens for input on the given bytes; the log starts empty afterwards.
+    void OpenInput(const std::string& bytes, size_t chunk = TextBufferSize) {
+        Device.source = bytes;
+        Device.readPos = 0;
+        Device.chunk = chunk;
+        ResetText(file);
+        ASSERT_EQ(IoResult(), 0);
+        Device.log.clear();
+    }
+
+    void OpenOutput() {
+        RewriteText(file);
+        ASSERT_EQ(IoResult(), 0);
+        Device.log.clear();
+    }
+
+    std::vector<std::string> ReadAllLines() {
+        std::vector<std::string> lines;
+        core::Text line;
+        while (!EndOfText(file) && lines.size() < 100) {
+            ReadLine(file, line);
+            lines.emplace_back(line.View());
+        }
+        return lines;
+    }
+
+    size_t CountOf(const std::string& hook) const {
+        return static_cast<size_t>(std::count(Device.log.begin(), Device.log.end(), hook));
+    }
+
+    TextFileRecord file;
+};
+
+// ---- Line rules --------------------------------------------------------
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+const std::string X255(255, 'x');
+
+std::vector<LineCase> LineCases() {
+    return {
+        {"CR ends a line", "one\rtwo\r", {"one", "two"}},
+        {"LF after CR skipped", "one\r\ntwo\r\n", {"one", "two"}},
+        {"only one LF goes with the CR", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"lone LF is ordinary", "a\nb\r\nc", {"a\nb", "c"}},
+        {"LF-only file is one line", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+        {"empty lines", "\r\n\r\nx\r\n\r", {"", "", "x", ""}},
+        {"CR CR", "a\r\rb", {"a", "", "b"}},
+        {"last line without CR", "a\r\nlast", {"a", "last"}},
+        {"single line without CR", "z", {"z"}},
+        {"empty file", "", {}},
+        {"line of 255 kept whole", X255 + "\r\nnext\r\n", {X255, "next"}},
+        {"line over 255 cut, rest through CR LF skipped",
+         X255 + std::string(45, 'y') + "\r\nnext\r\n", {X255, "next"}},
+        {"over-long line: one LF skipped, a second is text",
+         X255 + "yyy\r\n\nnext", {X255, "\nnext"}},
+        {"over-long last line without CR", X255 + "yyyy", {X255}},
+        {"Ctrl-Z at the end", "a\r\nb\r\n\x1A", {"a", "b"}},
+        {"Ctrl-Z in the middle of a line", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
+        {"Ctrl-Z at the start of a line", "a\r\n\x1A" "b\r\n", {"a"}},
+        {"Ctrl-Z first", "\x1A" "abc\r\n", {}},
+        {"Ctrl-Z right after a CR", "a\r\x1A\nb", {"a"}},
+        {"Ctrl-Z inside an over-long line", X255 + "yy\x1A" "zz\r\nw", {X255}},
+        {"CR as last byte of a buffer, LF first of the next",
+         std::string(127, 'a') + "\r\nb\r\n", {std::string(127, 'a'), "b"}},
+        {"CR as last byte of a buffer, text next",
+         std::string(127, 'a') + "\rb\r\n", {std::string(127, 'a'), "b"}},
+        {"CR as last byte of the file", std::string(127, 'a') + "\r", {std::string(127, 'a')}},
+        {"Ctrl-Z first byte of the second buffer", std::string(126, 'a') + "\r\n\x1A" "b\r\n",
+         {std::string(126, 'a')}},
+        {"line spanning three buffers", std::string(200, 'q') + "\r\n" + std::string(130, 'r'),
+         {std::string(200, 'q'), std::string(130, 'r')}},
+    };
+}
+
+// Every case is read with full 128-byte reads and with short reads, so that
+// each line end also falls on a boundary between two reads.
+TEST_F(TextFileTest, LineRules) {
+    for (const LineCase& c : LineCases()) {
+        for (size_t chunk : {size_t{128}, size_t{7}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
+            IoResult();
+            OpenInput(c.bytes, chunk);
+            EXPECT_EQ(ReadAllLines(), c.lines);
+            EXPECT_EQ(IoResult(), 0);
+            CloseText(file);
+        }
+    }
+}
+
+TEST_F(TextFileTest, NothingAfterCtrlZIsRead) {
+    // Ctrl-Z at the end of the first buffer, more text behind it.
+    OpenInput(std::string(100, 'a') + "\r\n" + std::string(25, 'b') + "\x1A" + std::string(300, 'c') + "\r\n");
+    core::Text line;
+    ReadLine(file, line);
+    ReadLine(file, line);
+    EXPECT_EQ(line.View(), std::string(25, 'b'));
+    const size_t reads = CountOf("read");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(EndOfText(file));
+        ReadLine(file, line);
+        EXPECT_TRUE(line.Empty());
+    }
+    EXPECT_EQ(CountOf("read"), reads) << "no read after the Ctrl-Z";
+    EXPECT_EQ(IoResult(), 0);
+}
+
+// ---- End of text -------------------------------------------------------
+
+TEST_F(TextFileTest, EndOfTextLooksWithoutTaking) {
+    OpenInput("ab\r\n");
+    EXPECT_FALSE(EndOfText(file));
+    EXPECT_FALSE(EndOfText(file));
+    core::Text line;
+    ReadLine(file, line);
+    EXPECT_EQ(line.View(), "ab");
+    EXPECT_TRUE(EndOfText(file));
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(TextFileTest, EndOfTextAtOnceOnEmptyOrCtrlZFile) {
+    for (const std::string& bytes : {""s, "\x1A"s, "\x1A\r\nmore\r\n"s}) {
+        OpenInput(bytes);
+        EXPECT_TRUE(EndOfText(file)) << "bytes: " << bytes.size();
+        EXPECT_EQ(IoResult(), 0);
+        CloseText(file);
+    }
+}
+
+TEST_F(TextFileTest, EndOfTextIsTrueWhileAResultIsPending) {
+    OpenInput("text\r\n");
+    SetIoResult(7);
+    EXPECT_TRUE(EndOfText(file));
+    EXPECT_TRUE(Device.log.empty());
+    EXPECT_EQ(IoResult(), 7);
+}
+
+// ---- Opening -----------------------------------------------------------
+
+TEST_F(TextFileTest, OpenSetsModeAndEmptiesBufferBeforeTheHook) {
+    struct OpenCase {
+        const char* what;
+        void (*open)(TextFileRecord&);
+        uint16_t modeAtHook;
+        uint16_t modeAfter;
+    };
+    const OpenCase cases[] = {
+        {"input", &ResetText, StreamInput, StreamInput},
+        {"output", &RewriteText, StreamOutput, StreamOutput},
+        {"append", &AppendText, StreamInOut, StreamOutput},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.StreamMode = StreamClosed;
+        file.BufferPos = 5;
+        file.BufferEnd = 9;
+        c.open(file);
+        EXPECT_EQ(IoResult(), 0);
+        EXPECT_EQ(Device.modeAtOpen, c.modeAtHook);
+        EXPECT_EQ(Device.posAtOpen, 0);
+        EXPECT_EQ(Device.endAtOpen, 0);
+        EXPECT_EQ(file.StreamMode, c.modeAfter);
+    }
+}
+
+TEST_F(TextFileTest, FailedOpenLeavesTheRecordClosedWithTheHooksCode) {
+    for (void (*open)(TextFileRecord&) : {&ResetText, &RewriteText, &AppendText}) {
+        Device.openResult = 5;
+        open(file);
+        EXPECT_EQ(IoResult(), 5);
+        EXPECT_EQ(file.StreamMode, StreamClosed);
+    }
+}
+
+TEST_F(TextFileTest, OpeningARecordInAnUnknownStateGives102WithoutHook) {
+    file.StreamMode = 0;
+    ResetText(file);
+    EXPECT_EQ(IoResult(), IoFileNotAssigned);
+    file.StreamMode = StreamInOut;
+    RewriteText(file);
+    EXPECT_EQ(IoResult(), IoFileNotAssigned);
+    EXPECT_TRUE(Device.log.empty());
+
+    TextFileRecord unbound;  // closed, but no driver behind it
+    AppendText(unbound);
+    EXPECT_EQ(IoResult(), IoFileNotAssigned);
+    EXPECT_EQ(unbound.StreamMode, StreamClosed);
+}
+
+TEST_F(TextFileTest, ReopeningClosesFirst) {
+    OpenInput("abc\r\n");
+    ResetText(file);
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"close", "open"}));
+    EXPECT_EQ(file.StreamMode, StreamInput);
+
+    OpenOutput();
+    WriteString(file, "kept");
+    Device.log.clear();
+    ResetText(file);
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"write", "close", "open"}));
+    EXPECT_EQ(Device.written, "kept");
+    EXPECT_EQ(file.StreamMode, StreamInput);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+// ---- Closing -----------------------------------------------------------
+
+TEST_F(TextFileTest, ClosingANotOpenRecordGives103WithoutHook) {
+    CloseText(file);
+    EXPECT_EQ(IoResult(), IoFileNotOpen);
+    OpenInput("x");
+    CloseText(file);
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(file);
+    EXPECT_EQ(IoResult(), IoFileNotOpen);
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"close"}));
+}
+
+TEST_F(TextFileTest, CloseWithAPendingResultStillCloses) {
+    OpenOutput();
+    WriteString(file, "abc");
+    SetIoResult(7);
+    CloseText(file);
+    EXPECT_EQ(file.StreamMode, StreamClosed);
+    EXPECT_EQ(CountOf("close"), 1u);
+    EXPECT_EQ(IoResult(), 7) << "the earlier result stays";
+
+    OpenInput("abc\r\n");
+    SetIoResult(9);
+    CloseText(file);
+    EXPECT_EQ(file.StreamMode, StreamClosed);
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(IoResult(), 9);
+}
+
+TEST_F(TextFileTest, FailedFinalWriteIsPendingAndTheRecordStillCloses) {
+    OpenOutput();
+    WriteString(file, "abc");
+    Device.log.clear();
+    Device.writeResult = 160;
+    CloseText(file);
+    EXPECT_EQ(IoResult(), 160);
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"write", "close"}));
+    EXPECT_EQ(file.StreamMode, StreamClosed);
+}
+
+// ---- Writing -----------------------------------------------------------
+
+TEST_F(TextFileTest, TextReachesTheDeviceWhenTheBufferFillsAndAtClose) {
+    OpenOutput();
+    WriteString(file, "abc");
+    WriteLineEnd(file);
+    EXPECT_TRUE(Device.writeCounts.empty());
+    WriteString(file, std::string(200, 'z'));
+    EXPECT_EQ(Device.writeCounts, (std::vector<uint16_t>{128}));
+    CloseText(file);
+    EXPECT_EQ(Device.writeCounts, (std::vector<uint16_t>{128, 77}));
+    EXPECT_EQ(Device.written, "abc\r\n" + std::string(200, 'z'));
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(TextFileTest, WriteFailureStopsTheRestOfTheText) {
+    OpenOutput();
+    Device.writeResult = 101;
+    WriteString(file, std::string(400, 'z'));
+    EXPECT_EQ(Device.writeCounts, (std::vector<uint16_t>{128}));
+    EXPECT_EQ(CountOf("flush"), 0u);
+    WriteString(file, "more");
+    WriteLineEnd(file);
+    EXPECT_EQ(Device.writeCounts.size(), 1u) << "nothing written while 101 is pending";
+    EXPECT_EQ(IoResult(), 101);
+}
+
+// ---- Wrong mode, pending result ---------------------------------------
+
+TEST_F(TextFileTest, WrongModeGives104Or105WithoutHook) {
+    struct ModeCase {
+        const char* what;
+        bool output;  // open for output first, else leave closed / open input
+        bool open;
+        void (*operation)(TextFileRecord&);
+        uint16_t code;
+    };
+    const ModeCase cases[] = {
+        {"read a line from output", true, true, [](TextFileRecord& f) { core::Text l; ReadLine(f, l); }, IoNotOpenForInput},
+        {"read a line from closed", false, false, [](TextFileRecord& f) { core::Text l; ReadLine(f, l); }, IoNotOpenForInput},
+        {"end test on output", true, true, [](TextFileRecord& f) { EXPECT_TRUE(EndOfText(f)); }, IoNotOpenForInput},
+        {"end test on closed", false, false, [](TextFileRecord& f) { EXPECT_TRUE(EndOfText(f)); }, IoNotOpenForInput},
+        {"write to input", false, true, [](TextFileRecord& f) { WriteString(f, "x"); }, IoNotOpenForOutput},
+        {"line end to input", false, true, [](TextFileRecord& f) { WriteLineEnd(f); }, IoNotOpenForOutput},
+        {"write to closed", false, false, [](TextFileRecord& f) { WriteString(f, "x"); }, IoNotOpenForOutput},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.StreamMode = StreamClosed;
+        if (c.open && c.output) OpenOutput();
+        if (c.open && !c.output) OpenInput("abc\r\n");
+        Device.log.clear();
+        c.operation(file);
+        EXPECT_EQ(IoResult(), c.code);
+        EXPECT_TRUE(Device.log.empty());
+    }
+}
+
+TEST_F(TextFileTest, ReadingAndWritingDoNothingWhileAResultIsPending) {
+    OpenInput("abc\r\n");
+    SetIoResult(42);
+    core::Text line;
+    line.Assign("old");
+    ReadLine(file, line);
+    EXPECT_TRUE(line.Empty());
+    EXPECT_TRUE(Device.log.empty());
+    EXPECT_EQ(IoResult(), 42);
+
+    OpenOutput();
+    SetIoResult(42);
+    WriteString(file, std::string(300, 'z'));
+    WriteLineEnd(file);
+    EXPECT_TRUE(Device.log.empty());
+    EXPECT_EQ(IoResult(), 42);
+    CloseText(file);
+    EXPECT_EQ(Device.written, "");
+}
+
+// ---- Reading failures ----------------------------------------------------
+
+TEST_F(TextFileTest, ReadFailureIsPendingAndEndsTheText) {
+    OpenInput("abc\r\n");
+    Device.readResult = 161;
+    core::Text line;
+    ReadLine(file, line);
+    EXPECT_TRUE(line.Empty());
+    EXPECT_EQ(CountOf("flush"), 0u);
+    EXPECT_EQ(IoResult(), 161);
+    EXPECT_TRUE(EndOfText(file));
+    EXPECT_EQ(IoResult(), 161);
+}
+
+// ---- The flush hook --------------------------------------------------------
+
+TEST_F(TextFileTest, FlushHookRunsAfterEachStatement) {
+    OpenOutput();
+    WriteString(file, "a");
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"flush"}));
+    WriteLineEnd(file);
+    WriteString(file, std::string(130, 'b'));  // one statement, one buffer write
+    EXPECT_EQ(Device.log, (std::vector<std::string>{"flush", "flush", "write", "flush"}));
+    CloseText(file);
+
+    OpenInput("one\r\ntwo\r\n");
+    core::Text line;
+    ReadLine(file, line);
+    ReadLine(file, line);
+    EXPECT_EQ(CountOf("flush"), 2u);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(TextFileTest, FlushHookResultBecomesPending) {
+    OpenOutput();
+    Device.flushResult = 9;
+    WriteString(file, "a");
+    EXPECT_EQ(IoResult(), 9);
+}
+
+TEST_F(TextFileTest, NoFlushWhileAResultIsPendingAndNoneInstalledIsFine) {
+    OpenOutput();
+    Device.writeResult = 101;
+    WriteString(file, std::string(128, 'z'));  // the buffer write fails
+    EXPECT_EQ(CountOf("flush"), 0u);
+    EXPECT_EQ(IoResult(), 101);
+
+    Device.writeResult = 0;
+    file.FlushHook = nullptr;
+    WriteString(file, "after");
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(file);
+    EXPECT_EQ(Device.written, std::string(128, 'z') + "after");
+}
+
+}  // namespace
+}  // namespace runtime
