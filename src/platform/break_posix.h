@@ -4,7 +4,8 @@
 namespace platform {
 
 /// SIGINT, SIGTERM and SIGHUP only set the flag; SIGPIPE is ignored, so a
-/// closed standard output never kills the process.
+/// closed standard output never kills the process, and so are SIGTTOU and
+/// SIGTTIN, so a background job never stops at the terminal.
 void InstallBreakSignals();
 
 /// Whether a break signal has arrived and not been acted on.

@@ -146,6 +146,10 @@ void InstallBreakSignals() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Started in the background of a shell, the program must neither stop
+    // when it draws on the terminal nor wait to read a key from it.
+    signal(SIGTTOU, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);
 }
 
 bool BreakPending() { return BreakFlag != 0; }

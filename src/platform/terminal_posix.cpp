@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/break_posix.h"
 #include "platform/cp437.h"
 #include "platform/terminal_codes.h"
 
@@ -88,17 +89,18 @@ bool ValidPosition(int column, int row) {
 // --- keyboard -------------------------------------------------------------
 
 // Reads one byte into the input buffer, waiting at most waitMs (-1: without
-// limit). Returns false on timeout, end of input or error.
+// limit). Returns false on timeout, end of input or error, and when a break
+// signal (SIGTERM, say) arrives, so that a key wait never outlasts it.
 bool ReadByte(int waitMs) {
     if (term.inputLength >= InputCapacity) return false;
     for (;;) {
         pollfd p{term.fd, POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR && !BreakPending()) continue;
         if (ready <= 0) return false;
         char byte;
         const ssize_t n = read(term.fd, &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !BreakPending()) continue;
         if (n <= 0) return false;
         term.input[term.inputLength++] = byte;
         return true;
