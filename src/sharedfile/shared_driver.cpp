@@ -129,7 +129,7 @@ void FindAppendPoint(platform::DosHandle handle) {
     }
     AppendPosition = blockStart;
     for (uint16_t i = 0; i < count && AppendBlock[i] != runtime::EndOfTextMark; ++i) ++AppendPosition;
-    DosSeek(handle, AppendPosition, platform::SeekFromStart);
+    if (DosSeek(handle, AppendPosition, platform::SeekFromStart) < 0) return;  // as above
     // Cut the file here, so no stale bytes behind the old Ctrl-Z survive.
     DosWrite(handle, AppendBlock, 0);
 }

@@ -81,13 +81,16 @@ TEST_F(RecordFileTest, EmptyFileEndsAtOnce) {
 }
 
 TEST_F(RecordFileTest, ShortLastRecordGives100) {
-    const std::string data = Records(400);
-    fakedos::PutFile(UserFile, data);
-    ResetRecordFile(file);
-    const std::vector<std::string> records = ReadAll();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], data.substr(0, RecordSize));
-    EXPECT_EQ(IoResult(), IoDiskRead);
+    for (size_t size : {size_t{400}, size_t{RecordSize + 1}}) {
+        SCOPED_TRACE(size);
+        const std::string data = Records(size);
+        fakedos::PutFile(UserFile, data);
+        ResetRecordFile(file);
+        const std::vector<std::string> records = ReadAll();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0], data.substr(0, RecordSize));
+        EXPECT_EQ(IoResult(), IoDiskRead);
+    }
 }
 
 TEST_F(RecordFileTest, DosReadErrorGivesItsCode) {
