@@ -200,7 +200,8 @@ TEST_F(DisplayWriterTest, EntryColourCarriesTheBodyColour) {
     Add(sources::EventList, {"E1"});
     core::Options.BodyColor.Assign("5");
     Write();
-    EXPECT_EQ(Clr(), CrLfLines({HeadingColor + EventsHeading, HeadingColor + EventsUnderline, "\x1b[5;40;1mE1" + Reset}));
+    EXPECT_EQ(Clr(),
+              CrLfLines({HeadingColor + EventsHeading, HeadingColor + EventsUnderline, "\x1b[5;40;1mE1" + Reset}));
 }
 
 TEST_F(DisplayWriterTest, ExistingFilesAreReplaced) {
@@ -212,8 +213,8 @@ TEST_F(DisplayWriterTest, ExistingFilesAreReplaced) {
     Write();
 
     EXPECT_EQ(Bbs(), CrLfLines({"", RemindersHeading, RemindersUnderline, "R1"}));
-    EXPECT_EQ(Clr(),
-              CrLfLines({"", HeadingColor + RemindersHeading, HeadingColor + RemindersUnderline, EntryColor + "R1" + Reset}));
+    EXPECT_EQ(Clr(), CrLfLines({"", HeadingColor + RemindersHeading, HeadingColor + RemindersUnderline,
+                                EntryColor + "R1" + Reset}));
 }
 
 // Empty entries (lines with no text) are written as empty entry lines, the

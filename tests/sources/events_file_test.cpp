@@ -104,6 +104,14 @@ TEST_F(EventsFileTest, LinesShorterThanTenHaveNoFlag) {
     EXPECT_EQ(Texts(ReminderList), (Strings{"", ""}));
 }
 
+TEST_F(EventsFileTest, ATenCharacterLineHasItsFlag) {
+    Collect(CrLfLines({"S0704    C", "B0704ABCDC", "R0704    7", "R0704    1", "R0704    C"}));
+
+    EXPECT_EQ(Texts(EventList), (Strings{"     "}));
+    EXPECT_EQ(Texts(BirthdayList), (Strings{"     "}));
+    EXPECT_EQ(Texts(ReminderList), (Strings{"", ""}));
+}
+
 // LF-only line ends make one long line: it alone can match, only its first
 // 255 characters are kept, and the rest up to a CR is skipped so the line
 // after that CR is read again as a line of its own.
