@@ -31,6 +31,7 @@ Needs Debian's python3-pyte and libfaketime.
 """
 
 import fcntl
+import functools
 import glob
 import os
 import select
@@ -43,15 +44,20 @@ import tempfile
 import termios
 import time
 
-import pyte
+try:
+    import pyte
+except ImportError as error:
+    raise ImportError("the end-to-end tests need Debian's python3-pyte, used from "
+                      "/usr/bin/python3") from error
 
 COLUMNS = 80
 ROWS = 25
 DEFAULT_DATE = "2024-07-04 12:00:00"
 RUN_TIMEOUT = 10.0
 
-# Written into the pty by the harness after the program has ended: once it
-# comes out of the master side, everything the program wrote has been read.
+# Written into the pty's slave side by the harness (an OSC sequence, which the
+# screen ignores): once it comes out of the master side, everything the
+# program wrote before it has been read.
 _END_MARK = b"\x1b]tq-harness-end\x07"
 
 
@@ -77,6 +83,7 @@ def example_dir():
     return os.path.abspath(path)
 
 
+@functools.lru_cache(maxsize=None)
 def find_libfaketime():
     """Debian's libfaketime.so.1 (package libfaketime)."""
     candidates = ["/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"]
@@ -331,13 +338,27 @@ class Run:
         return not lflag & termios.ICANON
 
     def wait_for_key_read(self):
-        """Waits until the program reads a key."""
+        """Waits until the program reads a key, and has everything it wrote
+        before on the screen."""
         while not self.waiting_for_key():
             if not self.running():
                 self._fail("the program ended instead of reading a key")
             if self._left() == 0:
                 self._fail("the program did not read a key")
             self._pump(0.01)
+        self._drain()
+
+    def _drain(self):
+        """Reads the terminal up to a mark written behind what is in it now,
+        and takes the mark out of the stream again (the screen ignores it)."""
+        start = len(self.stream)
+        os.write(self.slave, _END_MARK)
+        while self.stream.find(_END_MARK, start) < 0:
+            if self._left() == 0:
+                self._fail("the terminal output did not drain")
+            self._pump(min(0.05, self._left()))
+        at = self.stream.find(_END_MARK, start)
+        del self.stream[at:at + len(_END_MARK)]
 
     def wait_for_text(self, text):
         """Waits until text stands somewhere on the screen."""
@@ -372,12 +393,7 @@ class Run:
             self._pump(min(0.05, self._left()))
         unread = b""
         if self.master is not None:
-            os.write(self.slave, _END_MARK)
-            while not self.stream.endswith(_END_MARK):
-                if self._left() == 0:
-                    self._fail("the terminal output did not drain")
-                self._pump(min(0.05, self._left()))
-            del self.stream[-len(_END_MARK):]
+            self._drain()
             self.screen, feeder = new_screen()
             feeder.feed(bytes(self.stream))
             unread = self._unread_input()
