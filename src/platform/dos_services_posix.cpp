@@ -48,15 +48,27 @@ BreakHandler TheBreakHandler = nullptr;
 struct HandleSlot {
     int fd = -1;
     bool regularFile = false;
+    // The directions the access code allowed; DOS refuses the other one.
+    bool canRead = false;
+    bool canWrite = false;
 };
 std::array<HandleSlot, HandleTableSize> Handles;
 
-// The read-ahead buffer belongs to one handle at a time. The descriptor's own
-// offset stands `filled - served` bytes beyond the logical position.
+// The read-ahead buffer belongs to one handle at a time. It holds `filled`
+// bytes of the file from offset `start` on, and the descriptor's own offset
+// stands right behind them. The handle's logical position may be anywhere:
+// reads inside the buffer are served from it, and a seek only moves the
+// position, so the end test of a record file (where am I, how long is the
+// file, back again) keeps the buffer. The descriptor follows the position at
+// the next read outside the buffer, or when the buffer is dropped.
 struct ReadAhead {
     DosHandle owner = NoHandle;
+    off_t start = 0;
     size_t filled = 0;
-    size_t served = 0;
+    off_t position = 0;
+    // The file's size, taken at the first seek from the end after the buffer
+    // was filled (-1 until then): a view of the file as fresh as its bytes.
+    off_t size = -1;
     std::array<unsigned char, ReadAheadSize> bytes;
 };
 ReadAhead Cache;
@@ -77,17 +89,23 @@ HandleSlot* SlotOf(DosHandle handle) {
     return slot.fd >= 0 ? &slot : nullptr;
 }
 
+off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
+
 // Gives the descriptor back its logical position and empties the buffer.
 void DropReadAhead() {
     if (Cache.owner == NoHandle) return;
-    const size_t unread = Cache.filled - Cache.served;
-    if (unread > 0) {
-        if (HandleSlot* slot = SlotOf(Cache.owner)) {
-            lseek(slot->fd, -static_cast<off_t>(unread), SEEK_CUR);
-        }
+    if (Cache.position != BufferEnd()) {
+        if (HandleSlot* slot = SlotOf(Cache.owner)) lseek(slot->fd, Cache.position, SEEK_SET);
     }
     Cache.owner = NoHandle;
-    Cache.filled = Cache.served = 0;
+    Cache.filled = 0;
+}
+
+// An empty buffer at the descriptor's offset, which is the logical position.
+void StartBufferAt(off_t offset) {
+    Cache.start = Cache.position = offset;
+    Cache.filled = 0;
+    Cache.size = -1;
 }
 
 void DropReadAheadOf(DosHandle handle) {
@@ -110,8 +128,11 @@ uint16_t TakeSlot(int fd, DosHandle& handle) {
     }
     for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
         if (Handles[h].fd < 0) {
+            const int accessMode = fcntl(fd, F_GETFL) & O_ACCMODE;
             Handles[h].fd = fd;
             Handles[h].regularFile = S_ISREG(info.st_mode);
+            Handles[h].canRead = accessMode != O_WRONLY;
+            Handles[h].canWrite = accessMode != O_RDONLY;
             handle = h;
             return DosOk;
         }
@@ -197,7 +218,7 @@ uint16_t CloseHandle(DosHandle handle) {
     if (slot == nullptr) return DosInvalidHandle;
     if (Cache.owner == handle) {
         Cache.owner = NoHandle;
-        Cache.filled = Cache.served = 0;
+        Cache.filled = 0;
     }
     const int fd = slot->fd;
     slot->fd = -1;
@@ -210,6 +231,7 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
     bytesRead = 0;
     HandleSlot* slot = SlotOf(handle);
     if (slot == nullptr) return DosInvalidHandle;
+    if (!slot->canRead) return DosAccessDenied;
     auto* out = static_cast<unsigned char*>(buffer);
 
     if (!slot->regularFile || count > ReadAheadSize / 2) {
@@ -230,25 +252,32 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
 
     if (Cache.owner != handle) {
         DropReadAhead();
+        const off_t offset = lseek(slot->fd, 0, SEEK_CUR);
+        if (offset < 0) return HostError(HostDirection::Reading);
         Cache.owner = handle;
+        StartBufferAt(offset);
+    } else if (Cache.position < Cache.start || Cache.position > BufferEnd()) {
+        // A seek left the buffer: the descriptor goes there, a new buffer starts.
+        if (lseek(slot->fd, Cache.position, SEEK_SET) < 0) return HostError(HostDirection::Reading);
+        StartBufferAt(Cache.position);
     }
     size_t total = 0;
     while (total < count) {
-        if (Cache.served == Cache.filled) {
+        if (Cache.position == BufferEnd()) {
             const ssize_t n = ReadDirect(slot->fd, Cache.bytes.data(), Cache.bytes.size());
+            // Bytes already served stand; a failure shows at the next read.
+            StartBufferAt(Cache.position);
             if (n < 0) {
-                // Bytes already served stand; the failure shows at the next read.
-                Cache.filled = Cache.served = 0;
                 if (total > 0) break;
                 return HostError(HostDirection::Reading);
             }
             Cache.filled = static_cast<size_t>(n);
-            Cache.served = 0;
             if (n == 0) break;
         }
-        const size_t take = std::min<size_t>(count - total, Cache.filled - Cache.served);
-        std::memcpy(out + total, Cache.bytes.data() + Cache.served, take);
-        Cache.served += take;
+        const size_t served = static_cast<size_t>(Cache.position - Cache.start);
+        const size_t take = std::min<size_t>(count - total, Cache.filled - served);
+        std::memcpy(out + total, Cache.bytes.data() + served, take);
+        Cache.position += static_cast<off_t>(take);
         total += take;
     }
     bytesRead = static_cast<uint16_t>(total);
@@ -260,7 +289,10 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
     bytesWritten = 0;
     HandleSlot* slot = SlotOf(handle);
     if (slot == nullptr) return DosInvalidHandle;
-    DropReadAheadOf(handle);
+    if (!slot->canWrite) return DosAccessDenied;
+    // Whichever handle writes, the read-ahead may hold the old bytes of the
+    // same file: DOS's buffers are shared, so later reads see the new ones.
+    DropReadAhead();
 
     if (count == 0) {
         // DOS sets the end of the file here; devices have none to set.
@@ -302,7 +334,24 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
         case SeekFromEnd: whence = SEEK_END; break;
         default: return DosInvalidFunction;
     }
-    DropReadAheadOf(handle);
+    if (Cache.owner == handle) {
+        // The buffer's handle: the position moves, the buffer stays.
+        off_t target = offset;
+        if (method == SeekFromCurrent) target += Cache.position;
+        if (method == SeekFromEnd) {
+            struct stat info;
+            if (Cache.size < 0 && fstat(slot->fd, &info) == 0) Cache.size = info.st_size;
+            // A file cut below the buffered bytes: the buffer goes.
+            if (Cache.size < BufferEnd()) DropReadAhead();
+            target += Cache.size;
+        }
+        if (Cache.owner == handle) {
+            if (target < 0) return DosInvalidFunction;  // as the host's own seek refuses it
+            Cache.position = target;
+            position = static_cast<int32_t>(target);
+            return DosOk;
+        }
+    }
     const off_t result = lseek(slot->fd, offset, whence);
     if (result < 0) return errno == EINVAL ? DosInvalidFunction : HostError(HostDirection::Other);
     position = static_cast<int32_t>(result);

@@ -17,8 +17,8 @@ namespace {
 
 // What the parser leaves in the options, starting from the run's defaults.
 struct Parsed {
-    std::string output;
-    std::string board;
+    std::string output{};
+    std::string board{};
     std::string color = "36";
     bool events = true;
     bool reminders = true;

@@ -277,7 +277,9 @@ TEST_F(ScreensTest, ClosingScreenPaintsPanelShadowAndFieldOverTheProgressLines) 
             const platform::Cell cell = platform::CellAt(column, row);
             ASSERT_EQ(cell.attribute, ClosingAttributeAt(column, row)) << "column " << column << " row " << row;
             const bool insidePanel = ClosingAttributeAt(column, row) == LightGrayOnBlue;
-            if (!insidePanel) ASSERT_EQ(cell.character, ' ') << "column " << column << " row " << row;
+            if (!insidePanel) {
+                ASSERT_EQ(cell.character, ' ') << "column " << column << " row " << row;
+            }
         }
     }
     // A few sample cells, spelled out.
