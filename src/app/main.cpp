@@ -1,6 +1,6 @@
-// TQTODAY on POSIX: the host's start, then the run.
+// TQTODAY: the host's start, then the run.
 #include "app/run_sequence.h"
-#include "platform/command_line_posix.h"
+#include "platform/host_start.h"
 
 int main(int argc, char** argv) {
     platform::StartHostProcess(argc, argv);

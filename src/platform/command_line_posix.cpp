@@ -1,9 +1,9 @@
 #include <string>
 
 #include "platform/break_posix.h"
-#include "platform/command_line_posix.h"
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/host_start.h"
 
 namespace platform {
 

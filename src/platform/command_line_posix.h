@@ -1,13 +1,5 @@
-// Start of the process on POSIX: the command tail from the arguments and the
-// signals that play Ctrl-C.
+// The start of the process is declared host-neutrally in host_start.h; this
+// name stays for the files that still include it.
 #pragma once
 
-namespace platform {
-
-/// Joins the arguments after the program's name with one blank into the
-/// command tail (an argument that is valid UTF-8 converted to CP437), and
-/// installs the Ctrl-C signals (SIGINT, SIGTERM, SIGHUP only set the flag;
-/// SIGPIPE is ignored).
-void StartHostProcess(int argc, char** argv);
-
-}  // namespace platform
+#include "platform/host_start.h"

@@ -1,11 +1,14 @@
 #include "sources/events_file.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/run_options.h"
 #include "runtime/console.h"
 #include "runtime/io_result.h"
 #include "runtime/program_end.h"
+#include "sources/event_line.h"
 #include "sources/today_key.h"
 
 namespace sources {
@@ -16,52 +19,43 @@ namespace {
 
 constexpr std::string_view ReadingText = "Reading ";
 constexpr std::string_view ProgressEnd = "!";
-constexpr char EventType = 'S';
-constexpr char ReminderType = 'R';
-constexpr char BirthdayType = 'B';
-constexpr char ContinuationFlag = 'C';
-constexpr size_t KeyColumn = 2;
-constexpr size_t KeyLength = 4;
-constexpr size_t TextColumn = 6;
-constexpr size_t FlagColumn = 10;
-constexpr size_t FlagTextColumn = 11;
-constexpr std::string_view ContinuationIndent = "     ";
 
-// The flag exists only when the line has ten characters.
-char FlagOf(std::string_view line) { return line.size() >= FlagColumn ? line[FlagColumn - 1] : '\0'; }
-
-bool IsToday(std::string_view line, char type) {
-    return !line.empty() && line[0] == type && core::Piece(line, KeyColumn, KeyLength) == TodayKey.View();
-}
-
-// S and B lines: a continuation is indented by five blanks.
-void AddTextEntry(DayList& list, std::string_view line) {
-    if (FlagOf(line) == ContinuationFlag) {
-        core::Text entry;
-        entry.Assign(ContinuationIndent);
-        entry.Append(core::Piece(line, FlagTextColumn));
-        AddEntry(list, entry.View());
-    } else {
-        AddEntry(list, core::Piece(line, TextColumn));
-    }
+// Whether a line's key is today's. Both are four characters but for a short
+// line: then a comparison of four bytes at once, with no library call, as it
+// runs for every line of the file.
+bool IsTodaysKey(std::string_view key) {
+    static_assert(KeyLength == sizeof(uint32_t));
+    const std::string_view today = TodayKey.View();
+    if (key.size() != KeyLength || today.size() != KeyLength) return key == today;
+    uint32_t lineKey;
+    uint32_t todaysKey;
+    std::memcpy(&lineKey, key.data(), KeyLength);
+    std::memcpy(&todaysKey, today.data(), KeyLength);
+    return lineKey == todaysKey;
 }
 
 // R lines: a weekday digit 1-7 (1 = Sunday) limits the entry to that weekday.
 void AddReminderEntry(std::string_view line) {
-    const char flag = FlagOf(line);
-    if (flag >= '1' && flag <= '7' && static_cast<uint16_t>(flag - '0') != CurrentDate.DayOfWeek + 1) {
-        return;
-    }
-    AddEntry(ReminderList, core::Piece(line, FlagTextColumn));
+    const uint16_t weekday = ReminderWeekday(line);
+    if (weekday != 0 && weekday != CurrentDate.DayOfWeek + 1) return;
+    AddEntry(ReminderList, EntryText(line).View());
 }
 
 }  // namespace
 
 void AddLineEntries(std::string_view line) {
     const core::RunOptions& options = core::Options;
-    if (options.IncludeEvents && IsToday(line, EventType)) AddTextEntry(EventList, line);
-    if (options.IncludeReminders && IsToday(line, ReminderType)) AddReminderEntry(line);
-    if (options.IncludeFileBirthdays && IsToday(line, BirthdayType)) AddTextEntry(BirthdayList, line);
+    // Each of the three tests needs its own type letter and today's key, so
+    // the type and the key are looked at once, for all three.
+    const char type = LineType(line);
+    if (type == NoType || !IsTodaysKey(LineKey(line))) return;
+    // S and B lines give their text (a continuation indented), R lines theirs
+    // on their weekday.
+    if (options.IncludeEvents && type == EventType) AddEntry(EventList, EntryText(line).View());
+    if (options.IncludeReminders && type == ReminderType) AddReminderEntry(line);
+    if (options.IncludeFileBirthdays && type == BirthdayType) {
+        AddEntry(BirthdayList, EntryText(line).View());
+    }
 }
 
 void CollectFileEntries() {

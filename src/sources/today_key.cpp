@@ -44,4 +44,8 @@ std::string_view MonthFileName() {
     return {};
 }
 
+std::string_view MonthFileNameOf(uint16_t month) {
+    return month >= 1 && month <= MonthTable.size() ? MonthTable[month - 1].fileName : std::string_view();
+}
+
 }  // namespace sources

@@ -30,4 +30,8 @@ std::string MakeTodayKey();
 /// The events file of TodayKey's month, "TODAY.JAN" to "TODAY.DEC".
 std::string_view MonthFileName();
 
+/// The events file of a month 1-12, "TODAY.JAN" to "TODAY.DEC"; empty for
+/// any other number.
+std::string_view MonthFileNameOf(uint16_t month);
+
 }  // namespace sources

@@ -18,6 +18,7 @@ constexpr std::string_view ReadingUsersText = "Reading TQUSERS.DAT!";
 constexpr std::string_view YearText = "19XX ";
 constexpr std::string_view UserOfText = ", user of ";
 constexpr std::string_view EntryEnd = "!";
+constexpr size_t BirthKeyLength = 4;
 
 }  // namespace
 
@@ -40,7 +41,9 @@ void CollectUserBirthdays() {
         runtime::IoCheck(runtime::ErrorPlace::UserFileRead);
 
         const std::string_view birthDate = RecordField(record, BirthDateOffset);
-        core::Text key;
+        // Two characters and two more: a text of four holds the key whole,
+        // and costs less to set up for every record than a full one.
+        core::CappedText<BirthKeyLength> key;
         key.Assign(core::Piece(birthDate, 1, 2));
         key.Append(core::Piece(birthDate, 4, 2));
         if (key.View() != TodayKey.View()) continue;

@@ -1,0 +1,75 @@
+#include "tqcheck/check_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "sources/event_line.h"
+#include "sources/today_key.h"
+#include "tqcheck/day_counts.h"
+#include "tqcheck/line_checks.h"
+#include "tqcheck/month_reader.h"
+
+namespace tqcheck {
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
+void CountKind(Summary& summary, char type) {
+    if (type == sources::EventType) ++summary.events;
+    if (type == sources::BirthdayType) ++summary.birthdays;
+    if (type == sources::ReminderType) ++summary.reminders;
+}
+
+}  // namespace
+
+uint16_t MonthOfFileName(std::string_view name) {
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    for (uint16_t month = 1; month <= 12; ++month) {
+        if (EqualIgnoringCase(name, sources::MonthFileNameOf(month))) return month;
+    }
+    return 0;
+}
+
+FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
+    FileReport report;
+    MonthFileReader reader;
+    if ((report.error = OpenMonthFile(reader, dosName)) != 0) return report;
+
+    DayCounts counts;
+    std::array<bool, 32> dayTaken{};
+    while (NextMonthLine(reader)) {
+        const TakenLine taken =
+            CheckLine(reader.line.View(), reader.rawLine, reader.lineNumber, month, report.findings);
+        if (taken.type == sources::NoType) continue;
+        CountKind(report.summary, taken.type);
+        CountEntry(counts, taken, reader.lineNumber);
+        if (taken.month == month) dayTaken[taken.day] = true;
+    }
+    const bool lastEndedAtMark = reader.lineNumber > 0 && !reader.rawLine.endsWithCr;
+    const RawTail tail = FinishMonthFile(reader);
+    if ((report.error = reader.error) != 0) return report;
+
+    if (tail.ctrlZ && tail.linesAfter > 0) {
+        // The Ctrl-Z stands in the last line read when it ended that line.
+        const size_t line = lastEndedAtMark ? reader.lineNumber : reader.lineNumber + 1;
+        report.findings.push_back(Finding{line, message::CtrlZBeforeEnd(tail.linesAfter)});
+    }
+    for (Finding& finding : DayFindings(counts)) report.findings.push_back(std::move(finding));
+    std::stable_sort(report.findings.begin(), report.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+
+    report.summary.lines = reader.lineNumber;
+    report.summary.monthKnown = month != 0;
+    for (uint16_t day = 1; day <= DaysInMonth(month); ++day) {
+        if (!dayTaken[day]) report.summary.daysWithoutEntry.push_back(day);
+    }
+    return report;
+}
+
+}  // namespace tqcheck

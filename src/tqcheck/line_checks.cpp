@@ -1,0 +1,115 @@
+#include "tqcheck/line_checks.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+#include "sources/day_lists.h"
+#include "sources/event_line.h"
+#include "sources/today_key.h"
+
+namespace tqcheck {
+namespace {
+
+constexpr size_t LineCapacity = 255;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::array<uint16_t, 12> MonthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+bool HasHighBytes(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    }
+    return false;
+}
+
+void Add(std::vector<Finding>& findings, size_t number, std::string text) {
+    findings.push_back(Finding{number, std::move(text)});
+}
+
+// The line end and the length, which the line reader does not show.
+void CheckRawLine(std::string_view line, const RawLine& raw, size_t number, std::vector<Finding>& findings) {
+    if (raw.bareLineFeeds > 0) {
+        // A line that runs to the end of the text from line 1 is the whole file.
+        const bool trailingLf = !raw.endsWithCr && !line.empty() && line.size() == raw.length &&
+                                line.back() == '\n';
+        const size_t merged = raw.bareLineFeeds + 1 - (trailingLf ? 1 : 0);
+        if (number == 1 && !raw.endsWithCr) {
+            Add(findings, number, message::LfOnlyFile());
+        } else if (merged > 1) {
+            Add(findings, number, message::LfMergesLines(merged));
+        } else {
+            Add(findings, number, message::LfAtEnd());
+        }
+    }
+    if (raw.length > LineCapacity) Add(findings, number, message::LineCut(raw.length));
+}
+
+// Flags and entry of a line that is taken on its day.
+void CheckTakenLine(std::string_view line, char type, size_t number, std::vector<Finding>& findings) {
+    const char flag = sources::LineFlag(line);
+    const std::string_view unusedColumns = core::Piece(line, sources::TextColumn, 4);
+    if (type == sources::ReminderType) {
+        if (flag == '0' || flag == '8' || flag == '9') Add(findings, number, message::NoWeekday(flag));
+        if (!AllBlank(unusedColumns)) Add(findings, number, message::ReminderColumnsUnused());
+    } else if (flag == sources::ContinuationFlag && !AllBlank(unusedColumns)) {
+        Add(findings, number, message::ContinuationAfterText());
+    }
+    const size_t entryLength = sources::EntryText(line).Length();
+    if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    if (HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
+}
+
+}  // namespace
+
+uint16_t DaysInMonth(uint16_t month) { return month >= 1 && month <= 12 ? MonthDays[month - 1] : 0; }
+
+bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day) {
+    if (key.size() != sources::KeyLength) return false;
+    for (char c : key) {
+        if (!IsDigit(c)) return false;
+    }
+    month = static_cast<uint16_t>((key[0] - '0') * 10 + (key[1] - '0'));
+    day = static_cast<uint16_t>((key[2] - '0') * 10 + (key[3] - '0'));
+    return day >= 1 && day <= DaysInMonth(month);
+}
+
+TakenLine CheckLine(std::string_view line, const RawLine& raw, size_t number, uint16_t fileMonth,
+                    std::vector<Finding>& findings) {
+    CheckRawLine(line, raw, number, findings);
+    if (number == 1 && line.starts_with(ByteOrderMark)) {
+        Add(findings, number, message::ByteOrderMark());
+        return {};
+    }
+    if (line.size() >= 2 && (line[0] == 's' || line[0] == 'r' || line[0] == 'b') && IsDigit(line[1])) {
+        Add(findings, number, message::LowerCaseType(line[0]));
+        return {};
+    }
+    const char type = sources::LineType(line);
+    if (type == sources::NoType) return {};
+
+    const std::string_view key = sources::LineKey(line);
+    bool digits = key.size() == sources::KeyLength;
+    for (char c : key) digits = digits && IsDigit(c);
+    if (!digits) {
+        Add(findings, number, message::KeyNotDigits(key));
+        return {};
+    }
+    TakenLine taken;
+    if (!KeyDate(key, taken.month, taken.day)) {
+        Add(findings, number, message::NoSuchDate(key));
+        return {};
+    }
+    if (fileMonth != 0 && taken.month != fileMonth) {
+        Add(findings, number, message::OtherMonth(key, sources::MonthFileNameOf(taken.month)));
+        return {};
+    }
+    taken.type = type;
+    if (type == sources::ReminderType) taken.weekday = sources::ReminderWeekday(line);
+    CheckTakenLine(line, type, number, findings);
+    return taken;
+}
+
+}  // namespace tqcheck

@@ -1,0 +1,37 @@
+// The checks of one line of a month file: its line end and length as read,
+// its type letter, key and date, its flag and the entry it gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tqcheck/messages.h"
+#include "tqcheck/raw_lines.h"
+
+namespace tqcheck {
+
+/// A line that TQTODAY takes on some day: its type and date, and for an R
+/// line the weekday it is limited to (0: every day). `type` is NoType for a
+/// line that is never taken.
+struct TakenLine {
+    char type = '\0';
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t weekday = 0;
+};
+
+/// Days of a month 1-12 (February 29), 0 for any other number.
+uint16_t DaysInMonth(uint16_t month);
+
+/// Whether a key is four digits naming a day that exists; month and day out.
+bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day);
+
+/// Checks line `number` as TQTODAY reads it (`line`, at most 255 characters)
+/// and as it stands in the file (`raw`), for a file of `fileMonth` (1-12, or
+/// 0 when the file's name names no month). Appends the findings.
+TakenLine CheckLine(std::string_view line, const RawLine& raw, size_t number, uint16_t fileMonth,
+                    std::vector<Finding>& findings);
+
+}  // namespace tqcheck

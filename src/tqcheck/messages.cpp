@@ -1,0 +1,106 @@
+#include "tqcheck/messages.h"
+
+#include "platform/cp437.h"
+#include "sources/day_lists.h"
+
+namespace tqcheck {
+namespace {
+
+constexpr size_t LineCapacity = 255;
+
+std::string Count(size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// "the last character is ...", "the last 5 characters are ...".
+std::string TheLast(size_t n, std::string_view one, std::string_view many) {
+    if (n == 1) return "the last character " + std::string(one);
+    return "the last " + std::to_string(n) + " characters " + std::string(many);
+}
+
+std::string Quoted(std::string_view cp437) { return "'" + Shown(cp437) + "'"; }
+
+}  // namespace
+
+std::string Shown(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) {
+        const auto byte = static_cast<unsigned char>(c);
+        platform::AppendCp437AsUtf8(out, byte < 32 || byte == 127 ? '?' : byte);
+    }
+    return out;
+}
+
+namespace message {
+
+std::string LfOnlyFile() { return "LF-only line ends: the whole file reads as one line"; }
+
+std::string LfMergesLines(size_t lines) {
+    return "LF without CR as a line end: " + std::to_string(lines) + " lines of the file read as one line";
+}
+
+std::string LfAtEnd() { return "line ends in LF without CR: the LF is read as part of the line"; }
+
+std::string CtrlZBeforeEnd(size_t linesAfter) {
+    return "Ctrl-Z before the end of the file: the " + Count(linesAfter, "line", "lines") +
+           " after it " + (linesAfter == 1 ? "is" : "are") + " never read";
+}
+
+std::string LineCut(size_t length) {
+    return "line of " + std::to_string(length) + " characters is cut to " + std::to_string(LineCapacity) + ": " +
+           TheLast(length - LineCapacity, "is never read", "are never read");
+}
+
+std::string ByteOrderMark() {
+    return "UTF-8 byte-order mark at the start of the file: the first line is never taken";
+}
+
+std::string LowerCaseType(char type) {
+    const char upper = static_cast<char>(type - 'a' + 'A');
+    return "type letter '" + std::string(1, type) + "' in lower case: the line is never taken (write '" +
+           std::string(1, upper) + "')";
+}
+
+std::string KeyNotDigits(std::string_view key) {
+    return "key " + Quoted(key) + " is not four digits: the line is never taken";
+}
+
+std::string NoSuchDate(std::string_view key) {
+    return "date " + Shown(key) + " does not exist: the line is never taken";
+}
+
+std::string OtherMonth(std::string_view key, std::string_view monthFile) {
+    return "key " + Shown(key) + " is for another month: it is never taken from this file (it belongs in " +
+           std::string(monthFile) + ")";
+}
+
+std::string EntryCut(size_t length) {
+    return "entry of " + std::to_string(length) + " characters is cut to " +
+           std::to_string(sources::EntryCapacity) + ": " +
+           TheLast(length - sources::EntryCapacity, "does not show", "do not show");
+}
+
+std::string ContinuationAfterText() {
+    return "column 10 is 'C' but columns 6 to 9 are not blank: probably text, but read as a "
+           "continuation (columns 6 to 10 do not show)";
+}
+
+std::string NoWeekday(char flag) {
+    return "reminder flag '" + std::string(1, flag) +
+           "' is no weekday (1 = Sunday ... 7 = Saturday): the reminder shows every day";
+}
+
+std::string ReminderColumnsUnused() {
+    return "columns 6 to 9 of an R line do not show: the reminder's text starts in column 11";
+}
+
+std::string LooksLikeUtf8() { return "text looks like UTF-8: callers' CP437 terminals will show it garbled"; }
+
+std::string DayFull(char type, std::string_view key, size_t entries, size_t lost, std::string_view lines) {
+    return std::to_string(entries) + " " + std::string(1, type) + " entries for " + Shown(key) + ", more than " +
+           std::to_string(sources::DayListEntries) + ": " + (lost == 1 ? "line " : "lines ") + std::string(lines) +
+           (lost == 1 ? " does" : " do") + " not show";
+}
+
+}  // namespace message
+}  // namespace tqcheck

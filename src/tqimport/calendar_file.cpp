@@ -1,0 +1,142 @@
+#include "tqimport/calendar_file.h"
+
+#include <array>
+
+#include "tqcheck/line_checks.h"
+
+namespace tqimport {
+namespace {
+
+constexpr std::array<std::string_view, 12> MonthNames = {
+    "january", "february", "march", "april", "may", "june",
+    "july", "august", "september", "october", "november", "december",
+};
+constexpr size_t ShortestMonthName = 3;
+constexpr std::string_view Blanks = " \t";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
+// One or two digits, the whole of `text`.
+bool Number(std::string_view text, uint16_t& value) {
+    if (text.empty() || text.size() > 2) return false;
+    value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return false;
+        value = static_cast<uint16_t>(value * 10 + (c - '0'));
+    }
+    return true;
+}
+
+// A month's English name or its beginning, at least three letters, in any
+// case, with an optional full stop: "Jul", "July", "Sept.".
+bool MonthName(std::string_view word, uint16_t& month) {
+    if (word.ends_with('.')) word.remove_suffix(1);
+    if (word.size() < ShortestMonthName) return false;
+    for (char c : word) {
+        if (!IsLetter(c)) return false;
+    }
+    for (size_t m = 0; m < MonthNames.size(); ++m) {
+        const std::string_view name = MonthNames[m];
+        if (word.size() > name.size()) continue;
+        bool prefix = true;
+        for (size_t i = 0; i < word.size(); ++i) prefix = prefix && LowerAscii(word[i]) == name[i];
+        if (prefix) {
+            month = static_cast<uint16_t>(m + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DateOfFields(std::string_view field, uint16_t& month, uint16_t& day) {
+    const size_t slash = field.find('/');
+    if (slash != std::string_view::npos) {
+        return Number(field.substr(0, slash), month) && Number(field.substr(slash + 1), day);
+    }
+    const size_t blank = field.find_first_of(Blanks);
+    if (blank == std::string_view::npos) return false;
+    const std::string_view first = field.substr(0, blank);
+    const std::string_view second = Trimmed(field.substr(blank));
+    if (second.find_first_of(Blanks) != std::string_view::npos) return false;
+    return (MonthName(first, month) && Number(second, day)) || (Number(first, day) && MonthName(second, month));
+}
+
+enum class LineKind { Blank, Entry, Continuation, OtherDateForm, Preprocessor, Other };
+
+}  // namespace
+
+bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day) {
+    return DateOfFields(field, month, day) && day >= 1 && day <= tqcheck::DaysInMonth(month);
+}
+
+Calendar ReadCalendar(std::string_view text) {
+    Calendar calendar;
+    CalendarCounts& counts = calendar.counts;
+    // Where the continuations of the line above go: to its entry, or counted
+    // with it when it was passed over.
+    bool continuing = false;
+    size_t* passedOver = nullptr;
+    bool inComment = false;
+
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        const std::string_view trimmed = Trimmed(line);
+        if (inComment || trimmed.starts_with("/*")) {
+            ++counts.preprocessorLines;
+            inComment = trimmed.find("*/", inComment ? 0 : 2) == std::string_view::npos;
+            continuing = false;
+            passedOver = nullptr;
+            continue;
+        }
+        if (line.starts_with('\t')) {
+            if (trimmed.empty()) continue;
+            if (continuing) {
+                calendar.entries.back().continuations.emplace_back(trimmed);
+                ++counts.continuations;
+            } else if (passedOver != nullptr) {
+                ++*passedOver;
+            } else {
+                ++counts.otherLines;
+            }
+            continue;
+        }
+        continuing = false;
+        passedOver = nullptr;
+        if (trimmed.empty()) continue;
+        if (line.starts_with('#')) {
+            ++counts.preprocessorLines;
+            passedOver = &counts.preprocessorLines;
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        CalendarEntry entry;
+        if (tab == std::string_view::npos) {
+            passedOver = &counts.otherLines;
+        } else if (!ParseCalendarDate(Trimmed(line.substr(0, tab)), entry.month, entry.day)) {
+            passedOver = &counts.otherDateForms;
+        } else if ((entry.text = std::string(Trimmed(line.substr(tab + 1)))).empty()) {
+            passedOver = &counts.otherLines;
+        } else {
+            calendar.entries.push_back(std::move(entry));
+            continuing = true;
+            ++counts.entries;
+            continue;
+        }
+        ++*passedOver;
+    }
+    return calendar;
+}
+
+}  // namespace tqimport

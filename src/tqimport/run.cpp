@@ -1,0 +1,174 @@
+#include "tqimport/run.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "sources/day_lists.h"
+#include "sources/event_line.h"
+#include "sources/today_key.h"
+#include "tqcheck/report.h"
+#include "tqimport/calendar_file.h"
+#include "tqimport/entry_lines.h"
+#include "tqimport/month_append.h"
+
+namespace tqimport {
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n"
+    "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n";
+
+struct Arguments {
+    char type = sources::EventType;
+    std::string into;
+    std::vector<std::string> files;
+};
+
+std::string Count(size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Parses the arguments; false with a message for wrong ones.
+bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& problem) {
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        const auto takeValue = [&](std::string_view option) {
+            if (arg.size() > option.size() && arg.compare(0, option.size() + 1, std::string(option) + "=") == 0) {
+                value = arg.substr(option.size() + 1);
+                return true;
+            }
+            if (arg != option) return false;
+            if (i + 1 == args.size()) {
+                problem = std::string(option) + " needs a value";
+                return true;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+            parsed.files.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (takeValue("--kind")) {
+            if (!problem.empty()) return false;
+            if (value == "S" || value == "s") parsed.type = sources::EventType;
+            else if (value == "B" || value == "b") parsed.type = sources::BirthdayType;
+            else if (value == "R" || value == "r") parsed.type = sources::ReminderType;
+            else {
+                problem = "--kind takes S, B or R, not " + value;
+                return false;
+            }
+        } else if (takeValue("--into")) {
+            if (!problem.empty()) return false;
+            parsed.into = value;
+        } else {
+            problem = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (parsed.files.empty()) problem = "no calendar file named";
+    return problem.empty();
+}
+
+bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& problem) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        problem = "read error";
+        return false;
+    }
+    bytes = text.str();
+    return true;
+}
+
+std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
+    std::string line = std::string(name) + ": " + Count(counts.entries, "entry", "entries") + ", " +
+                       Count(counts.continuations, "continuation line", "continuation lines") + "; skipped: " +
+                       Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
+                       ", " + Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
+                       Count(counts.otherLines, "other line", "other lines");
+    if (notUtf8 > 0) {
+        line += "; " + Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
+    }
+    return line;
+}
+
+std::string MonthLine(std::string_view name, const MonthImport& result) {
+    std::string line = std::string(name) + ": " + Count(result.added, "line", "lines") + " added, " +
+                       std::to_string(result.present) + " already there";
+    if (result.dayFull > 0) {
+        line += ", " + Count(result.dayFull, "entry", "entries") + " left out (the day has " +
+                std::to_string(sources::DayListEntries) + " entries)";
+    }
+    return line;
+}
+
+}  // namespace
+
+int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(args, arguments, problem)) {
+        err << "tqimport: " << problem << '\n' << Usage;
+        return ExitFailed;
+    }
+
+    // Every calendar file is read before any month file is touched.
+    std::array<std::vector<std::vector<std::string>>, 12> months;
+    for (const std::string& name : arguments.files) {
+        std::string bytes;
+        if (!ReadWholeFile(name, bytes, problem)) {
+            err << "tqimport: " << name << ": cannot read (" << problem << ")\n";
+            return ExitFailed;
+        }
+        const Calendar calendar = ReadCalendar(bytes);
+        size_t notUtf8 = 0;
+        for (const CalendarEntry& entry : calendar.entries) {
+            months[entry.month - 1].push_back(EntryLines(entry, arguments.type, notUtf8));
+        }
+        out << CalendarLine(name, calendar.counts, notUtf8) << '\n';
+    }
+
+    if (!arguments.into.empty()) {
+        std::error_code failure;
+        std::filesystem::current_path(arguments.into, failure);
+        if (failure) {
+            err << "tqimport: " << arguments.into << ": cannot enter (" << failure.message() << ")\n";
+            return ExitFailed;
+        }
+    }
+    int exitCode = ExitDone;
+    for (uint16_t month = 1; month <= months.size(); ++month) {
+        if (months[month - 1].empty()) continue;
+        const std::string_view name = sources::MonthFileNameOf(month);
+        const MonthImport result = AppendEntries(name, months[month - 1]);
+        if (result.error != 0) {
+            err << "tqimport: " << name << ": cannot add to it (" << tqcheck::DosErrorText(result.error) << ")\n";
+            exitCode = ExitFailed;
+        } else if (result.ctrlZBeforeEnd) {
+            err << "tqimport: " << name
+                << ": a Ctrl-Z stands before the end of the file, so lines added behind it would never be "
+                   "read; nothing added (tqcheck shows where)\n";
+            exitCode = ExitFailed;
+        } else {
+            out << MonthLine(name, result) << '\n';
+        }
+    }
+    return exitCode;
+}
+
+}  // namespace tqimport

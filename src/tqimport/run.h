@@ -1,0 +1,21 @@
+// TQIMPORT's run: the arguments, the calendar files read, the month files
+// appended to, the summary and the exit code.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tqimport {
+
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitFailed = 2;
+
+/// tqimport [--kind S|B|R] [--into DIR] FILE...: reads every calendar file
+/// (host names) first, then enters DIR on the host and adds the entries to
+/// its month files (DOS names, TODAY.JAN ... TODAY.DEC). A summary goes to
+/// `out`, failures and usage errors to `err`. Returns 0, or 2 when a file
+/// could not be read or written or the arguments are wrong.
+int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tqimport

@@ -1,0 +1,162 @@
+"""The companion tools as a sysop uses them.
+
+A calendar file of our own is imported into a board directory with tqimport,
+tqtoday then runs there on one of its days (the date set by libfaketime,
+loaded with LD_PRELOAD; no terminal, so the screen is drawn but not shown),
+and the day's entries must stand in WELCOME2.BBS; tqcheck finds nothing
+wrong with the imported board, and a second import changes nothing. The
+install rules put all three programs and their man pages in place.
+
+The programs come from the environment, which ctest sets: TQTODAY, TQCHECK,
+TQIMPORT, and TQ_BUILD_DIR (the build directory, for `cmake --install`).
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+RUN_TIMEOUT = 20
+
+# A calendar file in the common Unix format: dates as MM/DD or month name and
+# day, a tab, the text; lines starting with a tab continue the entry above.
+CALENDAR = "\n".join([
+    "/*",
+    " * Our own small calendar for the tests.",
+    " */",
+    "#ifndef _calendar_test_",
+    "#define _calendar_test_",
+    "LANG=UTF-8",
+    "07/04\tThe first fireworks over the harbour",
+    "Jul 4\tCafé Zoë opens its doors → on the pier",
+    "\tthe first coffee is free",
+    "July 4\t" + " ".join(["word"] * 30),
+    "Jul Sun+1\tA weekday rule, passed over",
+    "\tand its continuation",
+    "Easter-2\tPassed over too",
+    "*/15\tThe 15th of every month, passed over",
+    "07/05\tThe next day",
+    "12/25\tA winter entry",
+    "#endif",
+    "",
+])
+
+
+def program(name):
+    path = os.environ.get(name)
+    if not path or not os.access(path, os.X_OK):
+        raise AssertionError(f"{name} does not name a built program (ctest sets it)")
+    return os.path.abspath(path)
+
+
+def libfaketime():
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not found:
+        raise AssertionError("libfaketime.so.1 not found: install Debian's libfaketime")
+    return found[0]
+
+
+def run(argv, cwd, env=None):
+    """Runs a program without a terminal (a session of its own), stdin empty."""
+    return subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=RUN_TIMEOUT, start_new_session=True)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def files_of(directory):
+    return {name: read_bytes(os.path.join(directory, name)) for name in sorted(os.listdir(directory))}
+
+
+class CompanionTools(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tq-tools-")
+        self.addCleanup(shutil.rmtree, self.work)
+        self.board = os.path.join(self.work, "board")
+        os.mkdir(self.board)
+        self.calendar = os.path.join(self.work, "calendar.test")
+        with open(self.calendar, "w", encoding="utf-8") as f:
+            f.write(CALENDAR)
+
+    def tqimport(self, *args):
+        return run([program("TQIMPORT"), *args], cwd=self.work)
+
+    def test_imported_board_shows_its_day_and_passes_tqcheck(self):
+        # The board's own July file, ended by a Ctrl-Z, in lower case.
+        with open(os.path.join(self.board, "today.jul"), "wb") as f:
+            f.write(b"S0704 From the board's own file\r\n\x1a")
+
+        first = self.tqimport("--into", "board", self.calendar)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertIn(b"calendar.test: 5 entries, 1 continuation line;", first.stdout)
+        self.assertIn(b"skipped: 4 lines in other date forms, 6 preprocessor lines, 1 other line", first.stdout)
+        self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
+
+        env = {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LD_PRELOAD": libfaketime(),
+               "FAKETIME": "@2024-07-04 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+        # A sanitizer build must tolerate the preloaded library in front of it.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+        today = run([program("TQTODAY"), "/O", "WELCOME2", "/S", "Harbour", "BBS"], cwd=self.board, env=env)
+        self.assertEqual(today.returncode, 0, today.stdout + today.stderr)
+        shown = read_bytes(os.path.join(self.board, "WELCOME2.BBS")).split(b"\r\n")
+        expected = [
+            b" From the board's own file",
+            b"The first fireworks over the harbour",
+            "Café Zoë opens its doors ? on the pier".encode("cp437", errors="replace"),
+            b"     the first coffee is free",
+        ]
+        start = shown.index(expected[0])
+        self.assertEqual(shown[start:start + len(expected)], expected)
+        # The long entry, wrapped into continuations that show whole.
+        wrapped = shown[start + len(expected):start + len(expected) + 3]
+        self.assertTrue(wrapped[0].startswith(b"word"), wrapped)
+        self.assertTrue(all(line.startswith(b"     word") for line in wrapped[1:]), wrapped)
+        self.assertTrue(all(len(line) <= 78 for line in wrapped), wrapped)
+        self.assertEqual(b" ".join(line.strip() for line in wrapped), b" ".join([b"word"] * 30))
+        self.assertNotIn(b"The next day", b"\r\n".join(shown))
+
+        check = run([program("TQCHECK")], cwd=self.board)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        self.assertNotIn(b"warning", check.stdout)
+        self.assertIn(b"TODAY.JUL: 8 lines; entries: 8 S, 0 B, 0 R; days without any entry: 1-3, 6-31",
+                      check.stdout)
+
+        before = files_of(self.board)
+        second = self.tqimport("--into", "board", self.calendar)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn(b"TODAY.JUL: 0 lines added, 7 already there", second.stdout)
+        self.assertEqual(files_of(self.board), before)
+
+    def test_tqcheck_names_what_is_wrong_and_the_exit_code_says_so(self):
+        path = os.path.join(self.board, "TODAY.AUG")
+        with open(path, "wb") as f:
+            f.write(b"S0801 written by a Linux editor\nS0802 with LF line ends\n")
+        check = run([program("TQCHECK"), path], cwd=self.work)
+        self.assertEqual(check.returncode, 1)
+        self.assertEqual(check.stdout.decode().splitlines()[0],
+                         f"{path}:1: warning: LF-only line ends: the whole file reads as one line")
+
+        missing = run([program("TQCHECK"), "board/TODAY.SEP"], cwd=self.work)
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn(b"board/TODAY.SEP: cannot read (DOS error 2: file not found)", missing.stderr)
+
+    def test_install_puts_the_tools_beside_tqtoday(self):
+        prefix = os.path.join(self.work, "prefix")
+        build = os.environ.get("TQ_BUILD_DIR")
+        self.assertTrue(build and os.path.isdir(build), "TQ_BUILD_DIR names no build directory")
+        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name in ["tqtoday", "tqcheck", "tqimport"]:
+            self.assertTrue(os.access(os.path.join(prefix, "bin", name), os.X_OK), name)
+            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man1", name + ".1")), name)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,97 @@
+#include "tqcheck/month_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/io_result.h"
+#include "runtime/open_mode.h"
+#include "support/fake_dos.h"
+
+namespace tqcheck {
+namespace {
+
+struct SeenLine {
+    size_t textLength;  // as the line reader gave it
+    size_t rawLength;
+    size_t bareLineFeeds;
+    bool endsWithCr;
+    bool operator==(const SeenLine&) const = default;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<SeenLine> lines;
+    bool ctrlZ;
+    size_t linesAfter;
+    uint64_t textEnd;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class MonthReaderTest : public ::testing::TestWithParam<ReadCase> {
+protected:
+    void SetUp() override {
+        fakedos::Reset();
+        runtime::IoResult();
+        runtime::DosOpenMode = runtime::DefaultOpenMode;
+    }
+};
+
+// The raw reader must meet the same lines as the line reader, also where a
+// CR, its LF or a Ctrl-Z falls on the edge of a 128-byte read.
+TEST_P(MonthReaderTest, RawLinesFollowTheLineReader) {
+    const ReadCase& c = GetParam();
+    fakedos::PutFile("TODAY.JUL", c.bytes);
+    MonthFileReader reader;
+    ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
+    std::vector<SeenLine> seen;
+    while (NextMonthLine(reader)) {
+        seen.push_back({reader.line.Length(), reader.rawLine.length, reader.rawLine.bareLineFeeds,
+                        reader.rawLine.endsWithCr});
+    }
+    const RawTail tail = FinishMonthFile(reader);
+    EXPECT_EQ(reader.error, 0);
+    EXPECT_EQ(seen, c.lines);
+    EXPECT_EQ(tail.ctrlZ, c.ctrlZ);
+    EXPECT_EQ(tail.linesAfter, c.linesAfter);
+    EXPECT_EQ(reader.rawReader.offset, c.textEnd);
+    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 2u);
+}
+
+std::string Line(size_t length, std::string_view end) { return std::string(length, 'x') + std::string(end); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MonthReaderTest,
+    ::testing::Values(
+        ReadCase{"Empty", "", {}, false, 0, 0},
+        ReadCase{"LastLineWithoutCr", "ab\r\ncd", {{2, 2, 0, true}, {2, 2, 0, false}}, false, 0, 6},
+        ReadCase{"CrAtTheEdgeLfBehindIt", Line(127, "\r\n") + "y\r\n", {{127, 127, 0, true}, {1, 1, 0, true}},
+                 false, 0, 132},
+        ReadCase{"CrLfAfterTheEdge", Line(128, "\r\n"), {{128, 128, 0, true}}, false, 0, 130},
+        ReadCase{"LoneCrAndCrCrLf", "a\rb\r\r\nc", {{1, 1, 0, true}, {1, 1, 0, true}, {0, 0, 0, true},
+                                                    {1, 1, 0, false}},
+                 false, 0, 7},
+        ReadCase{"LongLineAcrossReads", Line(300, "\r\n") + "z", {{255, 300, 0, true}, {1, 1, 0, false}}, false,
+                 0, 303},
+        ReadCase{"LineFeedsInsideALine", "a\nb\nc\r\n", {{5, 5, 2, true}}, false, 0, 7},
+        ReadCase{"CtrlZAtTheEdge", Line(126, "\r\n") + "\x1a" + "after\r\nmore", {{126, 126, 0, true}}, true, 2,
+                 128},
+        ReadCase{"CtrlZEndsALine", "ab\x1a\x1a\r\n\x1a", {{2, 2, 0, false}}, true, 0, 2},
+        ReadCase{"OnlyACtrlZ", "\x1a", {}, true, 0, 0}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
+    fakedos::Reset();
+    MonthFileReader reader;
+    EXPECT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 2);
+    EXPECT_EQ(reader.text.StreamMode, runtime::StreamClosed);
+    EXPECT_EQ(reader.raw.StreamMode, runtime::StreamClosed);
+    EXPECT_FALSE(runtime::IoPending());
+}
+
+}  // namespace
+}  // namespace tqcheck

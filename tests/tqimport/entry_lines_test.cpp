@@ -1,0 +1,97 @@
+#include "tqimport/entry_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tqcheck/line_checks.h"
+
+namespace tqimport {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+CalendarEntry Entry(std::string text, Lines continuations = {}, uint16_t month = 7, uint16_t day = 4) {
+    return CalendarEntry{month, day, std::move(text), std::move(continuations)};
+}
+
+Lines LinesOf(const CalendarEntry& entry, char type) {
+    size_t notUtf8 = 0;
+    return EntryLines(entry, type, notUtf8);
+}
+
+// No line an import writes may give TQCHECK anything to say.
+void ExpectNoFindings(const Lines& lines, uint16_t month = 7) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<tqcheck::Finding> findings;
+        const tqcheck::RawLine raw{lines[i].size(), 0, true};
+        const tqcheck::TakenLine taken = tqcheck::CheckLine(lines[i], raw, i + 2, month, findings);
+        EXPECT_NE(taken.type, '\0') << lines[i];
+        for (const tqcheck::Finding& f : findings) ADD_FAILURE() << lines[i] << ": " << f.text;
+    }
+}
+
+TEST(EntryLines, EachKindWithItsContinuations) {
+    const CalendarEntry entry = Entry("Independence Day", {"fireworks", "parade"});
+    EXPECT_EQ(LinesOf(entry, 'S'), (Lines{"S0704Independence Day", "S0704    Cfireworks", "S0704    Cparade"}));
+    EXPECT_EQ(LinesOf(entry, 'B'), (Lines{"B0704Independence Day", "B0704    Cfireworks", "B0704    Cparade"}));
+    EXPECT_EQ(LinesOf(entry, 'R'), (Lines{"R0704     Independence Day", "R0704    Cfireworks", "R0704    Cparade"}));
+    EXPECT_EQ(LinesOf(Entry("New Year", {}, 1, 1), 'S'), (Lines{"S0101New Year"}));
+}
+
+TEST(EntryLines, TextIsConvertedToCp437) {
+    size_t notUtf8 = 0;
+    EXPECT_EQ(EntryLines(Entry("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xC2\xBD"), 'S', notUtf8),
+              (Lines{"S0704Caf\x82 cr\x8Ame ? ?? \xAB"}));
+    EXPECT_EQ(notUtf8, 0u);
+    // Bytes that are no UTF-8 become "?", control characters blanks.
+    EXPECT_EQ(EntryLines(Entry("Caf\xE9\tbar\x1A", {"ok", "na\xEFve"}), 'S', notUtf8),
+              (Lines{"S0704Caf? bar", "S0704    Cok", "S0704    Cna?ve"}));
+    EXPECT_EQ(notUtf8, 2u);
+}
+
+TEST(EntryLines, CInColumnTenOfAFirstLineGetsABlankInFront) {
+    EXPECT_EQ(LinesOf(Entry("Big Cat show"), 'S'), (Lines{"S0704Big  Cat show"}));
+    EXPECT_EQ(LinesOf(Entry("ABCDCxyz"), 'B'), (Lines{"B0704ABCD Cxyz"}));
+    EXPECT_EQ(LinesOf(Entry("ABCDCxyz"), 'R'), (Lines{"R0704     ABCDCxyz"}));
+    ExpectNoFindings(LinesOf(Entry("Big Cat show"), 'S'));
+}
+
+TEST(EntryLines, LongTextsWrapIntoContinuationsThatShowWhole) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += (i ? " " : "") + std::string(i % 3 ? "word" : "sentence");
+    const std::string longWord(200, 'x');
+    for (char type : {'S', 'B', 'R'}) {
+        const Lines lines = LinesOf(Entry(words, {longWord}), type);
+        ASSERT_GE(lines.size(), 5u) << type;
+        ExpectNoFindings(lines);
+        // Put back together, the pieces give the texts again.
+        std::string shown;
+        std::string rest;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string text = i == 0 && type != 'R' ? lines[i].substr(5) : lines[i].substr(10);
+            if (text.find('x') == std::string::npos) {
+                shown += (shown.empty() ? "" : " ") + text;
+            } else {
+                rest += text;
+            }
+        }
+        EXPECT_EQ(shown, words) << type;
+        EXPECT_EQ(rest, longWord) << type;
+    }
+}
+
+TEST(EntryLines, ATextOfNothingPrintableGivesNoLines) {
+    EXPECT_TRUE(LinesOf(Entry("\t \x01", {"orphan"}), 'S').empty());
+}
+
+TEST(Wrapped, CutsAtTheLastBlankThatFits) {
+    EXPECT_EQ(Wrapped("aaa bbb ccc", 7, 7), (Lines{"aaa bbb", "ccc"}));
+    EXPECT_EQ(Wrapped("aaa bbb ccc", 6, 3), (Lines{"aaa", "bbb", "ccc"}));
+    EXPECT_EQ(Wrapped("abcdefgh ij", 3, 4), (Lines{"abc", "defg", "h ij"}));
+    EXPECT_EQ(Wrapped("  ", 5, 5), Lines{});
+}
+
+}  // namespace
+}  // namespace tqimport

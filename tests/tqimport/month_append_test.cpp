@@ -1,0 +1,146 @@
+#include "tqimport/month_append.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/io_result.h"
+#include "runtime/open_mode.h"
+#include "support/fake_dos.h"
+#include "tqcheck/check_file.h"
+#include "tqimport/entry_lines.h"
+
+namespace tqimport {
+namespace {
+
+using Entries = std::vector<std::vector<std::string>>;
+
+const Entries TwoEntries = {{"S0704Independence Day", "S0704    Cfireworks"}, {"S0705The day after"}};
+const std::string TwoEntriesBytes = "S0704Independence Day\r\nS0704    Cfireworks\r\nS0705The day after\r\n";
+
+class AppendEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakedos::Reset();
+        runtime::IoResult();
+        runtime::DosOpenMode = runtime::DefaultOpenMode;
+    }
+};
+
+TEST_F(AppendEntriesTest, MissingFileIsCreatedWithCrLfLines) {
+    const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), TwoEntriesBytes);
+    EXPECT_FALSE(runtime::IoPending());
+}
+
+TEST_F(AppendEntriesTest, AppendsAtATrailingCtrlZOrEndsTheLastLineFirst) {
+    const std::string old = "; the board's own\r\nS0701Old entry\r\n";
+    for (const std::string& tail : {std::string("\x1a"), std::string("\x1a\x1a\x1a"), std::string()}) {
+        fakedos::PutFile("today.jul", old + tail);
+        EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).added, 3u);
+        EXPECT_EQ(fakedos::FileBytes("today.jul"), old + TwoEntriesBytes) << tail.size();
+    }
+    fakedos::PutFile("TODAY.JUL", "S0701No line end\x1a");
+    AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701No line end\r\n" + TwoEntriesBytes);
+    // The append goes through the driver: read and write, compatibility.
+    const auto opens = fakedos::CallsOf(fakedos::CallKind::Open);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens.back().accessCode, 0x02);
+}
+
+TEST_F(AppendEntriesTest, LinesAlreadyThereAreNotAddedAgain) {
+    fakedos::PutFile("TODAY.JUL", "S0704    Cfireworks\r\n");
+    MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(result.present, 1u);
+    const std::string once = fakedos::FileBytes("TODAY.JUL");
+    EXPECT_EQ(once, "S0704    Cfireworks\r\nS0704Independence Day\r\nS0705The day after\r\n");
+
+    // A second run finds everything there and does not even open for writing.
+    fakedos::ClearCalls();
+    result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(result.added, 0u);
+    EXPECT_EQ(result.present, 3u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), once);
+    EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
+    for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::Open)) {
+        EXPECT_EQ(open.accessCode, 0x40);
+    }
+    // The same line twice in one run goes in once.
+    fakedos::Reset();
+    EXPECT_EQ(AppendEntries("TODAY.JUL", {{"S0704Twice"}, {"S0704Twice"}}).added, 1u);
+}
+
+TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
+    const std::string hidden = "S0701a\r\n\x1aS0702 never read\r\n";
+    fakedos::PutFile("TODAY.JUL", hidden);
+    MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_TRUE(result.ctrlZBeforeEnd);
+    EXPECT_EQ(result.added, 0u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
+
+    // A Ctrl-Z followed by more than a block of Ctrl-Zs: the driver's append
+    // point lies behind the end of the text, so nothing is written there.
+    fakedos::PutFile("TODAY.JUL", "S0701a\r\n" + std::string(200, '\x1a'));
+    result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_TRUE(result.ctrlZBeforeEnd);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL").find("Independence"), std::string::npos);
+}
+
+TEST_F(AppendEntriesTest, NoDayGetsMoreThan50Entries) {
+    std::string full;
+    for (int i = 0; i < 48; ++i) full += "S0704Entry " + std::to_string(i) + "\r\n";
+    full += "R0704     A reminder does not count for the S list\r\n";
+    fakedos::PutFile("TODAY.JUL", full);
+    const MonthImport result =
+        AppendEntries("TODAY.JUL", {{"S0704One", "S0704    Ctwo", "S0704    Cthree"}, {"S0704Fits"},
+                                    {"S0705Other day"}, {"S0704Fits too"}, {"S0704Too many"}});
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(result.dayFull, 2u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), full + "S0704Fits\r\nS0705Other day\r\nS0704Fits too\r\n");
+}
+
+TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
+    fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
+    fakedos::FailReads("TODAY.JUL", 161);
+    EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 161);
+
+    fakedos::Reset();
+    fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
+    fakedos::SetReadOnly("TODAY.JUL");
+    EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 5);
+
+    fakedos::Reset();
+    fakedos::SetFreeSpace(10);
+    const MonthImport full = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(full.error, runtime::IoDiskWrite);
+    EXPECT_EQ(full.added, 0u);
+    EXPECT_FALSE(runtime::IoPending());
+}
+
+TEST_F(AppendEntriesTest, AnImportedMonthPassesTqcheck) {
+    const std::string words = "A long entry that goes on and on, well past what one line of the display shows "
+                              "to a caller, so that it has to be wrapped into continuations";
+    Entries entries;
+    size_t notUtf8 = 0;
+    for (uint16_t day = 1; day <= 31; ++day) {
+        const CalendarEntry entry{7, day, day % 2 ? words : "Big Cat day \xE2\x80\x94 caf\xC3\xA9", {"more", words}};
+        for (char type : {'S', 'B', 'R'}) entries.push_back(EntryLines(entry, type, notUtf8));
+    }
+    for (int i = 0; i < 60; ++i) entries.push_back({"S0704Crowded day, entry " + std::to_string(i)});
+    fakedos::PutFile("TODAY.JUL", "S0704Already here\r\n\x1a");
+    const MonthImport result = AppendEntries("TODAY.JUL", entries);
+    EXPECT_GT(result.dayFull, 0u);
+
+    const tqcheck::FileReport report = tqcheck::CheckMonthFile("TODAY.JUL", 7);
+    EXPECT_EQ(report.error, 0);
+    for (const tqcheck::Finding& f : report.findings) ADD_FAILURE() << f.line << ": " << f.text;
+    EXPECT_TRUE(report.summary.daysWithoutEntry.empty());
+}
+
+}  // namespace
+}  // namespace tqimport
