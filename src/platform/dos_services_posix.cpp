@@ -101,6 +101,13 @@ void DropReadAhead() {
     Cache.filled = 0;
 }
 
+// The size of an open file, or -1. Kept out of line: its record on the stack
+// would weigh on every seek.
+[[gnu::noinline]] off_t SizeOf(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? info.st_size : -1;
+}
+
 // An empty buffer at the descriptor's offset, which is the logical position.
 void StartBufferAt(off_t offset) {
     Cache.start = Cache.position = offset;
@@ -122,7 +129,10 @@ uint16_t TakeSlot(int fd, DosHandle& handle) {
         close(fd);
         return code;
     }
-    if (S_ISDIR(info.st_mode)) {
+    // DOS knows files and character devices only: anything else is refused
+    // as a directory is. A FIFO read could wait for ever on a writer that
+    // never writes, and a FIFO or block device holds no file's bytes.
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
         close(fd);
         return DosAccessDenied;
     }
@@ -148,13 +158,30 @@ bool IsReadOnlyFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & AnyWriteBit) == 0;
 }
 
-// Reads straight from the descriptor, retrying interrupted calls.
+// Reads straight from the descriptor, retrying interrupted calls. A break
+// signal that interrupts the read ends the run here: a device read that waits
+// (a terminal) would otherwise never reach the next DOS call's check.
 ssize_t ReadDirect(int fd, void* buffer, size_t count) {
     ssize_t n;
-    do {
-        n = read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
+    while ((n = read(fd, buffer, count)) < 0 && errno == EINTR) CheckBreak();
     return n;
+}
+
+// A seek of the descriptor itself.
+[[gnu::noinline]] uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    int whence;
+    switch (method) {
+        case SeekFromStart: whence = SEEK_SET; break;
+        case SeekFromCurrent: whence = SEEK_CUR; break;
+        case SeekFromEnd: whence = SEEK_END; break;
+        default: return DosInvalidFunction;
+    }
+    const off_t result = lseek(slot->fd, offset, whence);
+    if (result < 0) return errno == EINVAL ? DosInvalidFunction : HostError(HostDirection::Other);
+    position = static_cast<int32_t>(result);
+    return DosOk;
 }
 
 }  // namespace
@@ -171,6 +198,9 @@ void InstallBreakSignals() {
     // when it draws on the terminal nor wait to read a key from it.
     signal(SIGTTOU, SIG_IGN);
     signal(SIGTTIN, SIG_IGN);
+    // Under a file-size limit a write is cut short (EFBIG), which the run
+    // reports as a full disk, instead of the process being killed.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool BreakPending() { return BreakFlag != 0; }
@@ -250,6 +280,14 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
         return DosOk;
     }
 
+    if (Cache.owner == handle && Cache.position >= Cache.start &&
+        Cache.position + static_cast<off_t>(count) <= BufferEnd()) {
+        // All of it in the buffer: the common case, one copy.
+        std::memcpy(out, Cache.bytes.data() + (Cache.position - Cache.start), count);
+        Cache.position += static_cast<off_t>(count);
+        bytesRead = count;
+        return DosOk;
+    }
     if (Cache.owner != handle) {
         DropReadAhead();
         const off_t offset = lseek(slot->fd, 0, SEEK_CUR);
@@ -325,37 +363,24 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
     position = 0;
-    HandleSlot* slot = SlotOf(handle);
-    if (slot == nullptr) return DosInvalidHandle;
-    int whence;
-    switch (method) {
-        case SeekFromStart: whence = SEEK_SET; break;
-        case SeekFromCurrent: whence = SEEK_CUR; break;
-        case SeekFromEnd: whence = SEEK_END; break;
-        default: return DosInvalidFunction;
-    }
-    if (Cache.owner == handle) {
-        // The buffer's handle: the position moves, the buffer stays.
+    if (handle != NoHandle && Cache.owner == handle && method <= SeekFromEnd) {
+        // The buffer's handle (an open one): the position moves, the buffer
+        // stays. This runs three times for every record of the user file.
         off_t target = offset;
         if (method == SeekFromCurrent) target += Cache.position;
         if (method == SeekFromEnd) {
-            struct stat info;
-            if (Cache.size < 0 && fstat(slot->fd, &info) == 0) Cache.size = info.st_size;
-            // A file cut below the buffered bytes: the buffer goes.
-            if (Cache.size < BufferEnd()) DropReadAhead();
+            if (Cache.size < 0) Cache.size = SizeOf(Handles[handle].fd);
             target += Cache.size;
         }
-        if (Cache.owner == handle) {
+        if (method != SeekFromEnd || Cache.size >= BufferEnd()) {
             if (target < 0) return DosInvalidFunction;  // as the host's own seek refuses it
             Cache.position = target;
             position = static_cast<int32_t>(target);
             return DosOk;
         }
+        DropReadAhead();  // the file was cut below the buffered bytes
     }
-    const off_t result = lseek(slot->fd, offset, whence);
-    if (result < 0) return errno == EINVAL ? DosInvalidFunction : HostError(HostDirection::Other);
-    position = static_cast<int32_t>(result);
-    return DosOk;
+    return MoveDescriptor(handle, offset, method, position);
 }
 
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {

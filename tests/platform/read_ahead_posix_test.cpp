@@ -1,0 +1,176 @@
+// The read-ahead of the POSIX DOS services across seeks: a seek only moves
+// the handle's position, and every read, write and seek still gives what a
+// read straight from the file would.
+#include "platform/dos_services.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/dos_errors.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t RecordSize = 315;
+constexpr size_t ReadAheadSize = 64 * 1024;
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string HostFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Bytes that tell their positions apart over more than one read-ahead.
+std::string NumberedBytes(size_t size) {
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 251));
+    return bytes;
+}
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tq-readahead-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+
+    void TearDown() override {
+        for (DosHandle h = 5; h < 20; ++h) CloseHandle(h);
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    static DosHandle Open(const char* name, uint8_t access) {
+        DosHandle handle = NoHandle;
+        EXPECT_EQ(OpenHandle(name, access, handle), DosOk) << name;
+        return handle;
+    }
+
+    static std::string Read(DosHandle handle, uint16_t count) {
+        std::string bytes(count, '\0');
+        uint16_t done = 0xFFFF;
+        EXPECT_EQ(ReadHandle(handle, bytes.data(), count, done), DosOk);
+        bytes.resize(done);
+        return bytes;
+    }
+
+    static int32_t Seek(DosHandle handle, int32_t offset, uint8_t method) {
+        int32_t position = -1;
+        EXPECT_EQ(MoveFilePointer(handle, offset, method, position), DosOk);
+        return position;
+    }
+
+    std::string dir_;
+    fs::path previous_;
+};
+
+// The user file's loop: where am I, how long is the file, back again, read a
+// record; records straddle the read-ahead's edges.
+TEST_F(ReadAheadTest, RecordLoopWithEndTestsReadsEveryRecordOnce) {
+    const size_t records = 3 * ReadAheadSize / RecordSize + 7;
+    const std::string bytes = NumberedBytes(records * RecordSize);
+    WriteHostFile("USERS", bytes);
+    const DosHandle handle = Open("USERS", 0x40);
+
+    size_t read = 0;
+    while (true) {
+        const int32_t position = Seek(handle, 0, SeekFromCurrent);
+        const int32_t size = Seek(handle, 0, SeekFromEnd);
+        ASSERT_EQ(Seek(handle, position, SeekFromStart), position);
+        ASSERT_EQ(size, static_cast<int32_t>(bytes.size()));
+        if (position >= size) break;
+        ASSERT_EQ(Read(handle, RecordSize), bytes.substr(read * RecordSize, RecordSize)) << read;
+        ++read;
+    }
+    EXPECT_EQ(read, records);
+    EXPECT_EQ(Read(handle, RecordSize), "");
+}
+
+TEST_F(ReadAheadTest, SeeksInsideAndOutsideTheBufferReadTheRightBytes) {
+    const std::string bytes = NumberedBytes(3 * ReadAheadSize);
+    WriteHostFile("FILE", bytes);
+    const DosHandle handle = Open("FILE", 0);
+
+    EXPECT_EQ(Read(handle, 10), bytes.substr(0, 10));
+    EXPECT_EQ(Seek(handle, 5, SeekFromStart), 5);  // back, inside the buffer
+    EXPECT_EQ(Read(handle, 10), bytes.substr(5, 10));
+    EXPECT_EQ(Seek(handle, 150000, SeekFromStart), 150000);  // beyond it
+    EXPECT_EQ(Read(handle, 100), bytes.substr(150000, 100));
+    EXPECT_EQ(Seek(handle, -150050, SeekFromCurrent), 50);  // back before it
+    EXPECT_EQ(Read(handle, 20000), bytes.substr(50, 20000));
+    EXPECT_EQ(Seek(handle, -10, SeekFromEnd), static_cast<int32_t>(bytes.size() - 10));
+    EXPECT_EQ(Read(handle, 100), bytes.substr(bytes.size() - 10));
+    EXPECT_EQ(Read(handle, 100), "");
+
+    // A seek before the start is refused and leaves the position.
+    EXPECT_EQ(Seek(handle, 70, SeekFromStart), 70);
+    int32_t position = 12345;
+    EXPECT_EQ(MoveFilePointer(handle, -71, SeekFromCurrent, position), DosInvalidFunction);
+    EXPECT_EQ(MoveFilePointer(handle, -1, SeekFromStart, position), DosInvalidFunction);
+    EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), 70);
+    EXPECT_EQ(Read(handle, 5), bytes.substr(70, 5));
+}
+
+TEST_F(ReadAheadTest, WriteAfterSeeksInsideTheBufferLandsAtThePosition) {
+    const std::string bytes = NumberedBytes(100000);
+    WriteHostFile("FILE", bytes);
+    const DosHandle handle = Open("FILE", 2);
+
+    EXPECT_EQ(Read(handle, 100), bytes.substr(0, 100));
+    EXPECT_EQ(Seek(handle, 50000, SeekFromStart), 50000);
+    uint16_t written = 0;
+    ASSERT_EQ(WriteHandle(handle, "##", 2, written), DosOk);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), 50002);
+    EXPECT_EQ(Read(handle, 3), bytes.substr(50002, 3));
+    EXPECT_EQ(Seek(handle, 49999, SeekFromStart), 49999);
+    EXPECT_EQ(Read(handle, 4), bytes.substr(49999, 1) + "##" + bytes.substr(50002, 1));
+    ASSERT_EQ(CloseHandle(handle), DosOk);
+    EXPECT_EQ(HostFileBytes("FILE"), bytes.substr(0, 50000) + "##" + bytes.substr(50002));
+}
+
+// Another process cuts the file behind the buffered bytes: the end comes
+// from the file, and the bytes that are gone are not handed on.
+TEST_F(ReadAheadTest, FileCutByAnotherProcessIsSeenAtTheNextSeekFromTheEnd) {
+    const std::string bytes = NumberedBytes(100000);
+    WriteHostFile("FILE", bytes);
+    const DosHandle handle = Open("FILE", 0x40);
+
+    EXPECT_EQ(Read(handle, 10), bytes.substr(0, 10));
+    ASSERT_EQ(truncate("FILE", 1000), 0);
+    EXPECT_EQ(Seek(handle, 0, SeekFromEnd), 1000);
+    EXPECT_EQ(Read(handle, 10), "");
+    EXPECT_EQ(Seek(handle, 990, SeekFromStart), 990);
+    EXPECT_EQ(Read(handle, 100), bytes.substr(990, 10));
+}
+
+// Bytes appended by another process after the buffer was filled are read, and
+// the size taken after they came counts them.
+TEST_F(ReadAheadTest, FileGrownByAnotherProcessIsReadOn) {
+    const std::string bytes = NumberedBytes(1000);
+    WriteHostFile("FILE", bytes.substr(0, 600));
+    const DosHandle handle = Open("FILE", 0x40);
+
+    EXPECT_EQ(Read(handle, 600), bytes.substr(0, 600));
+    std::ofstream("FILE", std::ios::binary | std::ios::app) << bytes.substr(600);
+    EXPECT_EQ(Seek(handle, 0, SeekFromEnd), 1000);
+    EXPECT_EQ(Seek(handle, 600, SeekFromStart), 600);
+    EXPECT_EQ(Read(handle, 500), bytes.substr(600));
+}
+
+}  // namespace
+}  // namespace platform
