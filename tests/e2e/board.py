@@ -149,3 +149,13 @@ def display_files(events, birthdays, reminders, body_color=b"36"):
         colour += HEADING_COLOR + heading + CRLF + HEADING_COLOR + underline + CRLF
         colour += CRLF.join(entry_color + e for e in entries) + RESET_COLOR + CRLF
     return plain, colour
+
+
+def check_lines_below_banner(test, result, lines):
+    """The banner, then from row 10 exactly these lines and nothing else, the
+    cursor at the start of the row behind them: the screen a run that ends
+    before its closing screen leaves."""
+    check_banner(test, result)
+    rows = [row.rstrip() for row in result.rows()[9:]]
+    test.assertEqual(rows, lines + [""] * (16 - len(lines)), result.dump())
+    test.assertEqual(result.cursor, (1, 10 + len(lines)))

@@ -13,7 +13,9 @@ test fails.
 What a run gives back (`Result`): the exit code, stdout and stderr bytes, the
 pty stream, the pyte screen (`row(n)`, `cursor`), the snapshots the screen
 went through (`history()`), the bytes typed but never read by the program
-(`unread_input`), and every file in the directory afterwards (name -> bytes).
+(`unread_input`), and every regular file in the directory afterwards (name ->
+bytes, None for a file the harness may not read; symbolic links, FIFOs and
+devices are left out, as reading them could block or never end).
 
 The programs are found through the environment, which ctest sets:
   TQTODAY        the program under test (build/src/tqtoday)
@@ -37,6 +39,7 @@ import os
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -197,10 +200,12 @@ class Run:
     terminal: a pty as controlling terminal; without, a new session with no
       terminal and stdin as given ("devnull" or "closed").
     type_ahead: printable bytes typed into the terminal before the start.
+    prepare: called with the directory once the files are in, before the
+      start: for what a bytes map cannot give (links, FIFOs, modes).
     """
 
     def __init__(self, args=(), files=None, date=DEFAULT_DATE, terminal=True, stdin="devnull",
-                 shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None):
+                 shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None, prepare=None):
         self.deadline = time.monotonic() + timeout
         self.timeout = timeout
         self.dir = tempfile.mkdtemp(prefix="tq-e2e-")
@@ -217,6 +222,8 @@ class Run:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data)
+            if prepare is not None:
+                prepare(self.dir)
             exe = executable or program("TQTODAY")
             env = program_env(date)
             if shell is not None:
@@ -421,8 +428,14 @@ class Run:
         for root, _, names in os.walk(self.dir):
             for name in names:
                 path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, self.dir).replace(os.sep, "/")] = f.read()
+                if not stat.S_ISREG(os.lstat(path).st_mode):
+                    continue
+                name = os.path.relpath(path, self.dir).replace(os.sep, "/")
+                try:
+                    with open(path, "rb") as f:
+                        files[name] = f.read()
+                except PermissionError:
+                    files[name] = None  # a file the test made unreadable
         return files
 
     # --- end -----------------------------------------------------------------
@@ -471,3 +484,19 @@ def user_record(name, birth_date, filler=b"\0"):
 def crlf(*lines):
     """Lines as a DOS text file: each ended by CR LF."""
     return b"".join(line + b"\r\n" for line in lines)
+
+
+@functools.lru_cache(maxsize=None)
+def file_modes_bind():
+    """Whether this user is refused a file without read permission (not so
+    for root): tests that take a file's permissions away need it."""
+    with tempfile.TemporaryDirectory(prefix="tq-e2e-") as directory:
+        path = os.path.join(directory, "probe")
+        with open(path, "wb"):
+            pass
+        os.chmod(path, 0)
+        try:
+            with open(path, "rb"):
+                return False
+        except PermissionError:
+            return True
