@@ -18,23 +18,15 @@
 #include "platform/command_line_posix.h"
 #include "platform/command_tail.h"
 #include "platform/dos_errors.h"
+#include "support/host_directory.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DosHandle FirstFileHandle = 5;
-constexpr DosHandle HandleTableSize = 20;
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string HostFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using hosttest::HostFileBytes;
+using hosttest::WriteHostFile;
 
 // Bytes that tell their positions apart.
 std::string NumberedBytes(size_t size) {
@@ -43,56 +35,7 @@ std::string NumberedBytes(size_t size) {
     return bytes;
 }
 
-// Each test in a fresh directory of its own, made the current one; every DOS
-// handle is closed afterwards, since the handle table lives for the process.
-class DosServicesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tq-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-
-    void TearDown() override {
-        for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) CloseHandle(h);
-        fs::current_path(previous_);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        fs::remove_all(dir_);
-    }
-
-    static DosHandle Open(const char* name, uint8_t access) {
-        DosHandle handle = NoHandle;
-        EXPECT_EQ(OpenHandle(name, access, handle), DosOk) << name;
-        return handle;
-    }
-
-    static std::string Read(DosHandle handle, uint16_t count) {
-        std::string bytes(count, '\0');
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(ReadHandle(handle, bytes.data(), count, done), DosOk);
-        bytes.resize(done);
-        return bytes;
-    }
-
-    static uint16_t Write(DosHandle handle, const std::string& bytes) {
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(WriteHandle(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done), DosOk);
-        return done;
-    }
-
-    static int32_t Seek(DosHandle handle, int32_t offset, uint8_t method) {
-        int32_t position = -1;
-        EXPECT_EQ(MoveFilePointer(handle, offset, method, position), DosOk);
-        return position;
-    }
-
-    std::string dir_;
-    fs::path previous_;
-};
+using DosServicesTest = hosttest::HostDirectoryTest;
 
 TEST_F(DosServicesTest, ReportsDosFive) {
     EXPECT_EQ(GetDosVersion().major, 5);

@@ -13,20 +13,15 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "support/host_directory.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string HostFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using hosttest::HostFileBytes;
+using hosttest::WriteHostFile;
 
 std::set<std::string> EntriesOf(const std::string& directory) {
     std::set<std::string> names;
@@ -34,29 +29,17 @@ std::set<std::string> EntriesOf(const std::string& directory) {
     return names;
 }
 
-// Each test in a fresh directory of its own, made the current one.
-class HostNamesTest : public ::testing::Test {
+// Each test in a fresh directory of its own holding a few entries.
+class HostNamesTest : public hosttest::HostDirectoryTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tq-names-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
+        HostDirectoryTest::SetUp();
         WriteHostFile("TODAY.JUL", "july");
         fs::create_directory("sub");
         WriteHostFile("sub/File", "inner");
         WriteHostFile("abc", "lower");
         WriteHostFile("ABC", "upper");
     }
-
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-    std::string dir_;
-    fs::path previous_;
 };
 
 TEST_F(HostNamesTest, ResolvesDosNamesOntoTheHostsEntries) {

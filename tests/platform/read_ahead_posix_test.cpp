@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "support/host_directory.h"
 
 namespace platform {
 namespace {
@@ -22,14 +23,8 @@ namespace fs = std::filesystem;
 constexpr size_t RecordSize = 315;
 constexpr size_t ReadAheadSize = 64 * 1024;
 
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string HostFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using hosttest::HostFileBytes;
+using hosttest::WriteHostFile;
 
 // Bytes that tell their positions apart over more than one read-ahead.
 std::string NumberedBytes(size_t size) {
@@ -38,45 +33,7 @@ std::string NumberedBytes(size_t size) {
     return bytes;
 }
 
-class ReadAheadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tq-readahead-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-
-    void TearDown() override {
-        for (DosHandle h = 5; h < 20; ++h) CloseHandle(h);
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-    static DosHandle Open(const char* name, uint8_t access) {
-        DosHandle handle = NoHandle;
-        EXPECT_EQ(OpenHandle(name, access, handle), DosOk) << name;
-        return handle;
-    }
-
-    static std::string Read(DosHandle handle, uint16_t count) {
-        std::string bytes(count, '\0');
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(ReadHandle(handle, bytes.data(), count, done), DosOk);
-        bytes.resize(done);
-        return bytes;
-    }
-
-    static int32_t Seek(DosHandle handle, int32_t offset, uint8_t method) {
-        int32_t position = -1;
-        EXPECT_EQ(MoveFilePointer(handle, offset, method, position), DosOk);
-        return position;
-    }
-
-    std::string dir_;
-    fs::path previous_;
-};
+using ReadAheadTest = hosttest::HostDirectoryTest;
 
 // The user file's loop: where am I, how long is the file, back again, read a
 // record; records straddle the read-ahead's edges.
