@@ -27,7 +27,8 @@ inline constexpr uint16_t CriticalGeneralFailure = 162;
 /// read fault or a write fault accordingly.
 enum class HostDirection { Other, Reading, Writing };
 
-/// The DOS code for a host error number (errno).
+/// The DOS code for a host error number (errno on POSIX, GetLastError() on
+/// Windows).
 uint16_t DosErrorFromHost(int hostError, HostDirection direction);
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 // The DOS services the program uses, played on the host: file handles, the
 // version, the date, the Ctrl-C check, the standard output and process end.
 //
-// One implementation per host (dos_services_posix.cpp); the tests link a
-// recording fake (tests/support/fake_dos.cpp) instead. Every file service
-// first checks the Ctrl-C flag, as DOS does with its break check on: when it
-// is set, the break handler runs (it ends the process).
+// One implementation per host (dos_services_posix.cpp, dos_services_win32.cpp);
+// the tests link a recording fake (tests/support/fake_dos.cpp) instead. Every
+// file service first checks the Ctrl-C flag, as DOS does with its break check
+// on: when it is set, the break handler runs (it ends the process).
 #pragma once
 
 #include <cstdint>

@@ -122,6 +122,13 @@ void DropReadAheadOf(DosHandle handle) {
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
 // Puts an opened descriptor into a free slot.
+bool HasFreeSlot() {
+    for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
+        if (Handles[h].fd < 0) return true;
+    }
+    return false;
+}
+
 uint16_t TakeSlot(int fd, DosHandle& handle) {
     struct stat info;
     if (fstat(fd, &info) != 0) {
@@ -222,6 +229,7 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     std::string path;
     if (const uint16_t code = ResolveDosName(name, path)) return code;
     if (flags != O_RDONLY && IsReadOnlyFile(path)) return DosAccessDenied;
+    if (!HasFreeSlot()) return DosTooManyOpenFiles;
     // Non-blocking only for the open itself, so that a FIFO cannot hang it.
     const int fd = open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return HostError(HostDirection::Other);
@@ -235,6 +243,8 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
     std::string path;
     if (const uint16_t code = ResolveDosName(name, path)) return code;
     if (IsReadOnlyFile(path)) return DosAccessDenied;
+    // Without a free handle the create fails before it can empty the file.
+    if (!HasFreeSlot()) return DosTooManyOpenFiles;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
                         CreateMode);
     if (fd < 0) return HostError(HostDirection::Other);

@@ -1,9 +1,9 @@
 // The host terminal that mirrors the 80 x 25 screen and gives its keys.
 //
 // screen.cpp keeps the cells; this layer only shows them and reads keys. One
-// implementation per host (terminal_posix.cpp); the tests link a fake
-// (tests/support/fake_terminal.cpp) that shows nothing and takes keys from a
-// queue the test fills.
+// implementation per host (terminal_posix.cpp, terminal_win32.cpp); the tests
+// link a fake (tests/support/fake_terminal.cpp) that shows nothing and takes
+// keys from a queue the test fills.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/break_posix.h"
-#include "platform/command_line_posix.h"
+#include "platform/host_start.h"
 #include "platform/command_tail.h"
 #include "platform/dos_errors.h"
 #include "support/host_directory.h"
@@ -212,6 +212,9 @@ TEST_F(DosServicesTest, FifteenFilesAtMost) {
     EXPECT_EQ(OpenHandle("FILE", 0, handle), DosTooManyOpenFiles);
     EXPECT_EQ(handle, NoHandle);
     EXPECT_EQ(CreateHandle("OTHER", handle), DosTooManyOpenFiles);
+    // A create refused for want of a handle leaves an existing file whole.
+    EXPECT_EQ(CreateHandle("FILE", handle), DosTooManyOpenFiles);
+    EXPECT_EQ(HostFileBytes("FILE"), "x");
 
     // A closed handle is free again, the lowest first.
     ASSERT_EQ(CloseHandle(8), DosOk);

@@ -1,0 +1,294 @@
+// DOS file services on Win32 file handles.
+//
+// DOS handles are slots of a 20-entry table (the process's file table under
+// DOS); handles 0 to 4 are the standard devices, so files get 5 and up. The
+// access bits of an open become GENERIC_READ / GENERIC_WRITE and the sharing
+// bits become Windows share flags, so that sharing between this process and
+// the board's programs is enforced by Windows as SHARE enforced it under DOS:
+//
+//   DOS sharing          share flags                    why
+//   deny none   (40h)    FILE_SHARE_READ | _WRITE       others may read and write
+//   deny write  (20h)    FILE_SHARE_READ                others may only read
+//   deny read   (30h)    FILE_SHARE_WRITE               others may only write
+//   deny all    (10h)    none                           nobody else may open it
+//   compatibility (00h)  FILE_SHARE_READ | _WRITE       see below
+//
+// Compatibility mode lets every program on the machine open the file again in
+// compatibility mode, for any access, as often as it likes; it refuses only
+// opens in the other sharing modes. Windows has no such mode: the nearest is
+// to share reading and writing, which keeps what compatibility-mode programs
+// rely on (they coexist) and gives up the refusal of the others. The create
+// (function 3Ch) opens its file for reading and writing in compatibility mode
+// too. FILE_SHARE_DELETE is never given: under DOS no program could delete or
+// rename a file that another one had open.
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "platform/break_win32.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_services.h"
+#include "platform/host_names_win32.h"
+
+namespace platform {
+namespace {
+
+constexpr DosVersion ReportedVersion = {5, 0};
+constexpr uint8_t BreakExitCode = 255;
+constexpr size_t HandleTableSize = 20;
+constexpr DosHandle FirstFileHandle = 5;
+constexpr uint8_t AccessBits = 0x07;
+constexpr uint8_t AccessRead = 0;
+constexpr uint8_t AccessWrite = 1;
+constexpr uint8_t AccessReadWrite = 2;
+constexpr int SharingShift = 4;
+constexpr uint8_t SharingBits = 0x07;
+constexpr uint8_t SharingCompatibility = 0;
+constexpr uint8_t SharingDenyAll = 1;
+constexpr uint8_t SharingDenyWrite = 2;
+constexpr uint8_t SharingDenyRead = 3;
+constexpr uint8_t SharingDenyNone = 4;
+constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr uint8_t LockOperation = 0;
+constexpr uint8_t UnlockOperation = 1;
+// How long a closing console or a shutdown waits for the run to reach its
+// next file call and end through its exit procedures; Windows ends the
+// process itself soon after.
+constexpr DWORD CloseGraceMs = 4000;
+
+std::atomic<bool> BreakFlag{false};
+std::atomic<bool> KeyReadActive{false};
+std::atomic<bool> BreakKey{false};
+HANDLE WakeEvent = nullptr;
+BreakHandler TheBreakHandler = nullptr;
+
+struct HandleSlot {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool diskFile = false;
+};
+std::array<HandleSlot, HandleTableSize> Handles;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            if (KeyReadActive) {
+                BreakKey = true;
+            } else {
+                BreakFlag = true;
+            }
+            SetEvent(WakeEvent);
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            BreakFlag = true;
+            SetEvent(WakeEvent);
+            Sleep(CloseGraceMs);
+            return TRUE;
+        case CTRL_LOGOFF_EVENT: return TRUE;
+        default: return FALSE;
+    }
+}
+
+// The break check that DOS makes at each of its file calls.
+void CheckBreak() {
+    if (!BreakFlag.exchange(false)) return;
+    if (TheBreakHandler != nullptr) TheBreakHandler();
+    TerminateProcess(BreakExitCode);
+}
+
+HandleSlot* SlotOf(DosHandle handle) {
+    if (handle < FirstFileHandle || handle >= HandleTableSize) return nullptr;
+    HandleSlot& slot = Handles[handle];
+    return slot.file != INVALID_HANDLE_VALUE ? &slot : nullptr;
+}
+
+uint16_t HostError(HostDirection direction) {
+    return DosErrorFromHost(static_cast<int>(GetLastError()), direction);
+}
+
+bool ShareFlagsFor(uint8_t sharing, DWORD& share) {
+    switch (sharing) {
+        case SharingCompatibility: share = ShareReadWrite; return true;
+        case SharingDenyAll: share = 0; return true;
+        case SharingDenyWrite: share = FILE_SHARE_READ; return true;
+        case SharingDenyRead: share = FILE_SHARE_WRITE; return true;
+        case SharingDenyNone: share = ShareReadWrite; return true;
+        default: return false;
+    }
+}
+
+// The lowest free slot, or NoHandle.
+DosHandle FreeSlot() {
+    for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
+        if (Handles[h].file == INVALID_HANDLE_VALUE) return h;
+    }
+    return NoHandle;
+}
+
+// Opens or creates a file into the lowest free slot. The slot is found
+// first, so that a create without a free handle leaves no file behind.
+uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition, DosHandle& handle) {
+    const DosHandle slot = FreeSlot();
+    if (slot == NoHandle) return DosTooManyOpenFiles;
+    std::wstring path;
+    if (const uint16_t code = DosNameToWide(name, path)) return code;
+    const HANDLE file =
+        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
+    Handles[slot].file = file;
+    Handles[slot].diskFile = GetFileType(file) == FILE_TYPE_DISK;
+    handle = slot;
+    return DosOk;
+}
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+}  // namespace
+
+void InstallBreakHandler() {
+    if (WakeEvent == nullptr) WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool BreakPending() { return BreakFlag; }
+
+void SetKeyReadActive(bool active) { KeyReadActive = active; }
+
+bool TakeBreakKey() { return BreakKey.exchange(false); }
+
+HANDLE BreakEvent() { return WakeEvent; }
+
+void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }
+
+DosVersion GetDosVersion() { return ReportedVersion; }
+
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    DWORD access;
+    switch (accessCode & AccessBits) {
+        case AccessRead: access = GENERIC_READ; break;
+        case AccessWrite: access = GENERIC_WRITE; break;
+        case AccessReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+        default: return DosInvalidAccessCode;
+    }
+    DWORD share;
+    if (!ShareFlagsFor((accessCode >> SharingShift) & SharingBits, share)) return DosInvalidAccessCode;
+    return OpenFile(name, access, share, OPEN_EXISTING, handle);
+}
+
+uint16_t CreateHandle(const char* name, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    return OpenFile(name, GENERIC_READ | GENERIC_WRITE, ShareReadWrite, CREATE_ALWAYS, handle);
+}
+
+uint16_t CloseHandle(DosHandle handle) {
+    CheckBreak();
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    const HANDLE file = slot->file;
+    slot->file = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) return HostError(HostDirection::Writing);
+    return DosOk;
+}
+
+uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    CheckBreak();
+    bytesRead = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    DWORD n = 0;
+    if (!ReadFile(slot->file, buffer, count, &n, nullptr)) {
+        // A pipe whose writer has gone has ended, as a file at its end.
+        if (GetLastError() == ERROR_BROKEN_PIPE) return DosOk;
+        return HostError(HostDirection::Reading);
+    }
+    bytesRead = static_cast<uint16_t>(n);
+    return DosOk;
+}
+
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
+    CheckBreak();
+    bytesWritten = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+
+    if (count == 0) {
+        // DOS sets the end of the file here; devices have none to set.
+        if (slot->diskFile && !SetEndOfFile(slot->file)) return HostError(HostDirection::Writing);
+        return DosOk;
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    DWORD total = 0;
+    while (total < count) {
+        DWORD n = 0;
+        if (!WriteFile(slot->file, in + total, count - total, &n, nullptr)) {
+            const DWORD error = GetLastError();
+            total += n;
+            bytesWritten = static_cast<uint16_t>(total);
+            // A full disk is a short write under DOS, not an error.
+            if (IsDiskFull(error)) return DosOk;
+            return DosErrorFromHost(static_cast<int>(error), HostDirection::Writing);
+        }
+        if (n == 0) break;
+        total += n;
+    }
+    bytesWritten = static_cast<uint16_t>(total);
+    return DosOk;
+}
+
+uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    CheckBreak();
+    position = 0;
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    DWORD from;
+    switch (method) {
+        case SeekFromStart: from = FILE_BEGIN; break;
+        case SeekFromCurrent: from = FILE_CURRENT; break;
+        case SeekFromEnd: from = FILE_END; break;
+        default: return DosInvalidFunction;
+    }
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    LARGE_INTEGER result;
+    if (!SetFilePointerEx(slot->file, distance, &result, from)) return HostError(HostDirection::Other);
+    position = static_cast<int32_t>(result.QuadPart);
+    return DosOk;
+}
+
+uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {
+    CheckBreak();
+    HandleSlot* slot = SlotOf(handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    BOOL done;
+    switch (operation) {
+        case LockOperation: done = LockFile(slot->file, offset, 0, length, 0); break;
+        case UnlockOperation: done = UnlockFile(slot->file, offset, 0, length, 0); break;
+        default: return DosInvalidFunction;
+    }
+    return done ? DosOk : HostError(HostDirection::Other);
+}
+
+DosDate GetDate() {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    return DosDate{local.wYear, static_cast<uint8_t>(local.wMonth), static_cast<uint8_t>(local.wDay),
+                   static_cast<uint8_t>(local.wDayOfWeek)};
+}
+
+void WriteStandardOutput(char c) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    DWORD n;
+    WriteFile(out, &c, 1, &n, nullptr);
+}
+
+void TerminateProcess(uint8_t exitCode) { std::exit(exitCode); }
+
+}  // namespace platform
