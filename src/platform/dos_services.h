@@ -26,6 +26,23 @@ struct DosVersion {
     uint8_t minor;
 };
 
+/// The version every host reports: DOS 5.0, so sharing codes are in effect.
+inline constexpr DosVersion HostDosVersion = {5, 0};
+
+/// The process's file table: handles 0 to 4 are the standard devices, files
+/// get 5 to 19.
+inline constexpr DosHandle FirstFileHandle = 5;
+inline constexpr DosHandle HandleTableSize = 20;
+
+/// Bits 0-2 of an access code: the access asked for.
+inline constexpr uint8_t AccessBits = 0x07;
+inline constexpr uint8_t AccessRead = 0;
+inline constexpr uint8_t AccessWrite = 1;
+inline constexpr uint8_t AccessReadWrite = 2;
+
+/// The exit code of a run ended by Ctrl-C.
+inline constexpr uint8_t BreakExitCode = 255;
+
 struct DosDate {
     uint16_t year;
     uint8_t month;      ///< 1-12

@@ -28,14 +28,6 @@
 namespace platform {
 namespace {
 
-constexpr DosVersion ReportedVersion = {5, 0};
-constexpr uint8_t BreakExitCode = 255;
-constexpr size_t HandleTableSize = 20;
-constexpr DosHandle FirstFileHandle = 5;
-constexpr uint8_t AccessBits = 0x07;
-constexpr uint8_t AccessRead = 0;
-constexpr uint8_t AccessWrite = 1;
-constexpr uint8_t AccessReadWrite = 2;
 constexpr mode_t CreateMode = 0666;
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr size_t ReadAheadSize = 64 * 1024;
@@ -214,7 +206,7 @@ bool BreakPending() { return BreakFlag != 0; }
 
 void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }
 
-DosVersion GetDosVersion() { return ReportedVersion; }
+DosVersion GetDosVersion() { return HostDosVersion; }
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     CheckBreak();

@@ -36,14 +36,6 @@
 namespace platform {
 namespace {
 
-constexpr DosVersion ReportedVersion = {5, 0};
-constexpr uint8_t BreakExitCode = 255;
-constexpr size_t HandleTableSize = 20;
-constexpr DosHandle FirstFileHandle = 5;
-constexpr uint8_t AccessBits = 0x07;
-constexpr uint8_t AccessRead = 0;
-constexpr uint8_t AccessWrite = 1;
-constexpr uint8_t AccessReadWrite = 2;
 constexpr int SharingShift = 4;
 constexpr uint8_t SharingBits = 0x07;
 constexpr uint8_t SharingCompatibility = 0;
@@ -164,7 +156,7 @@ HANDLE BreakEvent() { return WakeEvent; }
 
 void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }
 
-DosVersion GetDosVersion() { return ReportedVersion; }
+DosVersion GetDosVersion() { return HostDosVersion; }
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     CheckBreak();

@@ -69,7 +69,7 @@ void WriteHex4(uint16_t value) {
     platform::TerminateProcess(exitCode);
 }
 
-void OnBreak() { Halt(BreakExitCode); }
+void OnBreak() { Halt(platform::BreakExitCode); }
 
 }  // namespace
 

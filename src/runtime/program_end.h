@@ -15,9 +15,6 @@ using ExitProcedure = void (*)();
 /// The exit procedure in force (none at start).
 extern ExitProcedure ExitProc;
 
-/// Exit code for a run ended by Ctrl-C.
-inline constexpr uint8_t BreakExitCode = 255;
-
 /// Connects Ctrl-C to program end: when a DOS file call finds the break flag
 /// set, the exit procedures run and the process ends with 255, no message.
 void StartProgram();

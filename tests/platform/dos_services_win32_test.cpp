@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DosHandle FirstFileHandle = 5;
-constexpr DosHandle HandleTableSize = 20;
-
 void WriteHostFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

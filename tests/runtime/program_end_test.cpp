@@ -212,7 +212,7 @@ TEST_F(ProgramEndTest, CtrlCAtADosCallEndsThroughTheExitProceduresWith255) {
                   char record[10];
                   ReadRecord(BreakFile, record);
               }),
-              BreakExitCode);
+              platform::BreakExitCode);
     ASSERT_EQ(Log.size(), 1u);
     EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Read).empty()) << "the read was not done";
     EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 1u) << "the exit procedure closed the file";

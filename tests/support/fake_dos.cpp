@@ -27,15 +27,13 @@ struct OpenFile {
 };
 
 constexpr size_t Unlimited = static_cast<size_t>(-1);
-constexpr platform::DosHandle FirstHandle = 5;
-constexpr platform::DosHandle HandleLimit = 20;
 
 std::map<std::string, FakeFile> Disk;
 std::vector<std::string> Directories;
 std::map<platform::DosHandle, OpenFile> Open;
 std::vector<DosCall> Recorded;
 std::string Output;
-platform::DosVersion Version{5, 0};
+platform::DosVersion Version = platform::HostDosVersion;
 platform::DosDate Today{2024, 7, 4, 4};
 size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
@@ -76,7 +74,7 @@ DosCall NewCall(CallKind kind, const char* name = "") {
 namespace {
 
 platform::DosHandle FreeHandle() {
-    for (platform::DosHandle h = FirstHandle; h < HandleLimit; ++h) {
+    for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) {
         if (Open.find(h) == Open.end()) return h;
     }
     return platform::NoHandle;
@@ -90,7 +88,7 @@ void Reset() {
     Open.clear();
     Recorded.clear();
     Output.clear();
-    Version = {5, 0};
+    Version = platform::HostDosVersion;
     Today = {2024, 7, 4, 4};
     FreeSpace = Unlimited;
     BreakFlag = false;

@@ -29,9 +29,6 @@ inline std::string HostFileBytes(const std::string& path) {
 
 class HostDirectoryTest : public ::testing::Test {
 protected:
-    static constexpr platform::DosHandle FirstFileHandle = 5;
-    static constexpr platform::DosHandle HandleTableSize = 20;
-
     void SetUp() override {
         char pattern[] = "/tmp/tq-host-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -42,7 +39,7 @@ protected:
 
     void TearDown() override {
         namespace fs = std::filesystem;
-        for (platform::DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) platform::CloseHandle(h);
+        for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) platform::CloseHandle(h);
         fs::current_path(previous_);
         // Directories a test made unreadable must be opened again to go.
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
