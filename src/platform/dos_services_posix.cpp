@@ -113,7 +113,6 @@ void DropReadAheadOf(DosHandle handle) {
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
-// Puts an opened descriptor into a free slot.
 bool HasFreeSlot() {
     for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
         if (Handles[h].fd < 0) return true;
@@ -121,6 +120,7 @@ bool HasFreeSlot() {
     return false;
 }
 
+// Puts an opened descriptor into a free slot.
 uint16_t TakeSlot(int fd, DosHandle& handle) {
     struct stat info;
     if (fstat(fd, &info) != 0) {
