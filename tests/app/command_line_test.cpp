@@ -11,6 +11,7 @@
 #include "platform/command_tail.h"
 #include "platform/screen.h"
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace app {
 namespace {
@@ -72,18 +73,8 @@ Parsed ParsedOptions() {
                   o.SeparateSections};
 }
 
-std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= platform::ScreenColumns; ++column) {
-        text.push_back(static_cast<char>(platform::CellAt(column, row).character));
-    }
-    return text;
-}
-
-std::string Padded(std::string text) {
-    text.resize(platform::ScreenColumns, ' ');
-    return text;
-}
+using screentest::RowText;
+using screentest::Padded;
 
 class CommandLineTest : public ::testing::Test {
 protected:

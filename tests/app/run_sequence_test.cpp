@@ -23,6 +23,7 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace app {
 namespace {
@@ -32,18 +33,8 @@ using fakedos::DosCall;
 
 constexpr uint8_t ReadDenyNoneCode = 0x40;
 
-std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= platform::ScreenColumns; ++column) {
-        text.push_back(static_cast<char>(platform::CellAt(column, row).character));
-    }
-    return text;
-}
-
-std::string Padded(std::string text) {
-    text.resize(platform::ScreenColumns, ' ');
-    return text;
-}
+using screentest::RowText;
+using screentest::Padded;
 
 // A 315-byte user record with its name and birth date fields.
 std::string UserRecord(const std::string& name, const std::string& birthDate) {

@@ -15,6 +15,7 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace app {
 namespace {
@@ -24,18 +25,8 @@ constexpr uint8_t WhiteOnBlue = 0x1F;
 constexpr uint8_t LightGrayOnBlue = 0x17;
 constexpr uint8_t LightGrayOnBrown = 0x67;
 
-std::string RowText(int row, int from = 1, int to = platform::ScreenColumns) {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-        text.push_back(static_cast<char>(platform::CellAt(column, row).character));
-    }
-    return text;
-}
-
-std::string Padded(std::string text) {
-    text.resize(platform::ScreenColumns, ' ');
-    return text;
-}
+using screentest::RowText;
+using screentest::Padded;
 
 void ExpectRowBlank(int row) {
     for (int column = 1; column <= platform::ScreenColumns; ++column) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace platform {
 namespace {
@@ -20,14 +21,7 @@ protected:
     }
 };
 
-// The characters of screen row `row`, columns from..to.
-std::string RowText(int row, int from, int to) {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-        text.push_back(static_cast<char>(CellAt(column, row).character));
-    }
-    return text;
-}
+using screentest::RowText;
 
 // Every cell the terminal was told to show matches the buffer.
 void ExpectTerminalMirrorsScreen() {
