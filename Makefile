@@ -1,45 +1,82 @@
-# The README's commands: `make run`, `make test`, `make install`, `make bench`.
+# The README's commands: `make run`, `make test`, `make install`,
+# `make package`, `make bench`, and the Windows build's.
+#
+# Each command first installs the Debian packages it needs and lacks
+# (setup/ensure-packages, from the list in setup/debian-packages);
+# NO_INSTALL=1 skips that for those who manage their packages themselves.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+NO_INSTALL ?=
 
-.PHONY: all configure build test run install clean bench windows windows-test
+ENSURE = $(if $(NO_INSTALL),@echo "NO_INSTALL: not checking the Debian packages of:",setup/ensure-packages)
+CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+
+.PHONY: all build test run install package bench windows windows-test windows-package clean
 
 all: build
 
-configure:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
-
-build: configure
+build:
+	$(ENSURE) build
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+# The example board in $(BUILD_DIR)/example-board, a nightly run there on
+# today's date, and the colour file shown as a caller sees it.
+run:
+	$(ENSURE) build
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target run-example
 
-run: build
-	cmake --build $(BUILD_DIR) --target run-example
+test:
+	$(ENSURE) build package test
+	$(CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
+# $(BUILD_DIR)/tqtoday_$(VERSION)_amd64.deb
+package:
+	$(ENSURE) build package
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+	cd $(BUILD_DIR) && cpack -G DEB
+
 # Builds the program, then times it on generated boards (BENCH_FLAGS: see
 # bench/run_bench.py --help).
-bench: configure
+bench:
+	$(ENSURE) build bench
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target tqtoday
 	/usr/bin/python3 bench/run_bench.py --build-dir $(BUILD_DIR) $(BENCH_FLAGS)
 
 # The 64-bit Windows build, cross-compiled with mingw-w64:
-# $(WINDOWS_BUILD_DIR)/src/TQTODAY.EXE. windows-test runs its tests under
-# wine, the program against the Linux build among them.
+# $(WINDOWS_BUILD_DIR)/TQTODAY.EXE, TQCHECK.EXE and TQIMPORT.EXE.
+# windows-test runs its tests under wine, the programs against the Linux
+# build among them; windows-package makes the zip
+# $(WINDOWS_BUILD_DIR)/tqtoday-$(VERSION)-win64.zip.
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  $(WINDOWS_CMAKE_FLAGS)
 
 windows:
-	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(WINDOWS_CMAKE_FLAGS)
+	$(ENSURE) build windows
+	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS)
 
-windows-test: windows build
+windows-test:
+	$(ENSURE) build package test windows
+	$(CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+	$(WINDOWS_CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS)
 	bash tests/e2e_windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
 
+windows-package: windows
+	cd $(WINDOWS_BUILD_DIR) && cpack -G ZIP
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

@@ -2,7 +2,7 @@
 """The benchmark behind `make bench`.
 
 Generates its inputs under BUILD_DIR/bench/ (never in the source tree), runs
-the real program, BUILD_DIR/src/tqtoday, on them several times (the date fixed at
+the real program, BUILD_DIR/tqtoday, on them several times (the date fixed at
 2024-07-04 through libfaketime, no terminal), and prints one table: the
 median wall time, the input throughput, the peak resident memory and the CPU
 time of each command, next to `cat` and `grep -c` of today's key on the same
@@ -230,7 +230,7 @@ class Tools:
     def __init__(self, build_dir, scratch):
         self.build_dir = build_dir
         self.scratch = scratch
-        self.program = os.path.join(build_dir, "src", "tqtoday")
+        self.program = os.path.join(build_dir, "tqtoday")
         self.faketime = None
         self.measure = os.path.join(scratch, "measure")
         self.valgrind = shutil.which("valgrind")

@@ -18,13 +18,13 @@ bytes, None for a file the harness may not read; symbolic links, FIFOs and
 devices are left out, as reading them could block or never end).
 
 The programs are found through the environment, which ctest sets:
-  TQTODAY        the program under test (build/src/tqtoday)
+  TQTODAY        the program under test (build/tqtoday)
   MAKE_USERFILE  the example board's user-file maker (build/tools/make_userfile)
   TQ_EXAMPLE_DIR the example board (example/ in the source tree)
 Set TQ_E2E_KEEP=1 to keep the run directories (their paths go to stderr).
 
 Running one test by hand, from the source tree after a build in build/:
-  cd tests/e2e && TQTODAY=../../build/src/tqtoday \\
+  cd tests/e2e && TQTODAY=../../build/tqtoday \\
     MAKE_USERFILE=../../build/tools/make_userfile TQ_EXAMPLE_DIR=../../example \\
     /usr/bin/python3 -B -m unittest -v test_nightly.NightlyRun.test_july_fourth
 or through ctest: ctest --test-dir build -R e2e.nightly --output-on-failure

@@ -9,6 +9,9 @@ install rules put all three programs and their man pages in place.
 
 The programs come from the environment, which ctest sets: TQTODAY, TQCHECK,
 TQIMPORT, and TQ_BUILD_DIR (the build directory, for `cmake --install`).
+For the Windows build, run_windows_tests.sh names TQTODAY.EXE, TQCHECK.EXE
+and TQIMPORT.EXE there and sets TQ_RUN_WITH=wine (with WINEPREFIX); the
+install test is then left out (the zip's own test covers it).
 """
 
 import glob
@@ -44,11 +47,29 @@ CALENDAR = "\n".join([
 ])
 
 
+# The emulator of a cross build's programs (wine), or nothing.
+RUN_WITH = os.environ.get("TQ_RUN_WITH", "").split()
+
+
 def program(name):
+    """The command that runs the built program named by `name`."""
     path = os.environ.get(name)
-    if not path or not os.access(path, os.X_OK):
+    if not path or not os.path.isfile(path):
         raise AssertionError(f"{name} does not name a built program (ctest sets it)")
-    return os.path.abspath(path)
+    return [*RUN_WITH, os.path.abspath(path)]
+
+
+def host_env(env):
+    """`env` with what the emulator needs from ours: wine its prefix, quiet,
+    and its file times left alone by libfaketime."""
+    if not RUN_WITH:
+        return env
+    env = dict(env)
+    env.update({"WINEPREFIX": os.environ["WINEPREFIX"], "WINEDEBUG": "-all",
+                "WINEDLLOVERRIDES": "mscoree,mshtml=", "LC_ALL": "C.UTF-8", "NO_FAKE_STAT": "1"})
+    if "HOME" in os.environ:
+        env["HOME"] = os.environ["HOME"]
+    return env
 
 
 def libfaketime():
@@ -60,6 +81,8 @@ def libfaketime():
 
 def run(argv, cwd, env=None):
     """Runs a program without a terminal (a session of its own), stdin empty."""
+    if env is None and RUN_WITH:
+        env = host_env(dict(os.environ))
     return subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=RUN_TIMEOUT, start_new_session=True)
 
@@ -84,7 +107,7 @@ class CompanionTools(unittest.TestCase):
             f.write(CALENDAR)
 
     def tqimport(self, *args):
-        return run([program("TQIMPORT"), *args], cwd=self.work)
+        return run([*program("TQIMPORT"), *args], cwd=self.work)
 
     def test_imported_board_shows_its_day_and_passes_tqcheck(self):
         # The board's own July file, ended by a Ctrl-Z, in lower case.
@@ -97,12 +120,12 @@ class CompanionTools(unittest.TestCase):
         self.assertIn(b"skipped: 4 lines in other date forms, 6 preprocessor lines, 1 other line", first.stdout)
         self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
 
-        env = {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LD_PRELOAD": libfaketime(),
-               "FAKETIME": "@2024-07-04 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+        env = host_env({"PATH": "/usr/bin:/bin", "TZ": "UTC", "LD_PRELOAD": libfaketime(),
+                        "FAKETIME": "@2024-07-04 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
         # A sanitizer build must tolerate the preloaded library in front of it.
         asan = os.environ.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
-        today = run([program("TQTODAY"), "/O", "WELCOME2", "/S", "Harbour", "BBS"], cwd=self.board, env=env)
+        today = run([*program("TQTODAY"), "/O", "WELCOME2", "/S", "Harbour", "BBS"], cwd=self.board, env=env)
         self.assertEqual(today.returncode, 0, today.stdout + today.stderr)
         shown = read_bytes(os.path.join(self.board, "WELCOME2.BBS")).split(b"\r\n")
         expected = [
@@ -121,7 +144,7 @@ class CompanionTools(unittest.TestCase):
         self.assertEqual(b" ".join(line.strip() for line in wrapped), b" ".join([b"word"] * 30))
         self.assertNotIn(b"The next day", b"\r\n".join(shown))
 
-        check = run([program("TQCHECK")], cwd=self.board)
+        check = run(program("TQCHECK"), cwd=self.board)
         self.assertEqual(check.returncode, 0, check.stdout)
         self.assertNotIn(b"warning", check.stdout)
         self.assertIn(b"TODAY.JUL: 8 lines; entries: 8 S, 0 B, 0 R; days without any entry: 1-3, 6-31",
@@ -137,15 +160,16 @@ class CompanionTools(unittest.TestCase):
         path = os.path.join(self.board, "TODAY.AUG")
         with open(path, "wb") as f:
             f.write(b"S0801 written by a Linux editor\nS0802 with LF line ends\n")
-        check = run([program("TQCHECK"), path], cwd=self.work)
+        check = run([*program("TQCHECK"), path], cwd=self.work)
         self.assertEqual(check.returncode, 1)
         self.assertEqual(check.stdout.decode().splitlines()[0],
                          f"{path}:1: warning: LF-only line ends: the whole file reads as one line")
 
-        missing = run([program("TQCHECK"), "board/TODAY.SEP"], cwd=self.work)
+        missing = run([*program("TQCHECK"), "board/TODAY.SEP"], cwd=self.work)
         self.assertEqual(missing.returncode, 2)
         self.assertIn(b"board/TODAY.SEP: cannot read (DOS error 2: file not found)", missing.stderr)
 
+    @unittest.skipIf(RUN_WITH, "the Windows build installs into its zip")
     def test_install_puts_the_tools_beside_tqtoday(self):
         prefix = os.path.join(self.work, "prefix")
         build = os.environ.get("TQ_BUILD_DIR")
@@ -155,7 +179,11 @@ class CompanionTools(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         for name in ["tqtoday", "tqcheck", "tqimport"]:
             self.assertTrue(os.access(os.path.join(prefix, "bin", name), os.X_OK), name)
-            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man1", name + ".1")), name)
+            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man1", name + ".1.gz")), name)
+        for path in ["share/doc/tqtoday/examples/board/TODAY.JUL", "share/doc/tqtoday/examples/board/TQUSERS.DAT",
+                     "share/doc/tqtoday/examples/board.conf", "lib/systemd/system/tqtoday@.service",
+                     "lib/systemd/system/tqtoday@.timer"]:
+            self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
 
 
 if __name__ == "__main__":

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The Windows build's tests under wine: the unit tests and the host tests of
 # the Windows build (ctest in the Windows build directory), then the program
-# against the Linux build on the same fixtures (test_windows_runs.py).
+# against the Linux build on the same fixtures (test_windows_runs.py), the
+# companion tools' end-to-end tests with the Windows programs, and the zip.
 #
 #   tests/e2e_windows/run_windows_tests.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
 #
-# Both builds must be there (make windows, make build). The wine prefix lives
-# in the Windows build directory; its first start creates it, which takes a
-# while. One wine server runs for all the tests and is ended at the end.
+# Both builds must be there, with their tests (make windows-test builds
+# them). The wine prefix lives in the Windows build directory; its first
+# start creates it, which takes a while. One wine server runs for all the
+# tests and is ended at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 windows_build=$(realpath -m "${1:-build-windows}")
 linux_build=$(realpath -m "${2:-build}")
-for program in "$windows_build/src/TQTODAY.EXE" "$linux_build/src/tqtoday"; do
+for program in "$windows_build"/{TQTODAY,TQCHECK,TQIMPORT}.EXE "$linux_build/tqtoday"; do
   [ -x "$program" ] || { echo "$program is missing: run make windows and make build first" >&2; exit 1; }
 done
 
@@ -38,7 +40,19 @@ ctest --test-dir "$windows_build" --output-on-failure -j"$(nproc)"
 
 echo "== TQTODAY.EXE under wine against the Linux build"
 PYTHONPATH=tests/e2e:tests/e2e_windows PYTHONDONTWRITEBYTECODE=1 \
-  TQTODAY="$linux_build/src/tqtoday" \
-  TQTODAY_EXE="$windows_build/src/TQTODAY.EXE" \
+  TQTODAY="$linux_build/tqtoday" \
+  TQTODAY_EXE="$windows_build/TQTODAY.EXE" \
   TQ_SHARE_HOLDER="$windows_build/tests/tq_share_holder.exe" \
   /usr/bin/python3 -B -m unittest -v test_windows_runs
+
+echo "== TQIMPORT.EXE and TQCHECK.EXE under wine, with TQTODAY.EXE showing the import"
+TQ_RUN_WITH=wine PYTHONDONTWRITEBYTECODE=1 \
+  TQTODAY="$windows_build/TQTODAY.EXE" \
+  TQCHECK="$windows_build/TQCHECK.EXE" \
+  TQIMPORT="$windows_build/TQIMPORT.EXE" \
+  /usr/bin/python3 -B tests/e2e_tools/test_companion_tools.py -v
+
+echo "== the Windows zip"
+(cd "$windows_build" && cpack -G ZIP >/dev/null)
+TQ_WINDOWS_BUILD_DIR="$windows_build" PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -B tests/e2e_windows/test_windows_zip.py -v

@@ -10,8 +10,8 @@ stdout and stderr bytes, and every file in the directory afterwards
 
 The programs and the wine prefix are named by the environment, which
 run_windows_tests.sh sets:
-  TQTODAY          the Linux build's program (build/src/tqtoday)
-  TQTODAY_EXE      the Windows build's program (build-windows/src/TQTODAY.EXE)
+  TQTODAY          the Linux build's program (build/tqtoday)
+  TQTODAY_EXE      the Windows build's program (build-windows/TQTODAY.EXE)
   TQ_SHARE_HOLDER  the holder of the sharing tests (build-windows/tests/tq_share_holder.exe)
   WINEPREFIX       the wine prefix, created and with its server running
 """

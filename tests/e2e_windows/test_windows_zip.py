@@ -1,0 +1,60 @@
+"""The zip that `make windows-package` makes, as a sysop unpacks it: the
+three programs, the README as a Windows text file, the licence, the sample
+nightly batch file (the README's own) and the example board.
+
+TQ_WINDOWS_BUILD_DIR names the Windows build directory, where cpack has made
+the zip (run_windows_tests.sh does both).
+"""
+import glob
+import os
+import pathlib
+import unittest
+import zipfile
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
+
+
+def crlf(text):
+    return text.replace(b"\n", b"\r\n")
+
+
+class WindowsZip(unittest.TestCase):
+    def setUp(self):
+        build = os.environ.get("TQ_WINDOWS_BUILD_DIR")
+        self.assertTrue(build, "TQ_WINDOWS_BUILD_DIR is not set")
+        zips = glob.glob(os.path.join(build, "tqtoday-*-win64.zip"))
+        self.assertEqual(len(zips), 1, zips)
+        self.zip = zipfile.ZipFile(zips[0])
+        self.addCleanup(self.zip.close)
+        self.top = pathlib.Path(zips[0]).name[:-len(".zip")]
+
+    def read(self, name):
+        return self.zip.read(f"{self.top}/{name}")
+
+    def test_holds_the_programs_the_texts_and_the_example_board(self):
+        names = sorted(n[len(self.top) + 1:] for n in self.zip.namelist() if not n.endswith("/"))
+        expected = sorted(["TQTODAY.EXE", "TQCHECK.EXE", "TQIMPORT.EXE", "README.TXT", "LICENSE.TXT",
+                           "NIGHTLY.BAT", "EXAMPLE/TQUSERS.DAT", "EXAMPLE/users.txt"]
+                          + [f"EXAMPLE/TODAY.{m}" for m in MONTHS])
+        self.assertEqual(names, expected)
+        for program in ("TQTODAY.EXE", "TQCHECK.EXE", "TQIMPORT.EXE"):
+            self.assertEqual(self.read(program)[:2], b"MZ", program)
+        for month in MONTHS:
+            self.assertEqual(self.read(f"EXAMPLE/TODAY.{month}"), (REPO / "example" / f"TODAY.{month}").read_bytes())
+        self.assertEqual(len(self.read("EXAMPLE/TQUSERS.DAT")) % 315, 0)
+
+    def test_texts_have_windows_line_ends(self):
+        self.assertEqual(self.read("README.TXT"), crlf((REPO / "README.md").read_bytes()))
+        self.assertEqual(self.read("LICENSE.TXT"), crlf((REPO / "LICENSE").read_bytes()))
+
+    def test_the_batch_file_is_the_readmes(self):
+        readme = (REPO / "README.md").read_text().splitlines()
+        start = readme.index("    @ECHO OFF")
+        end = readme.index("    :DONE", start)
+        shown = "".join(line[4:] + "\r\n" for line in readme[start:end + 1]).encode()
+        self.assertEqual(self.read("NIGHTLY.BAT"), shown)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,135 @@
+"""setup/ensure-packages, run against stand-ins for dpkg-query, apt-get, id
+and sudo, so that nothing is installed: what it installs, how it gets root,
+and how it stops when it cannot."""
+import os
+import pathlib
+import subprocess
+import tempfile
+import unittest
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+SCRIPT = REPO / "setup" / "ensure-packages"
+BASIC_TOOLS = ["sh", "true", "sed", "tr", "dirname", "cat", "mktemp", "rm"]
+
+
+class EnsurePackagesTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="tq-ensure-"))
+        self.bin = self.dir / "bin"
+        self.bin.mkdir()
+        self.apt_log = self.dir / "apt.log"
+        for tool in BASIC_TOOLS:
+            (self.bin / tool).symlink_to(subprocess.check_output(["which", tool], text=True).strip())
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", str(self.dir)], check=True)
+
+    def stand_in(self, name, body):
+        path = self.bin / name
+        path.write_text("#!/bin/sh\n" + body + "\n")
+        path.chmod(0o755)
+
+    def machine(self, installed=(), uid=1000, sudo_works=True, apt=True):
+        """A Debian machine whose dpkg-query knows `installed`."""
+        listed = " ".join(installed)
+        self.stand_in("dpkg-query", 'for p in ' + listed + '; do [ "$3" = "$p" ] && '
+                      '{ printf "install ok installed"; exit 0; }; done; exit 1')
+        if apt:
+            self.stand_in("apt-get", f'echo "$*" >> {self.apt_log}')
+        self.stand_in("id", f"echo {uid}")
+        self.stand_in("sudo", '[ "$1" = -n ] && shift; exec "$@"' if sudo_works else "exit 1")
+
+    def run_script(self, *groups):
+        return subprocess.run([str(SCRIPT), *groups], capture_output=True, text=True,
+                              env={"PATH": str(self.bin)})
+
+    def apt_calls(self):
+        return self.apt_log.read_text().splitlines() if self.apt_log.exists() else []
+
+    def test_installs_only_what_is_missing_with_one_line_naming_it(self):
+        for uid, sudo_works in [(0, False), (1000, True)]:
+            with self.subTest(uid=uid):
+                self.apt_log.unlink(missing_ok=True)
+                self.machine(installed=["g++"], uid=uid, sudo_works=sudo_works)
+                result = self.run_script("build")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "installing Debian packages: cmake make\n")
+                self.assertEqual(self.apt_calls(),
+                                 ["update -q", "install -y -q --no-install-recommends cmake make"])
+
+    def test_nothing_to_do_when_everything_is_installed(self):
+        self.machine(installed=["cmake", "g++", "make", "dpkg-dev", "file"], sudo_works=False)
+        result = self.run_script("build", "package")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.assertEqual(self.apt_calls(), [])
+
+    def test_without_root_or_sudo_it_names_the_command_and_fails(self):
+        self.machine(installed=["make"], sudo_works=False)
+        result = self.run_script("build")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("    sudo apt-get install -y cmake g++\n", result.stderr)
+        self.assertEqual(self.apt_calls(), [])
+
+    def test_off_debian_it_names_the_packages_and_fails(self):
+        self.stand_in("id", "echo 0")
+        result = self.run_script("build")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("not a Debian system", result.stderr)
+        self.assertIn("cmake g++ make", result.stderr)
+        self.assertIn("NO_INSTALL=1", result.stderr)
+
+    def test_a_failing_apt_get_is_shown_and_fails(self):
+        self.machine(uid=0)
+        self.stand_in("apt-get", 'echo "E: Unable to locate package cmake" >&2; exit 100')
+        result = self.run_script("build")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("E: Unable to locate package cmake", result.stderr)
+        self.assertIn("apt-get install -y cmake g++ make", result.stderr)
+
+    def test_unknown_or_missing_groups_are_refused(self):
+        self.machine()
+        for groups in [("nonsense",), ("build", "a.b"), ()]:
+            with self.subTest(groups=groups):
+                result = self.run_script(*groups)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(self.apt_calls(), [])
+
+
+class MakefileTest(unittest.TestCase):
+    """Each of the README's commands checks its own groups before it
+    configures, unless NO_INSTALL is set."""
+
+    def dry_run(self, target, *variables):
+        return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables],
+                              capture_output=True, text=True, check=True).stdout.splitlines()
+
+    def test_each_command_checks_its_groups_first(self):
+        for target, groups in [("run", "build"), ("test", "build package test"),
+                               ("package", "build package"), ("windows", "build windows"),
+                               ("bench", "build bench")]:
+            with self.subTest(target=target):
+                lines = self.dry_run(target)
+                check = f"setup/ensure-packages {groups}"
+                self.assertIn(check, lines)
+                configure = next(i for i, line in enumerate(lines) if line.startswith("cmake"))
+                self.assertLess(lines.index(check), configure)
+                self.assertFalse(any("ensure-packages" in line for line in self.dry_run(target, "NO_INSTALL=1")))
+
+
+class ReadmeTest(unittest.TestCase):
+    def test_the_readme_install_commands_are_the_package_groups(self):
+        groups = {}
+        for line in (REPO / "setup" / "debian-packages").read_text().splitlines():
+            if line and not line.startswith("#"):
+                name, packages = line.split(":", 1)
+                groups[name] = packages.split()
+        readme = (REPO / "README.md").read_text()
+        commands = [line.split("#")[0].split()[4:] for line in readme.splitlines()
+                    if line.strip().startswith("sudo apt-get install -y")]
+        expected = [groups["build"] + groups["package"] + groups["test"],
+                    groups["fuzz"], groups["windows"], groups["bench"]]
+        self.assertEqual(commands, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
