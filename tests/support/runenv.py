@@ -9,8 +9,10 @@ its reaction to signals. Under wine the file times are left alone
 (NO_FAKE_STAT): with them faked, wine takes its prefix for out of date and
 updates it at every start.
 
-The end-to-end tests, the companion tools' tests, the package test and the
-benchmark all import this module; ctest puts its folder on PYTHONPATH.
+The end-to-end tests, the companion tools' tests, the Windows tests, the
+package test and the benchmark all import this module: ctest and
+run_windows_tests.sh put its folder on PYTHONPATH, run_bench.py on its
+sys.path.
 """
 
 import functools
