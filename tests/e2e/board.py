@@ -1,5 +1,8 @@
 """What the end-to-end tests share: the screens every run paints, a small
-July board, and the display files a run must write for given day lists."""
+July board, the display files a run must write for given day lists, and the
+run-time error line."""
+
+import re
 
 from tqharness import crlf, user_record
 
@@ -107,6 +110,11 @@ USER_BIRTHDAYS = [b"19XX Ada Quillfeather, user of Tarnwick's BBS!",
 
 NIGHTLY_ARGS = ["/O", "welcome2", "/S", "\"Tarnwick's", "BBS\"", "/U"]
 
+# The display files of an earlier night, which a run that halts or fails
+# must leave as they are.
+EARLIER_RUN = {"WELCOME2.BBS": b"HISTORICAL EVENTS ON THIS DATE!\r\nan earlier night\r\n",
+               "WELCOME2.CLR": b"\x1b[37;40;1man earlier night\x1b[00;40m\r\n"}
+
 
 def progress_lines(with_user_file):
     """The progress lines of a /U run of the July board, in order."""
@@ -159,3 +167,10 @@ def check_lines_below_banner(test, result, lines):
     rows = [row.rstrip() for row in result.rows()[9:]]
     test.assertEqual(rows, lines + [""] * (16 - len(lines)), result.dump())
     test.assertEqual(result.cursor, (1, 10 + len(lines)))
+
+
+# --- the run-time error line ------------------------------------------------------
+
+def error_line(number):
+    """The run-time error line of error `number`, CR LF included."""
+    return re.compile(b"Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n" % number)

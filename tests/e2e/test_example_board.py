@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 import board
-from tqharness import example_dir, program, run
+from runenv import program
+from tqharness import example_dir, run
 
 ESC_SEQUENCE = re.compile(rb"\x1b\[[0-9;]*m")
 

@@ -7,12 +7,9 @@ import os
 import unittest
 
 import board
-from test_runtime_errors import error_line
 from tqharness import crlf, file_modes_bind, run, user_record
 
 ARGS = ["/O", "welcome2", "/S", "BBS"]
-EARLIER_RUN = {"WELCOME2.BBS": b"HISTORICAL EVENTS ON THIS DATE!\r\nan earlier night\r\n",
-               "WELCOME2.CLR": b"\x1b[37;40;1man earlier night\x1b[00;40m\r\n"}
 NO_JULY_FILE = ["Reading Parameters!", "TODAY.JUL not found!", "TODAY.JUL must be in",
                 "the same directory as", "TQTODAY.EXE!", "TQTODAY Halting!"]
 
@@ -87,11 +84,11 @@ class EventsFileOutOfReach(unittest.TestCase):
     def test_is_the_missing_file_halt_and_leaves_the_earlier_files(self):
         for what, prepare, needs_modes in out_of_reach("TODAY.JUL", board.TODAY_JUL):
             with self.subTest(what):
-                result = run_prepared(self, what, prepare, needs_modes, ARGS, EARLIER_RUN)
+                result = run_prepared(self, what, prepare, needs_modes, ARGS, board.EARLIER_RUN)
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, b"")
-                expected = dict(EARLIER_RUN)
+                expected = dict(board.EARLIER_RUN)
                 if needs_modes:
                     expected["TODAY.JUL"] = None  # still there, unread by the harness too
                 self.assertEqual(result.files, expected)
@@ -204,10 +201,10 @@ class UserFile(unittest.TestCase):
     def test_cut_mid_record_ends_before_any_display_file_is_written(self):
         # Two whole records, one of them today's, then part of a third.
         users = board.TQUSERS_DAT[:2 * 315] + board.TQUSERS_DAT[2 * 315:2 * 315 + 200]
-        files = {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": users, **EARLIER_RUN}
+        files = {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": users, **board.EARLIER_RUN}
         result = run(self.ARGS, files=files)
         self.assertEqual(result.exit_code, 100)
-        self.assertIsNotNone(error_line(100).fullmatch(result.stdout), result.stdout)
+        self.assertIsNotNone(board.error_line(100).fullmatch(result.stdout), result.stdout)
         self.assertEqual(result.files, files, "the earlier run's display files must stay")
         board.check_lines_below_banner(self, result,
                                        ["Reading Parameters!", "Reading TQUSERS.DAT!"])

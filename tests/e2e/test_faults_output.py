@@ -9,7 +9,6 @@ import tempfile
 import unittest
 
 import board
-from test_runtime_errors import error_line
 from tqharness import Run, crlf, file_modes_bind
 
 BOARD = {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": board.TQUSERS_DAT}
@@ -63,7 +62,7 @@ CASES = [
 class DisplayFileFaults(unittest.TestCase):
     def check_error_run(self, result, number, files, last_line):
         self.assertEqual(result.exit_code, number)
-        self.assertIsNotNone(error_line(number).fullmatch(result.stdout), result.stdout)
+        self.assertIsNotNone(board.error_line(number).fullmatch(result.stdout), result.stdout)
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.files, files)
         board.check_lines_below_banner(self, result, through(last_line))
@@ -89,7 +88,7 @@ class DisplayFileFaults(unittest.TestCase):
             result = r.finish()
             os.chmod(os.path.join(r.dir, "OUT"), 0o755)
         self.assertEqual(result.exit_code, 5)
-        self.assertIsNotNone(error_line(5).fullmatch(result.stdout), result.stdout)
+        self.assertIsNotNone(board.error_line(5).fullmatch(result.stdout), result.stdout)
         self.assertEqual(result.files, BOARD)
         board.check_lines_below_banner(self, result, through("Reading TODAY.JUL!"))
 
@@ -153,7 +152,7 @@ class SmallFileSystem(unittest.TestCase):
         with Run(shell=shell, files={"TODAY.JUL": BIG_DAY}, prepare=prepare) as r:
             result = r.finish()
         self.assertEqual(result.exit_code, 101, result.stdout)
-        self.assertIsNotNone(error_line(101).fullmatch(result.stdout), result.stdout)
+        self.assertIsNotNone(board.error_line(101).fullmatch(result.stdout), result.stdout)
         self.assertEqual(result.files,
                          {"TODAY.JUL": BIG_DAY, "SEEN/WELCOME2.BBS": BIG_PLAIN[:SMALL_FS]})
         self.assertNotIn(b"WELCOME2.CLR", result.stream)

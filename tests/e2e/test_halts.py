@@ -17,8 +17,6 @@ NOTHING_SELECTED = ["There is nothing to write!", "You have everything switched 
 JULY = "2024-07-04 12:00:00"
 MARCH = "2024-03-15 12:00:00"
 
-EARLIER_RUN = {"WELCOME2.BBS": b"HISTORICAL EVENTS ON THIS DATE!\r\nan earlier night\r\n",
-               "WELCOME2.CLR": b"\x1b[37;40;1man earlier night\x1b[00;40m\r\n"}
 BOARD = {"TODAY.JUL": board.TODAY_JUL, "TODAY.APR": board.TODAY_JUL.replace(b"0704", b"0415"),
          "TQUSERS.DAT": board.TQUSERS_DAT}
 
@@ -40,7 +38,7 @@ CASES = [
 
 class ErrorHalts(unittest.TestCase):
     def test_each_halt_explains_and_ends_with_0(self):
-        files = {**BOARD, **EARLIER_RUN}
+        files = {**BOARD, **board.EARLIER_RUN}
         for what, args, date, lines in CASES:
             with self.subTest(what):
                 result = run(args, files=files, date=date)

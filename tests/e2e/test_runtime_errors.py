@@ -1,7 +1,6 @@
 """Failures the run does not foresee end with the run-time error line on
 standard output (never on the screen) and the error number as exit code."""
 
-import re
 import unittest
 
 import board
@@ -20,14 +19,10 @@ CASES = [
 ]
 
 
-def error_line(number):
-    return re.compile(b"Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n" % number)
-
-
 class RuntimeErrors(unittest.TestCase):
     def assertErrorLine(self, stdout, number):
         """stdout is exactly the one line, nothing before or after it."""
-        self.assertIsNotNone(error_line(number).fullmatch(stdout), stdout)
+        self.assertIsNotNone(board.error_line(number).fullmatch(stdout), stdout)
 
     def test_error_line_on_stdout_and_exit_code(self):
         for what, args, files, number, last_line in CASES:

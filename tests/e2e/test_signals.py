@@ -11,7 +11,8 @@ import time
 import unittest
 
 import board
-from tqharness import HarnessError, Run
+from runenv import HarnessError
+from tqharness import Run
 
 # The events file: the July board, a few MB of lines of other days, then a
 # hole (no disk space) up to 1 GiB: one endless line of NUL bytes, which the

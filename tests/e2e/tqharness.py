@@ -17,14 +17,15 @@ went through (`history()`), the bytes typed but never read by the program
 bytes, None for a file the harness may not read; symbolic links, FIFOs and
 devices are left out, as reading them could block or never end).
 
-The programs are found through the environment, which ctest sets:
+The programs are found through the environment (runenv.program), which
+ctest sets:
   TQTODAY        the program under test (build/tqtoday)
   MAKE_USERFILE  the example board's user-file maker (build/tools/make_userfile)
   TQ_EXAMPLE_DIR the example board (example/ in the source tree)
 Set TQ_E2E_KEEP=1 to keep the run directories (their paths go to stderr).
 
 Running one test by hand, from the source tree after a build in build/:
-  cd tests/e2e && TQTODAY=../../build/tqtoday \\
+  cd tests/e2e && PYTHONPATH=../support TQTODAY=../../build/tqtoday \\
     MAKE_USERFILE=../../build/tools/make_userfile TQ_EXAMPLE_DIR=../../example \\
     /usr/bin/python3 -B -m unittest -v test_nightly.NightlyRun.test_july_fourth
 or through ctest: ctest --test-dir build -R e2e.nightly --output-on-failure
@@ -34,7 +35,6 @@ Needs Debian's python3-pyte and libfaketime.
 
 import fcntl
 import functools
-import glob
 import os
 import select
 import shutil
@@ -53,9 +53,10 @@ except ImportError as error:
     raise ImportError("the end-to-end tests need Debian's python3-pyte, used from "
                       "/usr/bin/python3") from error
 
+from runenv import DEFAULT_DATE, HarnessError, faked_date_env, program
+
 COLUMNS = 80
 ROWS = 25
-DEFAULT_DATE = "2024-07-04 12:00:00"
 RUN_TIMEOUT = 10.0
 
 # Written into the pty's slave side by the harness (an OSC sequence, which the
@@ -64,65 +65,11 @@ RUN_TIMEOUT = 10.0
 _END_MARK = b"\x1b]tq-harness-end\x07"
 
 
-class HarnessError(AssertionError):
-    """The run could not be carried out or did not end in time."""
-
-
-def program(name):
-    """The path of a built program named by the environment variable name."""
-    path = os.environ.get(name)
-    if not path:
-        raise HarnessError(f"environment variable {name} is not set (ctest sets it)")
-    path = os.path.abspath(path)
-    if not os.access(path, os.X_OK):
-        raise HarnessError(f"{name}={path} is not an executable file")
-    return path
-
-
 def example_dir():
     path = os.environ.get("TQ_EXAMPLE_DIR")
     if not path or not os.path.isdir(path):
         raise HarnessError("TQ_EXAMPLE_DIR does not name the example board")
     return os.path.abspath(path)
-
-
-@functools.lru_cache(maxsize=None)
-def find_libfaketime():
-    """Debian's libfaketime.so.1 (package libfaketime)."""
-    candidates = ["/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"]
-    try:
-        listed = subprocess.run(["dpkg", "-L", "libfaketime"], capture_output=True,
-                                text=True, timeout=10, check=False).stdout.split()
-        candidates += [p for p in listed if p.endswith("/libfaketime.so.1")]
-    except (OSError, subprocess.SubprocessError):
-        pass
-    candidates += sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
-    candidates += sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
-    for path in candidates:
-        if os.path.isfile(path):
-            return path
-    raise HarnessError("libfaketime.so.1 not found: install Debian's libfaketime")
-
-
-def program_env(date):
-    """A clean environment: the date by libfaketime, nothing else of ours."""
-    env = {
-        "PATH": "/usr/bin:/bin",
-        "TERM": "xterm",
-        "TZ": "UTC",
-        "LD_PRELOAD": find_libfaketime(),
-        "FAKETIME": "@" + date,
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-        "FAKETIME_NO_CACHE": "1",
-        "FAKETIME_DONT_RESET": "1",
-    }
-    # A sanitizer build must tolerate the preloaded library in front of it.
-    asan = os.environ.get("ASAN_OPTIONS", "")
-    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
-    for name in ("UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    return env
 
 
 def new_screen():
@@ -225,7 +172,7 @@ class Run:
             if prepare is not None:
                 prepare(self.dir)
             exe = executable or program("TQTODAY")
-            env = program_env(date)
+            env = faked_date_env(date)
             if shell is not None:
                 env["TQTODAY"] = exe
                 argv = ["/bin/sh", "-c", shell]

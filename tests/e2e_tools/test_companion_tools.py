@@ -11,15 +11,17 @@ The programs come from the environment, which ctest sets: TQTODAY, TQCHECK,
 TQIMPORT, and TQ_BUILD_DIR (the build directory, for `cmake --install`).
 For the Windows build, run_windows_tests.sh names TQTODAY.EXE, TQCHECK.EXE
 and TQIMPORT.EXE there and sets TQ_RUN_WITH=wine (with WINEPREFIX); the
-install test is then left out (the zip's own test covers it).
+install test is then left out (the zip's own test covers it). Both put
+tests/support on PYTHONPATH, for runenv.
 """
 
-import glob
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
+
+import runenv
 
 RUN_TIMEOUT = 20
 
@@ -53,30 +55,12 @@ RUN_WITH = os.environ.get("TQ_RUN_WITH", "").split()
 
 def program(name):
     """The command that runs the built program named by `name`."""
-    path = os.environ.get(name)
-    if not path or not os.path.isfile(path):
-        raise AssertionError(f"{name} does not name a built program (ctest sets it)")
-    return [*RUN_WITH, os.path.abspath(path)]
+    return [*RUN_WITH, runenv.program(name)]
 
 
 def host_env(env):
-    """`env` with what the emulator needs from ours: wine its prefix, quiet,
-    and its file times left alone by libfaketime."""
-    if not RUN_WITH:
-        return env
-    env = dict(env)
-    env.update({"WINEPREFIX": os.environ["WINEPREFIX"], "WINEDEBUG": "-all",
-                "WINEDLLOVERRIDES": "mscoree,mshtml=", "LC_ALL": "C.UTF-8", "NO_FAKE_STAT": "1"})
-    if "HOME" in os.environ:
-        env["HOME"] = os.environ["HOME"]
-    return env
-
-
-def libfaketime():
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
-    if not found:
-        raise AssertionError("libfaketime.so.1 not found: install Debian's libfaketime")
-    return found[0]
+    """`env` with what the emulator needs from ours."""
+    return runenv.wine_env(env) if RUN_WITH else env
 
 
 def run(argv, cwd, env=None):
@@ -120,11 +104,7 @@ class CompanionTools(unittest.TestCase):
         self.assertIn(b"skipped: 4 lines in other date forms, 6 preprocessor lines, 1 other line", first.stdout)
         self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
 
-        env = host_env({"PATH": "/usr/bin:/bin", "TZ": "UTC", "LD_PRELOAD": libfaketime(),
-                        "FAKETIME": "@2024-07-04 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
-        # A sanitizer build must tolerate the preloaded library in front of it.
-        asan = os.environ.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+        env = host_env(runenv.faked_date_env("2024-07-04 12:00:00"))
         today = run([*program("TQTODAY"), "/O", "WELCOME2", "/S", "Harbour", "BBS"], cwd=self.board, env=env)
         self.assertEqual(today.returncode, 0, today.stdout + today.stderr)
         shown = read_bytes(os.path.join(self.board, "WELCOME2.BBS")).split(b"\r\n")

@@ -39,14 +39,14 @@ echo "== Windows unit and host tests under wine"
 ctest --test-dir "$windows_build" --output-on-failure -j"$(nproc)"
 
 echo "== TQTODAY.EXE under wine against the Linux build"
-PYTHONPATH=tests/e2e:tests/e2e_windows PYTHONDONTWRITEBYTECODE=1 \
+PYTHONPATH=tests/support:tests/e2e:tests/e2e_windows PYTHONDONTWRITEBYTECODE=1 \
   TQTODAY="$linux_build/tqtoday" \
   TQTODAY_EXE="$windows_build/TQTODAY.EXE" \
   TQ_SHARE_HOLDER="$windows_build/tests/tq_share_holder.exe" \
   /usr/bin/python3 -B -m unittest -v test_windows_runs
 
 echo "== TQIMPORT.EXE and TQCHECK.EXE under wine, with TQTODAY.EXE showing the import"
-TQ_RUN_WITH=wine PYTHONDONTWRITEBYTECODE=1 \
+TQ_RUN_WITH=wine PYTHONPATH=tests/support PYTHONDONTWRITEBYTECODE=1 \
   TQTODAY="$windows_build/TQTODAY.EXE" \
   TQCHECK="$windows_build/TQCHECK.EXE" \
   TQIMPORT="$windows_build/TQIMPORT.EXE" \

@@ -3,11 +3,11 @@ same files byte for byte, the same exit code, the same run-time error line,
 nothing on stderr. Both run without a terminal, as from a nightly job."""
 
 import os
-import re
 import unittest
 
 import board
-from tqharness import crlf, program, program_env, user_record
+from runenv import faked_date_env, program
+from tqharness import crlf, user_record
 from winruns import (FullDisk, run_in, run_linux, run_windows, run_windows_batch,
                      run_windows_beside_holder, wine_env, WINE)
 
@@ -16,7 +16,7 @@ MARCH = "2024-03-15 12:00:00"
 NEW_YEAR = "2025-01-01 00:00:05"
 
 BOARD = {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": board.TQUSERS_DAT}
-EARLIER_RUN = {"WELCOME2.BBS": b"an earlier night\r\n", "WELCOME2.CLR": b"\x1b[37;40;1man earlier\r\n"}
+WITH_EARLIER_RUN = {**BOARD, **board.EARLIER_RUN}
 # The board's name as separate words: wine hands arguments without blanks
 # or quotes to the program's command line unchanged.
 NIGHTLY = ["/O", "welcome2", "/S", "Tarnwick's", "BBS", "/U"]
@@ -44,10 +44,10 @@ CASES = [
     ("names and the board in CP437", ["/O", "m\u00fcller", "/S", "Caf\u00e9", "\u2554BBS\u2557", "/U"],
      BOARD, JULY, 0, {"M\u00fcLLER.BBS", "M\u00fcLLER.CLR"}),
     ("no parameters: the usage screen's key wait ends at once", [], BOARD, JULY, 0, set()),
-    ("no /O", ["/S", "BBS", "/U"], {**BOARD, **EARLIER_RUN}, JULY, 0, set()),
-    ("no /S", ["/O", "welcome2"], {**BOARD, **EARLIER_RUN}, JULY, 0, set()),
-    ("no TODAY.MAR in March", NIGHTLY, {**BOARD, **EARLIER_RUN}, MARCH, 0, set()),
-    ("everything switched off", ["/O", "w", "/S", "B", "/G/H", "/r"], {**BOARD, **EARLIER_RUN}, JULY, 0,
+    ("no /O", ["/S", "BBS", "/U"], WITH_EARLIER_RUN, JULY, 0, set()),
+    ("no /S", ["/O", "welcome2"], WITH_EARLIER_RUN, JULY, 0, set()),
+    ("no TODAY.MAR in March", NIGHTLY, WITH_EARLIER_RUN, MARCH, 0, set()),
+    ("everything switched off", ["/O", "w", "/S", "B", "/G/H", "/r"], WITH_EARLIER_RUN, JULY, 0,
      set()),
     ("a display file in a folder that does not exist", ["/O", "NOSUCHDIR\\WELCOME2", "/S", "BBS"],
      BOARD, JULY, 3, set()),
@@ -57,8 +57,6 @@ CASES = [
      {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": user_record(b"Ada", b"07/04/70") + b"\0" * 100},
      JULY, 100, set()),
 ]
-
-ERROR_LINE = re.compile(b"Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")
 
 
 class SameAsLinux(unittest.TestCase):
@@ -79,8 +77,8 @@ class SameAsLinux(unittest.TestCase):
         if exit_code in (0,):
             self.assertEqual(outcome.stdout, b"", what)
         else:
-            self.assertIsNotNone(ERROR_LINE.fullmatch(outcome.stdout), f"{what}: {outcome.stdout!r}")
-            self.assertTrue(outcome.stdout.startswith(b"Runtime error %03d " % exit_code), what)
+            self.assertIsNotNone(board.error_line(exit_code).fullmatch(outcome.stdout),
+                                 f"{what}: {outcome.stdout!r}")
 
     def test_each_case_gives_what_the_linux_build_gives(self):
         for what, args, files, date, exit_code, added in CASES:
@@ -103,7 +101,7 @@ class DiskFull(unittest.TestCase):
             self.skipTest("mounting the small file system needs root")
         args = ["/O", "welcome2", "/S", "BBS", "/U"]
         outcomes = []
-        for argv, env in (([program("TQTODAY"), *args], program_env(JULY)),
+        for argv, env in (([program("TQTODAY"), *args], faked_date_env(JULY)),
                           ([WINE, program("TQTODAY_EXE"), *args], wine_env(JULY))):
             try:
                 disk = FullDisk(BOARD)
@@ -156,8 +154,7 @@ class NightlyBatchFile(unittest.TestCase):
     def test_a_run_time_error_reaches_if_errorlevel(self):
         windows = self.run_batch(b"/O NOSUCHDIR\\WELCOME2")
         lines = windows.stdout.split(b"\r\n")
-        self.assertIsNotNone(ERROR_LINE.fullmatch(lines[0] + b"\r\n"), windows.stdout)
-        self.assertTrue(lines[0].startswith(b"Runtime error 003 "), windows.stdout)
+        self.assertIsNotNone(board.error_line(3).fullmatch(lines[0] + b"\r\n"), windows.stdout)
         self.assertEqual(lines[1:], [b"TQTODAY failed", b""])
         self.assertEqual(windows.files, BOARD)
 
@@ -191,11 +188,10 @@ class SharingWithTheBoard(unittest.TestCase):
 
     def test_a_display_file_held_against_writers_is_sharing_violation_32(self):
         # A caller's session shows the last night's file, letting others only read.
-        files = {**BOARD, **EARLIER_RUN}
+        files = WITH_EARLIER_RUN
         windows = run_windows_beside_holder(NIGHTLY, files, JULY, "r", "r", ["WELCOME2.BBS"])
         self.assertEqual(windows.exit_code, 32, windows)
-        self.assertIsNotNone(ERROR_LINE.fullmatch(windows.stdout), windows)
-        self.assertTrue(windows.stdout.startswith(b"Runtime error 032 "), windows)
+        self.assertIsNotNone(board.error_line(32).fullmatch(windows.stdout), windows)
         self.assertEqual(windows.files, files)
 
 

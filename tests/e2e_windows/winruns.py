@@ -8,8 +8,8 @@ empty standard input. What a run gives back (`Outcome`): the exit code,
 stdout and stderr bytes, and every file in the directory afterwards
 (name -> bytes, "/" between directories).
 
-The programs and the wine prefix are named by the environment, which
-run_windows_tests.sh sets:
+The programs and the wine prefix are named by the environment (see
+tests/support/runenv.py), which run_windows_tests.sh sets:
   TQTODAY          the Linux build's program (build/tqtoday)
   TQTODAY_EXE      the Windows build's program (build-windows/TQTODAY.EXE)
   TQ_SHARE_HOLDER  the holder of the sharing tests (build-windows/tests/tq_share_holder.exe)
@@ -22,7 +22,7 @@ import subprocess
 import tempfile
 import time
 
-from tqharness import HarnessError, program, program_env
+import runenv
 
 RUN_TIMEOUT = 30.0
 WINE = "/usr/bin/wine"
@@ -41,17 +41,8 @@ class Outcome:
 
 
 def wine_env(date):
-    """The Linux program's environment, and what wine needs: its prefix,
-    quiet, no installers, a UTF-8 locale for turning arguments into UTF-16."""
-    env = program_env(date)
-    prefix = os.environ.get("WINEPREFIX")
-    if not prefix:
-        raise HarnessError("WINEPREFIX is not set (run_windows_tests.sh sets it)")
-    env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
-                "LC_ALL": "C.UTF-8"})
-    if "HOME" in os.environ:
-        env["HOME"] = os.environ["HOME"]
-    return env
+    """The Linux program's environment, and what wine needs."""
+    return runenv.wine_env(runenv.faked_date_env(date))
 
 
 def files_of(directory, leave_out=()):
@@ -128,7 +119,7 @@ def run_in(directory, argv, env, leave_out=()):
         done = subprocess.run(argv, cwd=directory, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, start_new_session=True, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired as error:
-        raise HarnessError(f"{argv} did not end within {RUN_TIMEOUT:g} s") from error
+        raise runenv.HarnessError(f"{argv} did not end within {RUN_TIMEOUT:g} s") from error
     return Outcome(done.returncode, done.stdout, done.stderr, files_of(directory, leave_out))
 
 
@@ -143,13 +134,13 @@ def check_wine_args(args):
 
 def run_linux(args, files, date):
     with Directory(files) as d:
-        return run_in(d.path, [program("TQTODAY"), *args], program_env(date))
+        return run_in(d.path, [runenv.program("TQTODAY"), *args], runenv.faked_date_env(date))
 
 
 def run_windows(args, files, date):
     check_wine_args(args)
     with Directory(files) as d:
-        return run_in(d.path, [WINE, program("TQTODAY_EXE"), *args], wine_env(date))
+        return run_in(d.path, [WINE, runenv.program("TQTODAY_EXE"), *args], wine_env(date))
 
 
 def run_windows_batch(batch_lines, files, date):
@@ -158,7 +149,7 @@ def run_windows_batch(batch_lines, files, date):
     the program are left out of the files."""
     batch = b"".join(line + b"\r\n" for line in batch_lines)
     with Directory({**files, "NIGHTLY.BAT": batch}) as d:
-        shutil.copy(program("TQTODAY_EXE"), os.path.join(d.path, "TQTODAY.EXE"))
+        shutil.copy(runenv.program("TQTODAY_EXE"), os.path.join(d.path, "TQTODAY.EXE"))
         return run_in(d.path, [WINE, "cmd", "/c", "NIGHTLY.BAT"], wine_env(date),
                       leave_out=("NIGHTLY.BAT", "TQTODAY.EXE"))
 
@@ -169,7 +160,7 @@ class Holder:
     end of the with-block."""
 
     def __init__(self, directory, access, share, names):
-        argv = [WINE, program("TQ_SHARE_HOLDER"), access, share, *names]
+        argv = [WINE, runenv.program("TQ_SHARE_HOLDER"), access, share, *names]
         self.process = subprocess.Popen(argv, cwd=directory, env=wine_env("2024-01-01 00:00:00"),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
@@ -182,7 +173,7 @@ class Holder:
             line += byte
         if line.strip() != b"held":
             self.close()
-            raise HarnessError(f"the holder did not hold {names} ({access}, share {share}): {line!r}")
+            raise runenv.HarnessError(f"the holder did not hold {names} ({access}, share {share}): {line!r}")
 
     def close(self):
         if self.process.stdin:
@@ -208,4 +199,4 @@ def run_windows_beside_holder(args, files, date, access, share, held):
     check_wine_args(args)
     with Directory(files) as d:
         with Holder(d.path, access, share, held):
-            return run_in(d.path, [WINE, program("TQTODAY_EXE"), *args], wine_env(date))
+            return run_in(d.path, [WINE, runenv.program("TQTODAY_EXE"), *args], wine_env(date))

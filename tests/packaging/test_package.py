@@ -6,10 +6,10 @@ from /usr/bin on the example board (by hand and through the timer's service
 line), and removed again with dpkg -r, leaving nothing behind.
 
 ctest sets TQ_BUILD_DIR (the build directory), TQTODAY (the build's program)
-and TQ_VERSION (the project's version).
+and TQ_VERSION (the project's version), and puts tests/support on
+PYTHONPATH, for runenv.
 """
 
-import glob
 import gzip
 import os
 import pathlib
@@ -20,6 +20,8 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+
+import runenv
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("TQ_BUILD_DIR", REPO / "build"))
@@ -37,22 +39,12 @@ EXPECTED_FILES = sorted(
     + [f"{DOC}/examples/board/{name}" for name in ("TQUSERS.DAT", "users.txt")]
     + [f"{UNITS}/tqtoday@.service", f"{UNITS}/tqtoday@.timer"])
 
-FAKE_DATE = "@2024-07-04 12:00:00"
-
 
 def run(argv, **kwargs):
     kwargs.setdefault("capture_output", True)
     kwargs.setdefault("text", True)
     kwargs.setdefault("timeout", 300)
     return subprocess.run(argv, stdin=subprocess.DEVNULL, **kwargs)
-
-
-def faked_date_env():
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
-    if not found:
-        raise AssertionError("libfaketime.so.1 not found: install Debian's libfaketime")
-    return {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LD_PRELOAD": found[0], "FAKETIME": FAKE_DATE,
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
 def read_env_file(path):
@@ -206,8 +198,8 @@ class InstalledPackage(unittest.TestCase):
 
     def test_installed_program_runs_on_the_example_board_as_the_build_does(self):
         installed, built = self.board(), self.board()
-        env = faked_date_env()
-        for program, board in (("/usr/bin/tqtoday", installed), (os.environ["TQTODAY"], built)):
+        env = runenv.faked_date_env()
+        for program, board in (("/usr/bin/tqtoday", installed), (runenv.program("TQTODAY"), built)):
             done = run([program, "/O", "WELCOME2", "/S", "Example", "Board", "BBS", "/U"], cwd=board,
                        env=env, text=False, start_new_session=True)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)

@@ -100,7 +100,11 @@ class MakefileTest(unittest.TestCase):
     configures, unless NO_INSTALL is set."""
 
     def dry_run(self, target, *variables):
-        return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables],
+        # Without the settings of a make that runs this test (`make test
+        # NO_INSTALL=1` hands NO_INSTALL down through MAKEFLAGS).
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "NO_INSTALL")}
+        return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
                               capture_output=True, text=True, check=True).stdout.splitlines()
 
     def test_each_command_checks_its_groups_first(self):

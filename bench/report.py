@@ -1,0 +1,58 @@
+"""The benchmark's report: the table of the measured rows and the figures
+set against the targets."""
+
+
+def print_table(scenarios, runs_of):
+    header = (f"{'input':<18}{'command':<24}{'input MB':>10}{'wall ms':>10}{'MB/s':>9}"
+              f"{'peak RSS MB':>13}{'user ms':>9}{'sys ms':>8}{'tqtoday/this':>14}")
+    print(header)
+    print("-" * len(header))
+    for name, rows in scenarios:
+        ours = rows[0]
+        first = True
+        for row in rows:
+            wall = row.median("wall")
+            rate = f"{row.input_bytes / 1e6 / wall:9.0f}" if row.input_bytes else f"{'-':>9}"
+            size = f"{row.input_bytes / 1e6:10.2f}" if row.input_bytes else f"{'-':>10}"
+            ratio = f"{'':>14}" if row.ours and row is ours else f"{ours.median('wall') / wall:13.2f}x"
+            label = f"{name} ({runs_of[name]})" if first else ""
+            print(f"{label:<18}{row.label:<24}{size}{wall * 1e3:10.2f}{rate}"
+                  f"{row.peak_rss() / 1048576:13.2f}{row.median('user') * 1e3:9.1f}"
+                  f"{row.median('sys') * 1e3:8.1f}{ratio}")
+            first = False
+    print("wall, user and sys: medians of the timed runs (their number after the input's name); user and sys as the")
+    print("  kernel counts them, in whole ticks on some hosts; peak RSS: the largest of the runs; tqtoday/this: tqtoday's")
+    print("  median wall time divided by this command's. Every command runs with the same preloaded libfaketime, in a")
+    print("  new session, standard input and output on /dev/null, its files in the page cache.")
+
+
+def verdict(reached):
+    return "reached" if reached else "NOT reached"
+
+
+def print_targets(found):
+    print()
+    print("Targets (benchmark figures, not tests):")
+    if "realistic" in found:
+        rows = dict((r.label, r) for r in found["realistic"])
+        ours = found["realistic"][0].median("wall")
+        nothing = rows["true (does nothing)"].median("wall")
+        ratio = ours / nothing
+        print(f"  realistic board within 1.5x the wall time of a process that does nothing: "
+              f"{ours * 1e3:.2f} ms / {nothing * 1e3:.2f} ms = {ratio:.2f}x  {verdict(ratio <= 1.5)}")
+    if "large events" in found:
+        rows = found["large events"]
+        ours = rows[0].input_bytes / rows[0].median("wall")
+        grep = next(r for r in rows if r.label.startswith("grep"))
+        theirs = grep.input_bytes / grep.median("wall")
+        share = ours / theirs
+        print(f"  large events file at no less than half the throughput of grep -c: "
+              f"{ours / 1e6:.0f} MB/s / {theirs / 1e6:.0f} MB/s = {share:.2f}  {verdict(share >= 0.5)}")
+    if "realistic" in found and "large board" in found:
+        small = found["realistic"][0].peak_rss()
+        large = found["large board"][0].peak_rss()
+        gap = abs(large - small) / 1048576
+        print(f"  peak RSS the same (within 1 MB) for the realistic and the large board: "
+              f"{small / 1048576:.2f} MB and {large / 1048576:.2f} MB, {gap:.2f} MB apart  "
+              f"{verdict(gap <= 1.0)}")
+
