@@ -66,11 +66,11 @@ bool EverythingSwitchedOff() {
 
 void CloseAllFiles() {
     runtime::CloseText(sources::EventsFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::CloseText(display::OutputFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::CloseRecordFile(sources::UserFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::ExitProc = PreviousExitProc;
 }
 

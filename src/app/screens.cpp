@@ -159,7 +159,7 @@ void ShowUsage() {
 
 void HaltWithError(ErrorKind kind) {
     runtime::CloseRecordFile(sources::UserFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     switch (kind) {
         case NoOutputName: WriteLines(NoOutputNameLines); break;
         case NoBoardName: WriteLines(NoBoardNameLines); break;

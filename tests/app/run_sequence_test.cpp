@@ -78,7 +78,7 @@ protected:
     void SetUp() override {
         fakedos::Reset();
         platform::FakeTerminalReset();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::ExitProc = nullptr;
         runtime::DosOpenMode = runtime::DefaultOpenMode;
         sources::EventsFile = runtime::TextFileRecord{};

@@ -42,7 +42,7 @@ protected:
         fakedos::Reset();
         platform::FakeTerminalReset();
         platform::InitScreen();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::ExitProc = nullptr;
         sources::UserFile = runtime::RecordFile{};
     }

@@ -25,7 +25,7 @@ inline void ResetRun() {
     fakedos::Reset();
     platform::FakeTerminalReset();
     platform::InitScreen();
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::ExitProc = nullptr;
     runtime::DosOpenMode = runtime::DefaultOpenMode;
     core::Options = core::RunOptions{};

@@ -39,14 +39,14 @@ class SharedDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
         file = TextFileRecord{};
         AssignShared(file, Name);
     }
 
     void TearDown() override {
-        IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 

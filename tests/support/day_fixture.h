@@ -40,7 +40,7 @@ inline void ResetDay(uint8_t month = 7, uint8_t day = 4, uint8_t dayOfWeek = 0) 
     fakedos::SetDate(month, day, dayOfWeek);
     platform::FakeTerminalReset();
     platform::InitScreen();
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::ExitProc = nullptr;
     runtime::DosOpenMode = runtime::DefaultOpenMode;
 

@@ -33,7 +33,7 @@ class CheckFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 

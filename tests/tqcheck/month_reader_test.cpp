@@ -36,7 +36,7 @@ class MonthReaderTest : public ::testing::TestWithParam<ReadCase> {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 };

@@ -17,7 +17,7 @@ class RunTqCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 

@@ -23,7 +23,7 @@ class AppendEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 };
