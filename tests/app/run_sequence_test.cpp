@@ -23,6 +23,7 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/run_state.h"
 #include "support/screen_rows.h"
 
 namespace app {
@@ -75,18 +76,7 @@ std::vector<std::string> NamesOf(CallKind kind) {
 
 class RunSequenceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        platform::FakeTerminalReset();
-        runtime::DiscardIoResult();
-        runtime::ExitProc = nullptr;
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-        sources::EventsFile = runtime::TextFileRecord{};
-        display::OutputFile = runtime::TextFileRecord{};
-        sources::UserFile = runtime::RecordFile{};
-        sources::UserFileOpen = false;
-        sources::TodayKey.Clear();
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 
     static int Run(const std::string& tail) {
         platform::SetCommandTail(tail);

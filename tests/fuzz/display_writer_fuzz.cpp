@@ -22,7 +22,7 @@ void RemoveAll(std::string& text, const std::string& piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     core::RunOptions& options = core::Options;
     options.OutputName.Assign("OUT");
     options.WriteColorVariant = (data[0] & 1) == 0;

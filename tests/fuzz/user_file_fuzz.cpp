@@ -30,7 +30,7 @@ size_t ReferenceBirthdays(std::string_view bytes, std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     fuzz::SetDateFrom(data[0], data[1], 0);
     core::Options.IncludeUserBirthdays = true;
     core::Options.BoardName.Assign("Fuzz BBS");
