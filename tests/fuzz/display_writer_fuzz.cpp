@@ -1,5 +1,6 @@
 // Random day lists and options: both display files carry the same lines, the
 // colour file being the plain one with the colour sequences added.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

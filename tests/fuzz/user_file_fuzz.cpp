@@ -1,6 +1,7 @@
 // Any user file of any size: whole records give their birthdays, a partial
 // record ends the run with run-time error 100, nothing outside a record is
 // read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
