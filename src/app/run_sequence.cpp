@@ -22,23 +22,13 @@
 namespace app {
 namespace {
 
-constexpr std::string_view DefaultBodyColor = "36";
 constexpr uint8_t ExitOk = 0;
 
 runtime::ExitProcedure PreviousExitProc = nullptr;
 
-void SetDefaults() {
-    core::RunOptions& options = core::Options;
-    options.WriteColorVariant = true;
-    options.SuppressMorePrompt = false;
-    options.SuppressBreak = false;
-    options.SeparateSections = false;
-    options.IncludeUserBirthdays = false;
-    options.IncludeFileBirthdays = true;
-    options.IncludeEvents = true;
-    options.IncludeReminders = true;
-    options.BodyColor.Assign(DefaultBodyColor);
-}
+// Every option to its default: RunOptions' own initialisers (the two names
+// start empty, as the parser empties them anyway).
+void SetDefaults() { core::Options = core::RunOptions{}; }
 
 void OpenUserFile() {
     runtime::AssignRecordFile(sources::UserFile, sources::UserFileName, sources::UserRecordSize);
@@ -66,11 +56,11 @@ bool EverythingSwitchedOff() {
 
 void CloseAllFiles() {
     runtime::CloseText(sources::EventsFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::CloseText(display::OutputFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::CloseRecordFile(sources::UserFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     runtime::ExitProc = PreviousExitProc;
 }
 

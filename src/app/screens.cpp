@@ -58,6 +58,7 @@ constexpr std::array<std::string_view, 13> UsageLines = {
     "   C>TQTODAY /O WELCOME2 - This configuration will create a WELCOME2.BBS/.CLR",
     "   in the directory in which TQTODAY.EXE resides.",
     "",
+    // The misspelled "TQTOAY.EXE" is the screen's real text: do not correct it.
     "/S BULLETIN BOARD NAME - The /S \"BULLETIN BOARD NAME\" switch tells TQTOAY.EXE",
     "   the name of your Bulletin Board and must be used or TQTODAY will not run.",
     "",
@@ -159,7 +160,7 @@ void ShowUsage() {
 
 void HaltWithError(ErrorKind kind) {
     runtime::CloseRecordFile(sources::UserFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
     switch (kind) {
         case NoOutputName: WriteLines(NoOutputNameLines); break;
         case NoBoardName: WriteLines(NoBoardNameLines); break;

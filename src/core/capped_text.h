@@ -19,19 +19,26 @@ struct CappedText {
     uint8_t length = 0;
     std::array<char, Capacity> chars{};
 
+    /// A text holding a value (cut to the capacity), for initialisers.
+    static constexpr CappedText Of(std::string_view value) {
+        CappedText text;
+        text.Assign(value);
+        return text;
+    }
+
     /// The characters held.
     std::string_view View() const { return {chars.data(), length}; }
     bool Empty() const { return length == 0; }
     size_t Length() const { return length; }
 
     /// Replaces the text; a longer value keeps its first Capacity characters.
-    void Assign(std::string_view value) {
+    constexpr void Assign(std::string_view value) {
         length = 0;
         Append(value);
     }
 
     /// Appends what still fits.
-    void Append(std::string_view value) {
+    constexpr void Append(std::string_view value) {
         const size_t room = Capacity - length;
         const size_t take = value.size() < room ? value.size() : room;
         for (size_t i = 0; i < take; ++i) chars[length + i] = value[i];

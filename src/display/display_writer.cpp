@@ -34,13 +34,32 @@ struct Section {
     std::string_view heading;
     std::string_view underline;
     std::string_view consoleText;
+    bool emptyLineFirst;      ///< an empty line in the file before the heading
+    bool takesUserBirthdays;  ///< holds the user file's birthdays: under /U the
+                              ///< console says so before its own line
 };
 
+// In the order of the file. Every section but the first opens with an empty
+// line, whether or not a section before it was written.
 const std::array<Section, 3> Sections = {{
-    {sources::EventList, "HISTORICAL EVENTS ON THIS DATE!", "*******************************",
-     "Writing Events to "},
-    {sources::BirthdayList, "BIRTHDAYS ON THIS DATE!", "***********************", "Writing Birthdates to "},
-    {sources::ReminderList, "DAILY REMINDER!", "***************", "Writing Reminders to "},
+    {.list = sources::EventList,
+     .heading = "HISTORICAL EVENTS ON THIS DATE!",
+     .underline = "*******************************",
+     .consoleText = "Writing Events to ",
+     .emptyLineFirst = false,
+     .takesUserBirthdays = false},
+    {.list = sources::BirthdayList,
+     .heading = "BIRTHDAYS ON THIS DATE!",
+     .underline = "***********************",
+     .consoleText = "Writing Birthdates to ",
+     .emptyLineFirst = true,
+     .takesUserBirthdays = true},
+    {.list = sources::ReminderList,
+     .heading = "DAILY REMINDER!",
+     .underline = "***************",
+     .consoleText = "Writing Reminders to ",
+     .emptyLineFirst = true,
+     .takesUserBirthdays = false},
 }};
 
 bool ColorVariant() { return VariantExtension.View() == ColorExtension; }
@@ -84,9 +103,11 @@ void WriteEntries(const sources::DayList& list) {
 void WriteSection(size_t index) {
     const Section& section = Sections[index];
     if (section.list.Count() == 0) return;
-    if (index == 1 && core::Options.IncludeUserBirthdays) ConsoleWriting(WritingUserBirthdatesText);
+    if (section.takesUserBirthdays && core::Options.IncludeUserBirthdays) {
+        ConsoleWriting(WritingUserBirthdatesText);
+    }
     ConsoleWriting(section.consoleText);
-    if (index > 0) WriteLineEnd();
+    if (section.emptyLineFirst) WriteLineEnd();
     Write(ColorizeLine(section.heading, LineKind::Heading).View());
     WriteLineEnd();
     Write(ColorizeLine(section.underline, LineKind::Heading).View());

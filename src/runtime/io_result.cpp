@@ -19,4 +19,6 @@ uint16_t IoResult() {
     return result;
 }
 
+void DiscardIoResult() { static_cast<void>(IoResult()); }
+
 }  // namespace runtime

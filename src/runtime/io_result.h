@@ -21,6 +21,10 @@ void SetIoResult(uint16_t code);
 bool IoPending();
 
 /// The pending result, which the query clears.
-uint16_t IoResult();
+[[nodiscard]] uint16_t IoResult();
+
+/// Queries the pending result and throws it away: for the operations whose
+/// failure the program ignores on purpose (closes, and opens that may fail).
+void DiscardIoResult();
 
 }  // namespace runtime

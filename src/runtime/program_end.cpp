@@ -32,7 +32,7 @@ void RunExitProcedures() {
     while (ExitProc != nullptr) {
         const ExitProcedure procedure = ExitProc;
         ExitProc = nullptr;
-        IoResult();
+        DiscardIoResult();
         procedure();
     }
 }

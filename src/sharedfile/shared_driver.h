@@ -29,17 +29,47 @@ void AssignShared(runtime::TextFileRecord& file, std::string_view name);
 /// (at most size - 1 characters).
 void ToZeroTerminated(std::string_view text, char* buffer, size_t size);
 
-/// The hooks.
+// The hooks, called by the text-stream layer only. Each takes the record and
+// gives 0 or an error code, which the layer makes the pending I/O result.
+
+/// Installs SharedClose and SharedFlush, then opens the bound name by the
+/// record's StreamMode and installs SharedRead or SharedWrite: input with
+/// ReadDenyNone and the current DosOpenMode; output by creating the file;
+/// append (StreamInOut) with DefaultAccess at the point FindAppendPoint finds
+/// (a missing file is created), leaving StreamOutput. An append whose point
+/// cannot be found closes the file again. A name longer than a DOS name gives
+/// 3 (path not found) without a DOS call. On failure DosHandle is NoHandle and
+/// the result is DOS's code. Sets the access mode back to DefaultAccess
+/// whatever happened.
 uint16_t SharedOpen(runtime::TextFileRecord& file);
+
+/// Fills the buffer with one DOS read of BufferSize bytes (BufferPos 0,
+/// BufferEnd the count; 0 bytes at the end of the file). A read that DOS
+/// refuses hands on nothing (BufferEnd 0) and gives DOS's code, so that the
+/// reader stops with an error instead of taking it for the end of the text.
 uint16_t SharedRead(runtime::TextFileRecord& file);
+
+/// Writes the first BufferPos bytes with one DOS write, also when there are
+/// none (DOS then sets the end of the file at the position), and empties the
+/// buffer. A write that DOS refuses gives DOS's code; one that DOS cuts short
+/// (a full disk) gives 101 (IoDiskWrite).
 uint16_t SharedWrite(runtime::TextFileRecord& file);
+
+/// Does nothing and gives 0: text reaches DOS when the buffer is full or the
+/// file is closed.
 uint16_t SharedFlush(runtime::TextFileRecord& file);
+
+/// Closes the handle (DOS's answer is not looked at), empties the buffer and
+/// sets the access mode back to DefaultAccess; always gives 0. DosHandle
+/// keeps the number of the closed handle.
 uint16_t SharedClose(runtime::TextFileRecord& file);
 
 /// Places an append: on the first Ctrl-Z of the file's last 128-byte block,
-/// or at the end when that block holds none, and sets the end of the file
-/// there, so that appended text follows the old text directly. When a move
-/// fails, LastDosError holds the code and the open must not go on.
+/// or at the end when that block holds none, and cuts the file there (a
+/// write of 0 bytes), so that appended text follows the old text directly
+/// and no stale bytes behind the Ctrl-Z survive. When the block cannot be
+/// read, the position is the end and nothing is cut. When a move fails,
+/// LastDosError holds the code and the open must not go on.
 void FindAppendPoint(platform::DosHandle handle);
 
 }  // namespace sharedfile

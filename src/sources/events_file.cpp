@@ -74,7 +74,7 @@ void CollectFileEntries() {
         AddLineEntries(line.View());
     }
     runtime::CloseText(EventsFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
 }
 
 }  // namespace sources

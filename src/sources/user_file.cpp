@@ -57,7 +57,7 @@ void CollectUserBirthdays() {
         AddEntry(BirthdayList, entry.View());
     }
     runtime::CloseRecordFile(UserFile);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
 }
 
 }  // namespace sources

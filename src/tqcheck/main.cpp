@@ -1,5 +1,5 @@
-// TQCHECK on POSIX: checks TQTODAY's events files and reports what TQTODAY
-// would pass over, cut or misread.
+// TQCHECK, the same entry on Linux and Windows: checks TQTODAY's events files
+// and reports what TQTODAY would pass over, cut or misread.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -15,7 +15,7 @@ uint16_t OpenForInput(runtime::TextFileRecord& file, std::string_view dosName) {
 
 void CloseQuietly(runtime::TextFileRecord& file) {
     if (file.StreamMode == runtime::StreamInput) runtime::CloseText(file);
-    runtime::IoResult();
+    runtime::DiscardIoResult();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// TQIMPORT on POSIX: adds the entries of Unix calendar files to TQTODAY's
-// events files.
+// TQIMPORT, the same entry on Linux and Windows: adds the entries of Unix
+// calendar files to TQTODAY's events files.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -98,7 +98,7 @@ MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vecto
     // stands further up would hide the new lines.
     if (sharedfile::DosSeek(file.DosHandle, 0, platform::SeekFromCurrent) != static_cast<int64_t>(text.textEnd)) {
         runtime::CloseText(file);
-        runtime::IoResult();
+        runtime::DiscardIoResult();
         result.ctrlZBeforeEnd = true;
         return result;
     }

@@ -11,12 +11,15 @@
 #include "platform/command_tail.h"
 #include "platform/screen.h"
 #include "support/fake_terminal.h"
+#include "support/run_state.h"
 #include "support/screen_rows.h"
 
 namespace app {
 namespace {
 
-// What the parser leaves in the options, starting from the run's defaults.
+// What the parser leaves in the options. The initialisers are the run's
+// defaults, written out apart from RunOptions' own, so that a parse of
+// nothing checks those.
 struct Parsed {
     std::string output{};
     std::string board{};
@@ -41,23 +44,6 @@ std::ostream& operator<<(std::ostream& out, const Parsed& p) {
                << p.separate << "}";
 }
 
-// The run's defaults, as the run sets them before parsing; the names hold
-// leftovers that the parser must empty.
-void SetRunDefaults() {
-    core::RunOptions& o = core::Options;
-    o.OutputName.Assign("LEFTOVER");
-    o.BoardName.Assign("Leftover Board");
-    o.BodyColor.Assign("36");
-    o.IncludeEvents = true;
-    o.IncludeReminders = true;
-    o.IncludeFileBirthdays = true;
-    o.IncludeUserBirthdays = false;
-    o.WriteColorVariant = true;
-    o.SuppressMorePrompt = false;
-    o.SuppressBreak = false;
-    o.SeparateSections = false;
-}
-
 Parsed ParsedOptions() {
     const core::RunOptions& o = core::Options;
     return Parsed{std::string(o.OutputName.View()),
@@ -78,10 +64,12 @@ using screentest::Padded;
 
 class CommandLineTest : public ::testing::Test {
 protected:
+    // The run's defaults, as the run sets them before parsing; the names hold
+    // leftovers that the parser must empty.
     void SetUp() override {
-        platform::FakeTerminalReset();
-        platform::InitScreen();
-        SetRunDefaults();
+        runstate::ResetRunState();
+        core::Options.OutputName.Assign("LEFTOVER");
+        core::Options.BoardName.Assign("Leftover Board");
     }
 
     Parsed Parse(const std::string& tail) {
@@ -156,7 +144,7 @@ const std::vector<ParseCase>& ParseCases() {
 
 TEST_F(CommandLineTest, ParsesEveryCaseOfTheTable) {
     for (const ParseCase& c : ParseCases()) {
-        SetRunDefaults();
+        SetUp();
         EXPECT_EQ(Parse(c.tail), c.expected) << c.what << ": " << c.tail;
     }
 }

@@ -21,8 +21,10 @@
 #include "sources/events_file.h"
 #include "sources/today_key.h"
 #include "sources/user_file.h"
+#include "support/day_fixture.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/run_state.h"
 #include "support/screen_rows.h"
 
 namespace app {
@@ -36,15 +38,7 @@ constexpr uint8_t ReadDenyNoneCode = 0x40;
 using screentest::RowText;
 using screentest::Padded;
 
-// A 315-byte user record with its name and birth date fields.
-std::string UserRecord(const std::string& name, const std::string& birthDate) {
-    std::string record(sources::UserRecordSize, '\0');
-    record[0] = static_cast<char>(name.size());
-    record.replace(1, name.size(), name);
-    record[105] = static_cast<char>(birthDate.size());
-    record.replace(106, birthDate.size(), birthDate);
-    return record;
-}
+using dayfixture::UserRecordBytes;
 
 const std::string JulyEvents =
     "S0704Independence Day\r\n"
@@ -75,18 +69,7 @@ std::vector<std::string> NamesOf(CallKind kind) {
 
 class RunSequenceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        platform::FakeTerminalReset();
-        runtime::IoResult();
-        runtime::ExitProc = nullptr;
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-        sources::EventsFile = runtime::TextFileRecord{};
-        display::OutputFile = runtime::TextFileRecord{};
-        sources::UserFile = runtime::RecordFile{};
-        sources::UserFileOpen = false;
-        sources::TodayKey.Clear();
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 
     static int Run(const std::string& tail) {
         platform::SetCommandTail(tail);
@@ -96,7 +79,7 @@ protected:
 
 TEST_F(RunSequenceTest, NoParametersShowsTheUsageAndTouchesNoFile) {
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
 
     EXPECT_EQ(Run("  \t "), 0);
 
@@ -136,7 +119,7 @@ TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
         fakedos::SetDate(c.month, 15, 1);
         // July's file only: in March the month's file is missing.
         fakedos::PutFile("TODAY.JUL", JulyEvents);
-        fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/15/60"));
+        fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/15/60"));
         fakedos::PutFile("X.BBS", "earlier plain");
         fakedos::PutFile("X.CLR", "earlier colour");
 
@@ -158,7 +141,7 @@ TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
 
 TEST_F(RunSequenceTest, NamesAreCheckedBeforeTheUserFileIsOpened) {
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
 
     EXPECT_EQ(Run("/O X"), 0);
 
@@ -167,7 +150,7 @@ TEST_F(RunSequenceTest, NamesAreCheckedBeforeTheUserFileIsOpened) {
 
 TEST_F(RunSequenceTest, OpensTheUserFileAndTheEventsFileForReadingWithOthersAllowed) {
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
 
     EXPECT_EQ(Run("/O X /S Board"), 0);
 
@@ -211,7 +194,7 @@ TEST_F(RunSequenceTest, UpperCasesTheOutputNameLettersOnly) {
 
 TEST_F(RunSequenceTest, NightlyRunOnTheFourthOfJulyWritesBothDisplayFiles) {
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("ANN ROE", "07/05/61") + UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("ANN ROE", "07/05/61") + UserRecordBytes("JOHN DOE", "07/04/60"));
     fakedos::PutFile("WELCOME2.BBS", "an earlier run's plain file, longer than today's will be ..........");
 
     EXPECT_EQ(Run("/O welcome2 /S \"My Board\" /U"), 0);
@@ -263,7 +246,7 @@ TEST_F(RunSequenceTest, ExitProcedureClosesTheFilesThenPutsBackThePreviousOne) {
         callsSeenByPrevious = fakedos::Calls();
     };
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
 
     // Everything off: the halt leaves the events file and the user file open
     // for the exit procedure.
@@ -278,7 +261,7 @@ TEST_F(RunSequenceTest, ExitProcedureClosesTheFilesThenPutsBackThePreviousOne) {
 
 TEST_F(RunSequenceTest, CloseAllFilesClosesAllThreeFilesAndDiscardsTheErrors) {
     fakedos::PutFile("TODAY.JUL", JulyEvents);
-    fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+    fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
     sharedfile::AssignShared(sources::EventsFile, "TODAY.JUL");
     runtime::ResetText(sources::EventsFile);
     sharedfile::AssignShared(display::OutputFile, "X.BBS");
@@ -320,14 +303,14 @@ TEST_F(RunSequenceTest, FailedFileOperationsEndWithTheRunTimeErrorAndCloseEveryt
         {"colour file read-only", "/O X /S Board", [] { fakedos::SetReadOnly("X.CLR"); }, 5,
          "Runtime error 005 at ", {"X.BBS"}},
         {"user file cut short", "/O X /S Board /U",
-         [] { fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60") + "partial"); }, 100,
+         [] { fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60") + "partial"); }, 100,
          "Runtime error 100 at ", {}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         fakedos::PutFile("TODAY.JUL", JulyEvents);
-        fakedos::PutFile("TQUSERS.DAT", UserRecord("JOHN DOE", "07/04/60"));
+        fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
         c.arrange();
 
         EXPECT_EQ(Run(c.tail), c.exitCode);

@@ -15,6 +15,7 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/run_state.h"
 #include "support/screen_rows.h"
 
 namespace app {
@@ -38,14 +39,7 @@ void ExpectRowBlank(int row) {
 
 class ScreensTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        platform::FakeTerminalReset();
-        platform::InitScreen();
-        runtime::IoResult();
-        runtime::ExitProc = nullptr;
-        sources::UserFile = runtime::RecordFile{};
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 };
 
 // --- banner ------------------------------------------------------------------
@@ -146,8 +140,7 @@ TEST_F(ScreensTest, UsageWaitEndsOnAnyKeyWithBothCodesOfAnExtendedKeyConsumed) {
         {"Enter", {13, 'n'}},
     };
     for (const KeyCase& c : cases) {
-        platform::FakeTerminalReset();
-        platform::InitScreen();
+        runstate::ResetRunState();
         platform::FakeTerminalTypeKeys(c.keys);
 
         EXPECT_EQ(fakedos::ExitCodeOf([] { ShowUsage(); }), 0) << c.what;
@@ -192,11 +185,9 @@ TEST_F(ScreensTest, EveryHaltWritesItsLinesTheHaltingLineAndOneBell) {
     };
     for (const HaltCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int{c.kind});
-        fakedos::Reset();
+        runstate::ResetRunState();
         fakedos::SetDate(3, 15, 5);
         sources::TodayKey.Assign(sources::MakeTodayKey());
-        platform::FakeTerminalReset();
-        platform::InitScreen();
         ShowBanner();
         runtime::ConsoleWriteLine("Reading Parameters!");
 

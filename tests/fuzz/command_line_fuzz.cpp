@@ -9,7 +9,7 @@
 #include "platform/command_tail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     platform::SetCommandTail(std::string_view(reinterpret_cast<const char*>(data), size));
     for (int i = 1; i <= platform::ParamCount(); ++i) {
         const std::string parameter = platform::ParamStr(i);

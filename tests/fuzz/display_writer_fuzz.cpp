@@ -1,5 +1,6 @@
 // Random day lists and options: both display files carry the same lines, the
 // colour file being the plain one with the colour sequences added.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ void RemoveAll(std::string& text, const std::string& piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     core::RunOptions& options = core::Options;
     options.OutputName.Assign("OUT");
     options.WriteColorVariant = (data[0] & 1) == 0;

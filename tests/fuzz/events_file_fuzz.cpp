@@ -70,7 +70,7 @@ void ExpectList(const sources::DayList& list, const std::vector<std::string>& ex
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     fuzz::SetDateFrom(data[0], data[1], data[2]);
     core::Options.IncludeEvents = (data[3] & 1) == 0;
     core::Options.IncludeReminders = (data[3] & 2) == 0;

@@ -1,6 +1,7 @@
 // Any user file of any size: whole records give their birthdays, a partial
 // record ends the run with run-time error 100, nothing outside a record is
 // read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ size_t ReferenceBirthdays(std::string_view bytes, std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    fuzz::ResetRun();
+    runstate::ResetRunState();
     fuzz::SetDateFrom(data[0], data[1], 0);
     core::Options.IncludeUserBirthdays = true;
     core::Options.BoardName.Assign("Fuzz BBS");

@@ -66,14 +66,14 @@ protected:
         fakedos::Reset();
         platform::FakeTerminalReset();
         platform::InitScreen();
-        IoResult();
+        DiscardIoResult();
         ExitProc = nullptr;
         Log.clear();
     }
 
     void TearDown() override {
         ExitProc = nullptr;
-        IoResult();
+        DiscardIoResult();
     }
 };
 

@@ -30,13 +30,13 @@ class RecordFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakedos::Reset();
-        IoResult();
+        DiscardIoResult();
         DosOpenMode = DefaultOpenMode;
         AssignRecordFile(file, UserFile, RecordSize);
     }
 
     void TearDown() override {
-        IoResult();
+        DiscardIoResult();
         DosOpenMode = DefaultOpenMode;
     }
 

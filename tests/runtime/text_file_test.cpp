@@ -81,14 +81,14 @@ uint16_t MemoryOpen(TextFileRecord& file) {
 class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IoResult();
+        DiscardIoResult();
         Device = MemoryDevice{};
         file.BufferSize = TextBufferSize;
         file.BufferPtr = file.Buffer;
         file.OpenHook = &MemoryOpen;
     }
 
-    void TearDown() override { IoResult(); }
+    void TearDown() override { DiscardIoResult(); }
 
     // Opens for input on the given bytes; the log starts empty afterwards.
     void OpenInput(const std::string& bytes, size_t chunk = TextBufferSize) {
@@ -175,7 +175,7 @@ TEST_F(TextFileTest, LineRules) {
     for (const LineCase& c : LineCases()) {
         for (size_t chunk : {size_t{128}, size_t{7}, size_t{1}}) {
             SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
-            IoResult();
+            DiscardIoResult();
             OpenInput(c.bytes, chunk);
             EXPECT_EQ(ReadAllLines(), c.lines);
             EXPECT_EQ(IoResult(), 0);

@@ -12,6 +12,7 @@
 #include "runtime/open_mode.h"
 #include "runtime/text_file.h"
 #include "support/fake_dos.h"
+#include "support/run_state.h"
 
 namespace sharedfile {
 namespace {
@@ -38,16 +39,8 @@ std::vector<uint16_t> Done(const std::vector<DosCall>& calls) {
 class SharedDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fakedos::Reset();
-        IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-        file = TextFileRecord{};
+        runstate::ResetRunState();
         AssignShared(file, Name);
-    }
-
-    void TearDown() override {
-        IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
     }
 
     void ExpectClosedWithoutHandle() {

@@ -1,7 +1,7 @@
 // A day of the run for the tests of the day sources and the display writer:
-// a blank fake disk and screen, the run's defaults, today's key from the fake
-// date, and helpers that open the sources the way the run does and read back
-// the lists, the screen and the files.
+// a fresh run state with today's key from the fake date, and helpers that
+// open the sources the way the run does and read back the lists, the screen
+// and the files.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "support/run_state.h"
 
 namespace dayfixture {
 
@@ -32,33 +33,16 @@ inline constexpr std::string_view BoardName = "Example BBS";
 inline constexpr std::string_view OutputName = "WELCOME2";
 
 /// Everything a run would have set up by the time the day sources run: the
-/// fake disk and screen blank, no pending result, no exit procedure, the
-/// option defaults (with an output and board name), empty lists, today's key
-/// from the fake date (default: 4 July, a Sunday), the files unbound.
+/// run state fresh (run_state.h), with an output and a board name, and
+/// today's key from the fake date. The default date is 4 July with weekday 0
+/// (Sunday): the weekday is set on its own, whatever 4 July 2024 itself was
+/// (a Thursday).
 inline void ResetDay(uint8_t month = 7, uint8_t day = 4, uint8_t dayOfWeek = 0) {
-    fakedos::Reset();
+    runstate::ResetRunState();
     fakedos::SetDate(month, day, dayOfWeek);
-    platform::FakeTerminalReset();
-    platform::InitScreen();
-    runtime::IoResult();
-    runtime::ExitProc = nullptr;
-    runtime::DosOpenMode = runtime::DefaultOpenMode;
-
-    core::RunOptions& options = core::Options;
-    options = core::RunOptions{};
-    options.WriteColorVariant = true;
-    options.IncludeEvents = true;
-    options.IncludeReminders = true;
-    options.IncludeFileBirthdays = true;
-    options.BodyColor.Assign("36");
-    options.OutputName.Assign(OutputName);
-    options.BoardName.Assign(BoardName);
-
-    sources::ClearDayLists();
+    core::Options.OutputName.Assign(OutputName);
+    core::Options.BoardName.Assign(BoardName);
     sources::TodayKey.Assign(sources::MakeTodayKey());
-    sources::EventsFile = runtime::TextFileRecord{};
-    sources::UserFile = runtime::RecordFile{};
-    sources::UserFileOpen = false;
 }
 
 /// The lines, each ended by CR LF.

@@ -23,7 +23,6 @@ struct FakeFile {
 struct OpenFile {
     std::string key;
     size_t position = 0;
-    uint8_t access = 0;
 };
 
 constexpr size_t Unlimited = static_cast<size_t>(-1);
@@ -175,7 +174,7 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
         call.result = DosTooManyOpenFiles;
     } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access};
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
     }
     call.handle = handle;
     fakedos::Recorded.push_back(call);
@@ -195,7 +194,7 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
         call.result = DosTooManyOpenFiles;
     } else {
         fakedos::Disk[key].bytes.clear();
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0, 2};
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
     }
     call.handle = handle;
     fakedos::Recorded.push_back(call);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/io_result.h"
-#include "runtime/open_mode.h"
 #include "support/fake_dos.h"
+#include "support/run_state.h"
 
 namespace tqcheck {
 namespace {
@@ -31,11 +31,7 @@ std::string Repeated(const std::string& line, size_t times) {
 
 class CheckFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        runtime::IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 
     static Findings Check(const std::string& bytes, uint16_t month = 7) {
         fakedos::PutFile("TODAY.JUL", bytes);

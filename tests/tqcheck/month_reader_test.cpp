@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/io_result.h"
-#include "runtime/open_mode.h"
 #include "support/fake_dos.h"
+#include "support/run_state.h"
 
 namespace tqcheck {
 namespace {
@@ -34,11 +34,7 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class MonthReaderTest : public ::testing::TestWithParam<ReadCase> {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        runtime::IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 };
 
 // The raw reader must meet the same lines as the line reader, also where a

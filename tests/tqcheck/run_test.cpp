@@ -6,20 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/io_result.h"
-#include "runtime/open_mode.h"
 #include "support/fake_dos.h"
+#include "support/run_state.h"
 
 namespace tqcheck {
 namespace {
 
 class RunTqCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        runtime::IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 
     int Run(const std::vector<std::string>& args) {
         out.str("");

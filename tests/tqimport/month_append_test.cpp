@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/io_result.h"
-#include "runtime/open_mode.h"
 #include "support/fake_dos.h"
+#include "support/run_state.h"
 #include "tqcheck/check_file.h"
 #include "tqimport/entry_lines.h"
 
@@ -21,11 +21,7 @@ const std::string TwoEntriesBytes = "S0704Independence Day\r\nS0704    Cfirework
 
 class AppendEntriesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fakedos::Reset();
-        runtime::IoResult();
-        runtime::DosOpenMode = runtime::DefaultOpenMode;
-    }
+    void SetUp() override { runstate::ResetRunState(); }
 };
 
 TEST_F(AppendEntriesTest, MissingFileIsCreatedWithCrLfLines) {
