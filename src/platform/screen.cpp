@@ -39,7 +39,6 @@ struct ScreenState {
     uint8_t attribute = StartAttribute;
     bool terminalOpen = false;
     bool closed = false;
-    bool breakCheck = true;
     // Codes of the last key press not yet handed out (an extended key's
     // scan code waits here for the next ReadKey).
     std::array<uint8_t, 2> pendingKeys{};
@@ -222,7 +221,8 @@ uint8_t ReadKey() {
     return state.pendingKeys[state.pendingNext++];
 }
 
-void SetBreakCheck(bool on) { state.breakCheck = on; }
+// The screen behaves as with the check off whatever it is set to (screen.h).
+void SetBreakCheck(bool) {}
 
 void CloseConsole() {
     if (Showing()) TerminalClose(AbsoluteX(), AbsoluteY());
