@@ -14,7 +14,6 @@ constexpr uint8_t StartAttribute = ColorLightGray;  // light gray on black
 constexpr char Backspace = 8;
 constexpr char LineFeed = 10;
 constexpr char CarriageReturn = 13;
-constexpr uint8_t NoKeyCode = 13;
 
 using CellGrid = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/break_check.h"
 #include "platform/break_posix.h"
 #include "platform/host_start.h"
 #include "platform/command_tail.h"
