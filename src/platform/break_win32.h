@@ -1,5 +1,5 @@
-// The Ctrl-C flag on Windows: set by the console control handler, checked by
-// every DOS file service, and watched by the key read.
+// What sets the Ctrl-C flag on Windows (break_check.h): the console control
+// handler, which the key read also watches.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +11,6 @@ namespace platform {
 /// only a process outside the user's session sees, is ignored). While a key
 /// is read, Ctrl-C and Ctrl-Break read as the key 3 instead.
 void InstallBreakHandler();
-
-/// Whether a break has arrived and not been acted on.
-bool BreakPending();
 
 /// Marks a key read as under way (or over), so that Ctrl-C and Ctrl-Break
 /// read as a key rather than set the flag.

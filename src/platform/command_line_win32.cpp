@@ -1,11 +1,6 @@
 #include "platform/command_line_win32.h"
 
-#include <windows.h>
-
-#include "platform/break_win32.h"
-#include "platform/command_tail.h"
 #include "platform/cp437.h"
-#include "platform/host_start.h"
 
 namespace platform {
 namespace {
@@ -38,11 +33,6 @@ std::string CommandTailFromCommandLine(std::wstring_view commandLine) {
         cp437.push_back(static_cast<char>(UnicodeToCp437(codePoint)));
     }
     return cp437;
-}
-
-void StartHostProcess(int, char**) {
-    InstallBreakHandler();
-    SetCommandTail(CommandTailFromCommandLine(GetCommandLineW()));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/command_tail.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/cp437.h"
-#include "platform/terminal_codes.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 namespace {

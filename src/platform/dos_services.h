@@ -1,10 +1,13 @@
 // The DOS services the program uses, played on the host: file handles, the
 // version, the date, the Ctrl-C check, the standard output and process end.
 //
-// One implementation per host (dos_services_posix.cpp, dos_services_win32.cpp);
-// the tests link a recording fake (tests/support/fake_dos.cpp) instead. Every
-// file service first checks the Ctrl-C flag, as DOS does with its break check
-// on: when it is set, the break handler runs (it ends the process).
+// What is the same on every host is written once (dos_services.cpp, and the
+// break check in break_check.cpp); the file services, the date and the
+// standard output once per host (dos_services_posix.cpp,
+// dos_services_win32.cpp). The tests link a recording fake
+// (tests/support/fake_dos.cpp) instead. Every file service first checks the
+// Ctrl-C flag, as DOS does with its break check on: when it is set, the break
+// handler runs (it ends the process).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,8 @@ struct DosVersion {
 /// The version every host reports: DOS 5.0, so sharing codes are in effect.
 inline constexpr DosVersion HostDosVersion = {5, 0};
 
-/// The process's file table: handles 0 to 4 are the standard devices, files
-/// get 5 to 19.
+/// The process's file table (handle_table.h): handles 0 to 4 are the
+/// standard devices, files get 5 to 19.
 inline constexpr DosHandle FirstFileHandle = 5;
 inline constexpr DosHandle HandleTableSize = 20;
 

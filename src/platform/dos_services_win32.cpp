@@ -1,7 +1,8 @@
-// DOS file services on Win32 file handles.
+// DOS file services on Win32 file handles, the date and the standard output.
+// The break check, the version and process end are the same on every host
+// (break_check.cpp, dos_services.cpp).
 //
-// DOS handles are slots of a 20-entry table (the process's file table under
-// DOS); handles 0 to 4 are the standard devices, so files get 5 and up. The
+// DOS handles are slots of the process's file table (handle_table.h). The
 // access bits of an open become GENERIC_READ / GENERIC_WRITE and the sharing
 // bits become Windows share flags, so that sharing between this process and
 // the board's programs is enforced by Windows as SHARE enforced it under DOS:
@@ -23,14 +24,12 @@
 // rename a file that another one had open.
 #include <windows.h>
 
-#include <array>
-#include <atomic>
-#include <cstdlib>
 #include <string>
 
-#include "platform/break_win32.h"
+#include "platform/break_check.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/handle_table.h"
 #include "platform/host_names_win32.h"
 
 namespace platform {
@@ -46,57 +45,14 @@ constexpr uint8_t SharingDenyNone = 4;
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr uint8_t LockOperation = 0;
 constexpr uint8_t UnlockOperation = 1;
-// How long a closing console or a shutdown waits for the run to reach its
-// next file call and end through its exit procedures; Windows ends the
-// process itself soon after.
-constexpr DWORD CloseGraceMs = 4000;
-
-std::atomic<bool> BreakFlag{false};
-std::atomic<bool> KeyReadActive{false};
-std::atomic<bool> BreakKey{false};
-HANDLE WakeEvent = nullptr;
-BreakHandler TheBreakHandler = nullptr;
 
 struct HandleSlot {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool diskFile = false;
+
+    bool InUse() const { return file != INVALID_HANDLE_VALUE; }
 };
-std::array<HandleSlot, HandleTableSize> Handles;
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-    switch (event) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            if (KeyReadActive) {
-                BreakKey = true;
-            } else {
-                BreakFlag = true;
-            }
-            SetEvent(WakeEvent);
-            return TRUE;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            BreakFlag = true;
-            SetEvent(WakeEvent);
-            Sleep(CloseGraceMs);
-            return TRUE;
-        case CTRL_LOGOFF_EVENT: return TRUE;
-        default: return FALSE;
-    }
-}
-
-// The break check that DOS makes at each of its file calls.
-void CheckBreak() {
-    if (!BreakFlag.exchange(false)) return;
-    if (TheBreakHandler != nullptr) TheBreakHandler();
-    TerminateProcess(BreakExitCode);
-}
-
-HandleSlot* SlotOf(DosHandle handle) {
-    if (handle < FirstFileHandle || handle >= HandleTableSize) return nullptr;
-    HandleSlot& slot = Handles[handle];
-    return slot.file != INVALID_HANDLE_VALUE ? &slot : nullptr;
-}
+HandleTable<HandleSlot> Handles;
 
 uint16_t HostError(HostDirection direction) {
     return DosErrorFromHost(static_cast<int>(GetLastError()), direction);
@@ -113,18 +69,10 @@ bool ShareFlagsFor(uint8_t sharing, DWORD& share) {
     }
 }
 
-// The lowest free slot, or NoHandle.
-DosHandle FreeSlot() {
-    for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) {
-        if (Handles[h].file == INVALID_HANDLE_VALUE) return h;
-    }
-    return NoHandle;
-}
-
 // Opens or creates a file into the lowest free slot. The slot is found
 // first, so that a create without a free handle leaves no file behind.
 uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition, DosHandle& handle) {
-    const DosHandle slot = FreeSlot();
+    const DosHandle slot = LowestFreeHandle(Handles);
     if (slot == NoHandle) return DosTooManyOpenFiles;
     std::wstring path;
     if (const uint16_t code = DosNameToWide(name, path)) return code;
@@ -140,23 +88,6 @@ uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
 }  // namespace
-
-void InstallBreakHandler() {
-    if (WakeEvent == nullptr) WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-bool BreakPending() { return BreakFlag; }
-
-void SetKeyReadActive(bool active) { KeyReadActive = active; }
-
-bool TakeBreakKey() { return BreakKey.exchange(false); }
-
-HANDLE BreakEvent() { return WakeEvent; }
-
-void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }
-
-DosVersion GetDosVersion() { return HostDosVersion; }
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     CheckBreak();
@@ -181,7 +112,7 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
 
 uint16_t CloseHandle(DosHandle handle) {
     CheckBreak();
-    HandleSlot* slot = SlotOf(handle);
+    HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     const HANDLE file = slot->file;
     slot->file = INVALID_HANDLE_VALUE;
@@ -192,7 +123,7 @@ uint16_t CloseHandle(DosHandle handle) {
 uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     CheckBreak();
     bytesRead = 0;
-    HandleSlot* slot = SlotOf(handle);
+    HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     DWORD n = 0;
     if (!ReadFile(slot->file, buffer, count, &n, nullptr)) {
@@ -207,7 +138,7 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
     CheckBreak();
     bytesWritten = 0;
-    HandleSlot* slot = SlotOf(handle);
+    HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
 
     if (count == 0) {
@@ -237,7 +168,7 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
     position = 0;
-    HandleSlot* slot = SlotOf(handle);
+    HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     DWORD from;
     switch (method) {
@@ -256,7 +187,7 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
 
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {
     CheckBreak();
-    HandleSlot* slot = SlotOf(handle);
+    HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     BOOL done;
     switch (operation) {
@@ -280,7 +211,5 @@ void WriteStandardOutput(char c) {
     DWORD n;
     WriteFile(out, &c, 1, &n, nullptr);
 }
-
-void TerminateProcess(uint8_t exitCode) { std::exit(exitCode); }
 
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include "platform/host_names_posix.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
-#include "platform/host_names.h"
 
 namespace platform {
 namespace {

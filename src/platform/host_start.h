@@ -1,5 +1,5 @@
 // Start of the process on the host: the command tail and what plays Ctrl-C.
-// One implementation per host: command_line_posix.cpp, command_line_win32.cpp.
+// One implementation per host: host_start_posix.cpp, host_start_win32.cpp.
 #pragma once
 
 namespace platform {

@@ -14,7 +14,6 @@ constexpr uint8_t StartAttribute = ColorLightGray;  // light gray on black
 constexpr char Backspace = 8;
 constexpr char LineFeed = 10;
 constexpr char CarriageReturn = 13;
-constexpr uint8_t NoKeyCode = 13;
 
 using CellGrid = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
 
@@ -39,7 +38,6 @@ struct ScreenState {
     uint8_t attribute = StartAttribute;
     bool terminalOpen = false;
     bool closed = false;
-    bool breakCheck = true;
     // Codes of the last key press not yet handed out (an extended key's
     // scan code waits here for the next ReadKey).
     std::array<uint8_t, 2> pendingKeys{};
@@ -222,7 +220,8 @@ uint8_t ReadKey() {
     return state.pendingKeys[state.pendingNext++];
 }
 
-void SetBreakCheck(bool on) { state.breakCheck = on; }
+// The screen behaves as with the check off whatever it is set to (screen.h).
+void SetBreakCheck(bool) {}
 
 void CloseConsole() {
     if (Showing()) TerminalClose(AbsoluteX(), AbsoluteY());

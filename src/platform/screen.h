@@ -73,7 +73,11 @@ void WriteLineEnd();
 uint8_t ReadKey();
 
 /// The console layer's Ctrl-Break check. Switched off, Ctrl-Break neither
-/// stops output nor ends the program; it only reads as a key.
+/// stops output nor ends the program; it only reads as a key. This screen
+/// never checks for Ctrl-Break while it writes, and its key read gives 3 for
+/// it, so it always behaves as with the check off: the setting is accepted
+/// and changes nothing. (The DOS break check of the file services is
+/// another one, see dos_services.h.)
 void SetBreakCheck(bool on);
 
 /// Ends the console: the real cursor is left where the screen cursor stands and

@@ -30,11 +30,14 @@ void TerminalBell();
 /// is buffered.
 void TerminalShowCursor(int column, int row);
 
+/// The code a key read gives when no key can be read: Enter's.
+inline constexpr uint8_t NoKeyCode = 13;
+
 /// Reads one key press, in raw mode only for the read. Stores its DOS codes
 /// in codes: one code for an ordinary key (3 for Ctrl-C and Ctrl-Break), or
 /// 0 and the scan code for an extended key. Returns how many codes it stored
-/// (1 or 2); without a terminal, or when it cannot read, it stores 13 and
-/// returns 1 at once.
+/// (1 or 2); without a terminal, or when it cannot read, it stores NoKeyCode
+/// and returns 1 at once.
 int TerminalReadKey(uint8_t codes[2]);
 
 /// Leaves the cursor at a screen position, resets the attributes and releases

@@ -1,30 +1,16 @@
 // What the host terminal's bytes mean for the DOS screen, both ways: the
 // escape sequences a terminal sends for its keys, read as DOS key codes, and
-// the DOS attribute byte, written as a colour sequence (SGR). Pure functions,
-// whatever the host.
+// the DOS attribute byte, written as a colour sequence (SGR). Pure functions
+// of no host, used by the terminal of the POSIX host.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/scan_codes.h"
 
-/// DOS scan codes of the extended keys (given after a 0 code).
-inline constexpr uint8_t ScanShiftTab = 15;
-inline constexpr uint8_t ScanHome = 71;
-inline constexpr uint8_t ScanUp = 72;
-inline constexpr uint8_t ScanPageUp = 73;
-inline constexpr uint8_t ScanLeft = 75;
-inline constexpr uint8_t ScanRight = 77;
-inline constexpr uint8_t ScanEnd = 79;
-inline constexpr uint8_t ScanDown = 80;
-inline constexpr uint8_t ScanPageDown = 81;
-inline constexpr uint8_t ScanInsert = 82;
-inline constexpr uint8_t ScanDelete = 83;
-inline constexpr uint8_t ScanF1 = 59;  // F1-F10 are 59-68
-inline constexpr uint8_t ScanF11 = 133;
-inline constexpr uint8_t ScanF12 = 134;
+namespace platform {
 
 /// How long the reader waits for the rest of a key's bytes (after ESC, or
 /// within a UTF-8 character) before it takes what it has.

@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/break_posix.h"
+#include "platform/break_check.h"
 #include "platform/cp437.h"
 #include "platform/terminal_codes.h"
 
@@ -25,7 +25,6 @@ constexpr int NoAttribute = -1;
 constexpr size_t OutputCapacity = 4096;
 // Room for the longest key sequence the decoder still waits on, and more.
 constexpr size_t InputCapacity = 32;
-constexpr uint8_t NoKeyCode = 13;
 
 struct TerminalState {
     int fd = NoFd;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "platform/break_check.h"
 #include "platform/break_win32.h"
 #include "platform/console_keys_win32.h"
 #include "platform/cp437.h"
@@ -21,7 +22,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t NoKeyCode = 13;
 constexpr DWORD RawInputOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                               ENABLE_VIRTUAL_TERMINAL_INPUT;
 

@@ -1,37 +1,26 @@
+// What the DOS file services are on Windows alone: the sharing modes, which
+// Windows enforces, read-only attributes, locks between handles, and another
+// process holding a file. The contract of both hosts is
+// dos_services_host_test.cpp.
 #include "platform/dos_services.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "support/host_directory.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteHostFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string HostFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string NumberedBytes(size_t size) {
-    std::string bytes;
-    for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>('A' + i % 26 + (i / 26 % 2) * 32));
-    return bytes;
-}
+using hosttest::WriteHostFile;
 
 // A second process holding a file open with plain Win32 flags, as a board's
 // program holds its files: tq_share_holder, built beside this program.
@@ -93,117 +82,14 @@ private:
     std::string said_;
 };
 
-// Each test in a fresh directory of its own, made the current one; every DOS
-// handle is closed afterwards, since the handle table lives for the process.
-class DosServicesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tq-dos-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
+using DosServicesTest = hosttest::HostDirectoryTest;
 
-    void TearDown() override {
-        for (DosHandle h = FirstFileHandle; h < HandleTableSize; ++h) CloseHandle(h);
-        fs::current_path(previous_);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(dir_);
-    }
-
-    static DosHandle Open(const char* name, uint8_t access) {
-        DosHandle handle = NoHandle;
-        EXPECT_EQ(OpenHandle(name, access, handle), DosOk) << name;
-        return handle;
-    }
-
-    static std::string Read(DosHandle handle, uint16_t count) {
-        std::string bytes(count, '\0');
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(ReadHandle(handle, bytes.data(), count, done), DosOk);
-        bytes.resize(done);
-        return bytes;
-    }
-
-    static uint16_t Write(DosHandle handle, const std::string& bytes) {
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(WriteHandle(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done), DosOk);
-        return done;
-    }
-
-    static int32_t Seek(DosHandle handle, int32_t offset, uint8_t method) {
-        int32_t position = -1;
-        EXPECT_EQ(MoveFilePointer(handle, offset, method, position), DosOk);
-        return position;
-    }
-
-    fs::path dir_;
-    fs::path previous_;
-};
-
-TEST_F(DosServicesTest, OpenRefusesMissingFilesDirectoriesAndBadAccessCodes) {
+TEST_F(DosServicesTest, SharingModesFiveToSevenAreInvalidAccessCodes) {
     WriteHostFile("FILE", "x");
-    fs::create_directory("DIR");
-    const struct {
-        const char* name;
-        uint8_t access;
-        uint16_t code;
-    } cases[] = {
-        {"MISSING", 0, DosFileNotFound},      {"NODIR\\FILE", 0, DosPathNotFound},
-        {"FILE\\FILE", 0, DosPathNotFound},   {"", 0, DosFileNotFound},
-        {"DIR", 0, DosAccessDenied},          {"DIR", 2, DosAccessDenied},
-        {"FILE", 3, DosInvalidAccessCode},    {"FILE", 0x50, DosInvalidAccessCode},
-        {"FILE", 0x70, DosInvalidAccessCode},
-    };
-    for (const auto& c : cases) {
+    for (uint8_t code : {0x50, 0x60, 0x70, 0x72}) {
         DosHandle handle = 0;
-        EXPECT_EQ(OpenHandle(c.name, c.access, handle), c.code) << c.name << " access " << int{c.access};
+        EXPECT_EQ(OpenHandle("FILE", code, handle), DosInvalidAccessCode) << std::hex << int{code};
         EXPECT_EQ(handle, NoHandle);
-    }
-    DosHandle handle = 0;
-    EXPECT_EQ(CreateHandle("DIR", handle), DosAccessDenied);
-    EXPECT_EQ(CreateHandle("NODIR\\NEW", handle), DosPathNotFound);
-}
-
-TEST_F(DosServicesTest, AccessBitsChooseReadWriteOrBoth) {
-    WriteHostFile("FILE", "abcdef");
-    const DosHandle reader = Open("FILE", 0x40);
-    const DosHandle writer = Open("FILE", 0x41);
-    const DosHandle both = Open("FILE", 0x42);
-    char buffer[4];
-    uint16_t done = 0xFFFF;
-
-    EXPECT_EQ(Read(reader, 3), "abc");
-    EXPECT_EQ(Write(writer, "XY"), 2);
-    EXPECT_EQ(Seek(both, 4, SeekFromStart), 4);
-    EXPECT_EQ(Read(both, 10), "ef");
-    EXPECT_EQ(Write(both, "!"), 1);
-    EXPECT_EQ(WriteHandle(reader, "xy", 2, done), DosAccessDenied);
-    EXPECT_EQ(done, 0);
-    EXPECT_EQ(ReadHandle(writer, buffer, sizeof buffer, done), DosAccessDenied);
-    EXPECT_EQ(done, 0);
-    for (DosHandle h : {reader, writer, both}) EXPECT_EQ(CloseHandle(h), DosOk);
-    EXPECT_EQ(HostFileBytes("FILE"), "XYcdef!");
-}
-
-TEST_F(DosServicesTest, NamesAreCp437AndMatchedRegardlessOfCase) {
-    DosHandle handle;
-    ASSERT_EQ(CreateHandle("CAF\x90.TXT", handle), DosOk);  // CAFÉ.TXT
-    EXPECT_EQ(Write(handle, "menu"), 4);
-    ASSERT_EQ(CloseHandle(handle), DosOk);
-    EXPECT_EQ(HostFileBytes(L"CAF\u00C9.TXT"), "menu");
-
-    fs::create_directory("BBS");
-    WriteHostFile(fs::path("BBS") / "TODAY.JUL", "july");
-    const std::string full = (dir_ / "BBS" / "TODAY.JUL").string();
-    for (const std::string& name : {std::string("bbs\\today.jul"), std::string("BBS/Today.Jul"), full}) {
-        ASSERT_EQ(OpenHandle(name.c_str(), 0, handle), DosOk) << name;
-        EXPECT_EQ(Read(handle, 10), "july") << name;
-        EXPECT_EQ(CloseHandle(handle), DosOk);
     }
 }
 
@@ -223,77 +109,6 @@ TEST_F(DosServicesTest, ReadOnlyFilesAreNotOpenedForWritingNorCreatedOver) {
     EXPECT_EQ(handle, NoHandle);
     const DosHandle reader = Open("LOCKED", 0);
     EXPECT_EQ(Read(reader, 10), "keep");
-}
-
-TEST_F(DosServicesTest, CreateCutsAnExistingFileAndOpensItForReadingAndWriting) {
-    WriteHostFile("OLD", "old contents");
-    DosHandle handle;
-    ASSERT_EQ(CreateHandle("OLD", handle), DosOk);
-    EXPECT_EQ(fs::file_size("OLD"), 0u);
-    EXPECT_EQ(Write(handle, "new"), 3);
-    EXPECT_EQ(Seek(handle, 0, SeekFromStart), 0);
-    EXPECT_EQ(Read(handle, 10), "new");
-}
-
-TEST_F(DosServicesTest, ZeroByteWriteSetsTheEndOfTheFileAtThePosition) {
-    DosHandle handle;
-    ASSERT_EQ(CreateHandle("FILE", handle), DosOk);
-    Write(handle, "abcdefgh");
-    Seek(handle, 3, SeekFromStart);
-
-    EXPECT_EQ(Write(handle, ""), 0);
-    EXPECT_EQ(fs::file_size("FILE"), 3u);
-    EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), 3);
-
-    Seek(handle, 6, SeekFromStart);
-    EXPECT_EQ(Write(handle, ""), 0);
-    ASSERT_EQ(CloseHandle(handle), DosOk);
-    EXPECT_EQ(HostFileBytes("FILE"), std::string("abc\0\0\0", 6));
-}
-
-TEST_F(DosServicesTest, ReadsAndSeeksGiveDosCountsAndPositions) {
-    const std::string bytes = NumberedBytes(300);
-    WriteHostFile("FILE", bytes);
-    const DosHandle handle = Open("FILE", 2);
-
-    EXPECT_EQ(Read(handle, 128), bytes.substr(0, 128));
-    EXPECT_EQ(Read(handle, 128), bytes.substr(128, 128));
-    EXPECT_EQ(Read(handle, 128), bytes.substr(256, 44));
-    EXPECT_EQ(Read(handle, 128), "");
-    EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), 300);
-    EXPECT_EQ(Seek(handle, 10, SeekFromStart), 10);
-    EXPECT_EQ(Seek(handle, -5, SeekFromCurrent), 5);
-    EXPECT_EQ(Seek(handle, -10, SeekFromEnd), 290);
-    EXPECT_EQ(Read(handle, 20), bytes.substr(290));
-    EXPECT_EQ(Seek(handle, 50, SeekFromEnd), 350);
-    EXPECT_EQ(Read(handle, 20), "");
-    int32_t position = -1;
-    EXPECT_EQ(MoveFilePointer(handle, 0, 3, position), DosInvalidFunction);
-    EXPECT_EQ(MoveFilePointer(handle, -1, SeekFromStart, position), DosInvalidFunction);
-}
-
-TEST_F(DosServicesTest, FifteenFilesAtMostAndClosedHandlesAreInvalid) {
-    WriteHostFile("FILE", "x");
-    std::vector<DosHandle> handles;
-    for (int i = 0; i < 15; ++i) handles.push_back(Open("FILE", 0x40));
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(handles[static_cast<size_t>(i)], FirstFileHandle + i);
-    DosHandle handle = 0;
-    EXPECT_EQ(OpenHandle("FILE", 0x40, handle), DosTooManyOpenFiles);
-    EXPECT_EQ(CreateHandle("OTHER", handle), DosTooManyOpenFiles);
-    EXPECT_FALSE(fs::exists("OTHER")) << "a create without a free handle leaves no file";
-
-    ASSERT_EQ(CloseHandle(8), DosOk);
-    char buffer[4];
-    uint16_t done;
-    int32_t position;
-    for (DosHandle h : {DosHandle{8}, DosHandle{20}, NoHandle}) {
-        EXPECT_EQ(CloseHandle(h), DosInvalidHandle) << h;
-        EXPECT_EQ(ReadHandle(h, buffer, 4, done), DosInvalidHandle) << h;
-        EXPECT_EQ(WriteHandle(h, buffer, 4, done), DosInvalidHandle) << h;
-        EXPECT_EQ(MoveFilePointer(h, 0, SeekFromStart, position), DosInvalidHandle) << h;
-        EXPECT_EQ(LockRegion(h, 0, 0, 1), DosInvalidHandle) << h;
-    }
-    EXPECT_EQ(Open("FILE", 0x40), 8) << "the lowest free handle comes first";
 }
 
 TEST_F(DosServicesTest, LockedRangesCannotBeLockedAgainThroughAnotherHandle) {
@@ -377,7 +192,7 @@ TEST_F(DosServicesTest, OpensAgainstAnotherProcessHoldingTheFile) {
         {"create while the board reads, letting others read", "r", "r", 0xFF, DosSharingViolation},
     };
     for (const auto& c : cases) {
-        HolderProcess holder(c.holderAccess, c.holderShare, dir_ / "TODAY.JUL");
+        HolderProcess holder(c.holderAccess, c.holderShare, fs::path(dir_) / "TODAY.JUL");
         ASSERT_TRUE(holder.Holding()) << c.what << ": " << holder.Said();
         DosHandle handle = NoHandle;
         const uint16_t result =
@@ -388,21 +203,6 @@ TEST_F(DosServicesTest, OpensAgainstAnotherProcessHoldingTheFile) {
         }
         CloseHandle(handle);
     }
-}
-
-TEST_F(DosServicesTest, DateIsTheLocalDate) {
-    const std::time_t before = std::time(nullptr);
-    const DosDate date = GetDate();
-    const std::time_t after = std::time(nullptr);
-
-    bool matched = false;
-    for (std::time_t t : {before, after}) {
-        const std::tm local = *std::localtime(&t);
-        matched = matched || (date.year == local.tm_year + 1900 && date.month == local.tm_mon + 1 &&
-                              date.day == local.tm_mday && date.dayOfWeek == local.tm_wday);
-    }
-    EXPECT_TRUE(matched) << date.year << "-" << int{date.month} << "-" << int{date.day} << " day of week "
-                         << int{date.dayOfWeek};
 }
 
 }  // namespace

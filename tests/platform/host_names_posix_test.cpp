@@ -1,4 +1,4 @@
-#include "platform/host_names.h"
+#include "platform/host_names_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The read-ahead of the POSIX DOS services across seeks: a seek only moves
 // the handle's position, and every read, write and seek still gives what a
 // read straight from the file would.
-#include "platform/dos_services.h"
+#include "platform/read_ahead_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/dos_services.h"
 #include "support/host_directory.h"
 
 namespace platform {
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t RecordSize = 315;
-constexpr size_t ReadAheadSize = 64 * 1024;
 
 using hosttest::HostFileBytes;
 using hosttest::WriteHostFile;

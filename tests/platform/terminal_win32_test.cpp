@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/break_check.h"
 #include "platform/break_win32.h"
 #include "platform/dos_services.h"
 

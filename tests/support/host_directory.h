@@ -1,16 +1,16 @@
-// For tests of the POSIX host: each test runs in a fresh directory of its
-// own, made the current one, with a few helpers for host files and DOS calls.
-// Every DOS handle is closed afterwards, since the handle table lives for the
-// whole test program.
+// For tests on the real host, either one: each test runs in a fresh
+// directory of its own, made the current one, with a few helpers for host
+// files and DOS calls. Every DOS handle is closed afterwards, since the
+// handle table lives for the whole test program.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/dos_errors.h"
@@ -18,11 +18,11 @@
 
 namespace hosttest {
 
-inline void WriteHostFile(const std::string& path, const std::string& bytes) {
+inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string HostFileBytes(const std::string& path) {
+inline std::string HostFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -30,20 +30,26 @@ inline std::string HostFileBytes(const std::string& path) {
 class HostDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tq-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        namespace fs = std::filesystem;
+        std::random_device random;
+        fs::path dir;
+        do {
+            dir = fs::temp_directory_path() / ("tq-host-" + std::to_string(random()));
+        } while (!fs::create_directory(dir));
+        dir_ = dir.string();
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
     }
 
     void TearDown() override {
         namespace fs = std::filesystem;
         for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) platform::CloseHandle(h);
         fs::current_path(previous_);
-        // Directories a test made unreadable must be opened again to go.
+        // What a test made unreadable or read-only must be opened again to go.
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            const fs::file_status status = entry.symlink_status();
+            if (fs::is_directory(status)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            if (fs::is_regular_file(status)) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         }
         fs::remove_all(dir_);
     }

@@ -1,9 +1,10 @@
+#include "platform/host_start.h"
+
 #include <string>
 
 #include "platform/break_posix.h"
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
-#include "platform/host_start.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-// DOS names on the host's file system.
+// DOS names on a POSIX file system.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,176 @@
+#include "platform/read_ahead_posix.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/break_check.h"
+#include "platform/dos_errors.h"
+
+namespace platform {
+namespace {
+
+// The buffer belongs to one handle at a time. It holds `filled` bytes of the
+// file from offset `start` on, and the descriptor's own offset stands right
+// behind them. The handle's logical position may be anywhere: reads inside
+// the buffer are served from it, and a seek only moves the position, so the
+// end test of a record file (where am I, how long is the file, back again)
+// keeps the buffer. The descriptor follows the position at the next read
+// outside the buffer, or when the buffer is dropped.
+struct ReadAhead {
+    DosHandle owner = NoHandle;
+    int fd = -1;  // the owner's descriptor
+    off_t start = 0;
+    size_t filled = 0;
+    off_t position = 0;
+    // The file's size, taken at the first seek from the end after the buffer
+    // was filled (-1 until then): a view of the file as fresh as its bytes.
+    off_t size = -1;
+    std::array<unsigned char, ReadAheadSize> bytes;
+};
+ReadAhead Cache;
+
+off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
+
+// The size of an open file, or -1. Kept out of line: its record on the stack
+// would weigh on every seek.
+[[gnu::noinline]] off_t SizeOf(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? info.st_size : -1;
+}
+
+// An empty buffer at the descriptor's offset, which is the logical position.
+void StartBufferAt(off_t offset) {
+    Cache.start = Cache.position = offset;
+    Cache.filled = 0;
+    Cache.size = -1;
+}
+
+void DropReadAheadOf(DosHandle handle) {
+    if (Cache.owner == handle) DropReadAhead();
+}
+
+uint16_t ReadError() { return DosErrorFromHost(errno, HostDirection::Reading); }
+
+// Reads straight from the descriptor, retrying interrupted calls; a break
+// signal that interrupts the read ends the run here.
+ssize_t ReadDirect(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    while ((n = read(fd, buffer, count)) < 0 && errno == EINTR) CheckBreak();
+    return n;
+}
+
+// A read that the buffer does not serve: of a regular file, as many bytes
+// as there are up to count; of a device, what one read gives.
+uint16_t ReadPastBuffer(DosHandle handle, int fd, bool regularFile, unsigned char* out, uint16_t count,
+                        uint16_t& bytesRead) {
+    DropReadAheadOf(handle);
+    size_t total = 0;
+    while (total < count) {
+        const ssize_t n = ReadDirect(fd, out + total, count - total);
+        if (n < 0) return ReadError();
+        total += static_cast<size_t>(n);
+        if (n == 0 || !regularFile) break;
+    }
+    bytesRead = static_cast<uint16_t>(total);
+    return DosOk;
+}
+
+// Makes the buffer the handle's, at its logical position.
+uint16_t TakeBuffer(DosHandle handle, int fd) {
+    if (Cache.owner != handle) {
+        DropReadAhead();
+        const off_t offset = lseek(fd, 0, SEEK_CUR);
+        if (offset < 0) return ReadError();
+        Cache.owner = handle;
+        Cache.fd = fd;
+        StartBufferAt(offset);
+    } else if (Cache.position < Cache.start || Cache.position > BufferEnd()) {
+        // A seek left the buffer: the descriptor goes there, a new buffer starts.
+        if (lseek(fd, Cache.position, SEEK_SET) < 0) return ReadError();
+        StartBufferAt(Cache.position);
+    }
+    return DosOk;
+}
+
+}  // namespace
+
+uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
+                           uint16_t& bytesRead) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (!regularFile || count > ReadAheadSize / 2) {
+        return ReadPastBuffer(handle, fd, regularFile, out, count, bytesRead);
+    }
+    if (Cache.owner == handle && Cache.position >= Cache.start &&
+        Cache.position + static_cast<off_t>(count) <= BufferEnd()) {
+        // All of it in the buffer: the common case, one copy.
+        std::memcpy(out, Cache.bytes.data() + (Cache.position - Cache.start), count);
+        Cache.position += static_cast<off_t>(count);
+        bytesRead = count;
+        return DosOk;
+    }
+    if (const uint16_t code = TakeBuffer(handle, fd)) return code;
+    size_t total = 0;
+    while (total < count) {
+        if (Cache.position == BufferEnd()) {
+            const ssize_t n = ReadDirect(fd, Cache.bytes.data(), Cache.bytes.size());
+            // Bytes already served stand; a failure shows at the next read.
+            StartBufferAt(Cache.position);
+            if (n < 0) {
+                if (total > 0) break;
+                return ReadError();
+            }
+            Cache.filled = static_cast<size_t>(n);
+            if (n == 0) break;
+        }
+        const size_t served = static_cast<size_t>(Cache.position - Cache.start);
+        const size_t take = std::min<size_t>(count - total, Cache.filled - served);
+        std::memcpy(out + total, Cache.bytes.data() + served, take);
+        Cache.position += static_cast<off_t>(take);
+        total += take;
+    }
+    bytesRead = static_cast<uint16_t>(total);
+    return DosOk;
+}
+
+bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code) {
+    if (handle == NoHandle || Cache.owner != handle || method > SeekFromEnd) return false;
+    // This runs three times for every record of the user file.
+    off_t target = offset;
+    if (method == SeekFromCurrent) target += Cache.position;
+    if (method == SeekFromEnd) {
+        if (Cache.size < 0) Cache.size = SizeOf(Cache.fd);
+        target += Cache.size;
+    }
+    if (method == SeekFromEnd && Cache.size < BufferEnd()) {
+        DropReadAhead();  // the file was cut below the buffered bytes
+        return false;
+    }
+    if (target < 0) {
+        code = DosInvalidFunction;  // as the host's own seek refuses it
+        return true;
+    }
+    Cache.position = target;
+    position = static_cast<int32_t>(target);
+    code = DosOk;
+    return true;
+}
+
+void DropReadAhead() {
+    if (Cache.owner == NoHandle) return;
+    if (Cache.position != BufferEnd()) lseek(Cache.fd, Cache.position, SEEK_SET);
+    Cache.owner = NoHandle;
+    Cache.filled = 0;
+}
+
+void ForgetReadAheadOf(DosHandle handle) {
+    if (Cache.owner != handle) return;
+    Cache.owner = NoHandle;
+    Cache.filled = 0;
+}
+
+}  // namespace platform
