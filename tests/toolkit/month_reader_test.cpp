@@ -1,4 +1,4 @@
-#include "tqcheck/month_reader.h"
+#include "toolkit/month_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "runtime/open_mode.h"
 #include "support/fake_dos.h"
 
-namespace tqcheck {
+namespace toolkit {
 namespace {
 
 struct SeenLine {
@@ -94,4 +94,4 @@ TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
 }
 
 }  // namespace
-}  // namespace tqcheck
+}  // namespace toolkit
