@@ -95,7 +95,7 @@ void OpenText(TextFileRecord& file, uint16_t mode) {
 // came (the end of the text, or a failure that is now pending).
 bool Refill(TextFileRecord& file) {
     if (file.BufferPos < file.BufferEnd) return true;
-    if (const uint16_t result = file.IoHook(file)) {
+    if (const uint16_t result = FillInputBuffer(file)) {
         SetIoResult(result);
         return false;
     }
@@ -149,6 +149,10 @@ bool EndOfText(TextFileRecord& file) {
     if (!ReadyForInput(file)) return true;
     if (!Refill(file)) return true;
     return file.BufferPtr[file.BufferPos] == EndOfTextMark;
+}
+
+uint16_t FillInputBuffer(TextFileRecord& file) {
+    return file.BufferPos < file.BufferEnd ? 0 : file.IoHook(file);
 }
 
 void WriteString(TextFileRecord& file, std::string_view text) {

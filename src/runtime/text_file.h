@@ -72,6 +72,12 @@ void ReadLine(TextFileRecord& file, core::Text& line);
 /// True while a result is pending.
 bool EndOfText(TextFileRecord& file);
 
+/// For a reader that takes the bytes of an input record's buffer itself:
+/// when the buffer is used up, runs the I/O hook to refill it. Gives the
+/// hook's code (0 also when bytes were left); the pending result is left
+/// alone, so the caller keeps its own error.
+uint16_t FillInputBuffer(TextFileRecord& file);
+
 /// Writes a text; writes CR LF. Nothing while a result is pending.
 void WriteString(TextFileRecord& file, std::string_view text);
 void WriteLineEnd(TextFileRecord& file);

@@ -1,5 +1,6 @@
-// The columns of one events-file line: the type letter, the month-day key, the
-// flag in column 10, and the text the line gives as an entry. The reader of
+// The columns of one events-file line: the type letter, the month-day key and
+// the date it names, the flag in column 10, and the text the line gives as an
+// entry. The reader of
 // the events file takes its entries through these; the companion tools that
 // check and write events files use the same columns.
 #pragma once
@@ -34,6 +35,12 @@ char LineType(std::string_view line);
 
 /// Columns 2-5, the month-day key (shorter when the line is).
 std::string_view LineKey(std::string_view line);
+
+/// Days of a month 1-12 (February 29), 0 for any other number.
+uint16_t DaysInMonth(uint16_t month);
+
+/// Whether a key is four digits naming a day that exists; month and day out.
+bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day);
 
 /// Column 10, or NoFlag when the line has fewer than ten characters.
 char LineFlag(std::string_view line);

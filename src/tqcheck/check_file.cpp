@@ -5,9 +5,9 @@
 
 #include "sources/event_line.h"
 #include "sources/today_key.h"
+#include "toolkit/month_reader.h"
 #include "tqcheck/day_counts.h"
 #include "tqcheck/line_checks.h"
-#include "tqcheck/month_reader.h"
 
 namespace tqcheck {
 namespace {
@@ -38,12 +38,12 @@ uint16_t MonthOfFileName(std::string_view name) {
 
 FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
     FileReport report;
-    MonthFileReader reader;
-    if ((report.error = OpenMonthFile(reader, dosName)) != 0) return report;
+    toolkit::MonthFileReader reader;
+    if ((report.error = toolkit::OpenMonthFile(reader, dosName)) != 0) return report;
 
     DayCounts counts;
     std::array<bool, 32> dayTaken{};
-    while (NextMonthLine(reader)) {
+    while (toolkit::NextMonthLine(reader)) {
         const TakenLine taken =
             CheckLine(reader.line.View(), reader.rawLine, reader.lineNumber, month, report.findings);
         if (taken.type == sources::NoType) continue;
@@ -52,7 +52,7 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
         if (taken.month == month) dayTaken[taken.day] = true;
     }
     const bool lastEndedAtMark = reader.lineNumber > 0 && !reader.rawLine.endsWithCr;
-    const RawTail tail = FinishMonthFile(reader);
+    const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
     if ((report.error = reader.error) != 0) return report;
 
     if (tail.ctrlZ && tail.linesAfter > 0) {
@@ -66,7 +66,7 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
 
     report.summary.lines = reader.lineNumber;
     report.summary.monthKnown = month != 0;
-    for (uint16_t day = 1; day <= DaysInMonth(month); ++day) {
+    for (uint16_t day = 1; day <= sources::DaysInMonth(month); ++day) {
         if (!dayTaken[day]) report.summary.daysWithoutEntry.push_back(day);
     }
     return report;

@@ -1,7 +1,5 @@
 #include "tqcheck/line_checks.h"
 
-#include <array>
-
 #include "platform/cp437.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
@@ -12,7 +10,6 @@ namespace {
 
 constexpr size_t LineCapacity = 255;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::array<uint16_t, 12> MonthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -30,7 +27,7 @@ void Add(std::vector<Finding>& findings, size_t number, std::string text) {
 }
 
 // The line end and the length, which the line reader does not show.
-void CheckRawLine(std::string_view line, const RawLine& raw, size_t number, std::vector<Finding>& findings) {
+void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t number, std::vector<Finding>& findings) {
     if (raw.bareLineFeeds > 0) {
         // A line that runs to the end of the text from line 1 is the whole file.
         const bool trailingLf = !raw.endsWithCr && !line.empty() && line.size() == raw.length &&
@@ -64,19 +61,7 @@ void CheckTakenLine(std::string_view line, char type, size_t number, std::vector
 
 }  // namespace
 
-uint16_t DaysInMonth(uint16_t month) { return month >= 1 && month <= 12 ? MonthDays[month - 1] : 0; }
-
-bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day) {
-    if (key.size() != sources::KeyLength) return false;
-    for (char c : key) {
-        if (!IsDigit(c)) return false;
-    }
-    month = static_cast<uint16_t>((key[0] - '0') * 10 + (key[1] - '0'));
-    day = static_cast<uint16_t>((key[2] - '0') * 10 + (key[3] - '0'));
-    return day >= 1 && day <= DaysInMonth(month);
-}
-
-TakenLine CheckLine(std::string_view line, const RawLine& raw, size_t number, uint16_t fileMonth,
+TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t number, uint16_t fileMonth,
                     std::vector<Finding>& findings) {
     CheckRawLine(line, raw, number, findings);
     if (number == 1 && line.starts_with(ByteOrderMark)) {
@@ -98,7 +83,7 @@ TakenLine CheckLine(std::string_view line, const RawLine& raw, size_t number, ui
         return {};
     }
     TakenLine taken;
-    if (!KeyDate(key, taken.month, taken.day)) {
+    if (!sources::KeyDate(key, taken.month, taken.day)) {
         Add(findings, number, message::NoSuchDate(key));
         return {};
     }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/raw_lines.h"
 #include "tqcheck/messages.h"
-#include "tqcheck/raw_lines.h"
 
 namespace tqcheck {
 
@@ -22,16 +22,10 @@ struct TakenLine {
     uint16_t weekday = 0;
 };
 
-/// Days of a month 1-12 (February 29), 0 for any other number.
-uint16_t DaysInMonth(uint16_t month);
-
-/// Whether a key is four digits naming a day that exists; month and day out.
-bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day);
-
 /// Checks line `number` as TQTODAY reads it (`line`, at most 255 characters)
 /// and as it stands in the file (`raw`), for a file of `fileMonth` (1-12, or
 /// 0 when the file's name names no month). Appends the findings.
-TakenLine CheckLine(std::string_view line, const RawLine& raw, size_t number, uint16_t fileMonth,
+TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t number, uint16_t fileMonth,
                     std::vector<Finding>& findings);
 
 }  // namespace tqcheck

@@ -2,15 +2,12 @@
 
 #include "platform/cp437.h"
 #include "sources/day_lists.h"
+#include "toolkit/counting.h"
 
 namespace tqcheck {
 namespace {
 
 constexpr size_t LineCapacity = 255;
-
-std::string Count(size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 // "the last character is ...", "the last 5 characters are ...".
 std::string TheLast(size_t n, std::string_view one, std::string_view many) {
@@ -42,7 +39,7 @@ std::string LfMergesLines(size_t lines) {
 std::string LfAtEnd() { return "line ends in LF without CR: the LF is read as part of the line"; }
 
 std::string CtrlZBeforeEnd(size_t linesAfter) {
-    return "Ctrl-Z before the end of the file: the " + Count(linesAfter, "line", "lines") +
+    return "Ctrl-Z before the end of the file: the " + toolkit::Count(linesAfter, "line", "lines") +
            " after it " + (linesAfter == 1 ? "is" : "are") + " never read";
 }
 

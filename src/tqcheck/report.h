@@ -16,9 +16,6 @@ std::string FindingLine(std::string_view name, const Finding& finding);
 /// "NAME: 31 lines; entries: 28 S, 2 B, 1 R; days without any entry: 3, 17-19"
 std::string SummaryLine(std::string_view name, const Summary& summary);
 
-/// "DOS error 2: file not found" (the number alone for a code without a name).
-std::string DosErrorText(uint16_t error);
-
 /// "tqcheck: NAME: cannot read (DOS error 2: file not found)"
 std::string ReadErrorLine(std::string_view name, uint16_t error);
 

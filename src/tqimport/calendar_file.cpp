@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tqcheck/line_checks.h"
+#include "sources/event_line.h"
 
 namespace tqimport {
 namespace {
@@ -74,7 +74,7 @@ enum class LineKind { Blank, Entry, Continuation, OtherDateForm, Preprocessor, O
 }  // namespace
 
 bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day) {
-    return DateOfFields(field, month, day) && day >= 1 && day <= tqcheck::DaysInMonth(month);
+    return DateOfFields(field, month, day) && day >= 1 && day <= sources::DaysInMonth(month);
 }
 
 Calendar ReadCalendar(std::string_view text) {

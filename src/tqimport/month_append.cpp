@@ -11,8 +11,7 @@
 #include "sharedfile/shared_driver.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
-#include "tqcheck/line_checks.h"
-#include "tqcheck/month_reader.h"
+#include "toolkit/month_reader.h"
 
 namespace tqimport {
 namespace {
@@ -29,7 +28,7 @@ struct MonthText {
 std::string DayOf(std::string_view line) {
     uint16_t month;
     uint16_t day;
-    if (sources::LineType(line) == sources::NoType || !tqcheck::KeyDate(sources::LineKey(line), month, day)) {
+    if (sources::LineType(line) == sources::NoType || !sources::KeyDate(sources::LineKey(line), month, day)) {
         return {};
     }
     return std::string(line.substr(0, 1 + sources::KeyLength));
@@ -37,18 +36,18 @@ std::string DayOf(std::string_view line) {
 
 MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     MonthImport result;
-    tqcheck::MonthFileReader reader;
-    const uint16_t opened = tqcheck::OpenMonthFile(reader, dosName);
+    toolkit::MonthFileReader reader;
+    const uint16_t opened = toolkit::OpenMonthFile(reader, dosName);
     if (opened == platform::DosFileNotFound) return result;  // the append creates it
     if ((result.error = opened) != 0) return result;
-    while (tqcheck::NextMonthLine(reader)) {
+    while (toolkit::NextMonthLine(reader)) {
         const std::string line(reader.line.View());
         const std::string day = DayOf(line);
         if (!day.empty()) ++text.entriesPerDay[day];
         text.lines.insert(line);
     }
     text.endsInLineEnd = reader.lineNumber == 0 || reader.rawLine.endsWithCr;
-    const tqcheck::RawTail tail = tqcheck::FinishMonthFile(reader);
+    const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
     if ((result.error = reader.error) != 0) return result;
     text.textEnd = reader.rawReader.offset;
     result.ctrlZBeforeEnd = tail.ctrlZ && tail.linesAfter > 0;

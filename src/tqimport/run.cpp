@@ -13,7 +13,8 @@
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
-#include "tqcheck/report.h"
+#include "toolkit/counting.h"
+#include "toolkit/dos_error_text.h"
 #include "tqimport/calendar_file.h"
 #include "tqimport/entry_lines.h"
 #include "tqimport/month_append.h"
@@ -30,10 +31,6 @@ struct Arguments {
     std::string into;
     std::vector<std::string> files;
 };
-
-std::string Count(size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 // Parses the arguments; false with a message for wrong ones.
 bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& problem) {
@@ -96,22 +93,24 @@ bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& pro
 }
 
 std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
-    std::string line = std::string(name) + ": " + Count(counts.entries, "entry", "entries") + ", " +
-                       Count(counts.continuations, "continuation line", "continuation lines") + "; skipped: " +
-                       Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
-                       ", " + Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
-                       Count(counts.otherLines, "other line", "other lines");
+    std::string line =
+        std::string(name) + ": " + toolkit::Count(counts.entries, "entry", "entries") + ", " +
+        toolkit::Count(counts.continuations, "continuation line", "continuation lines") + "; skipped: " +
+        toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") + ", " +
+        toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
+        toolkit::Count(counts.otherLines, "other line", "other lines");
     if (notUtf8 > 0) {
-        line += "; " + Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
+        line += "; " + toolkit::Count(notUtf8, "text", "texts") +
+                " not in UTF-8 (characters above 127 became '?')";
     }
     return line;
 }
 
 std::string MonthLine(std::string_view name, const MonthImport& result) {
-    std::string line = std::string(name) + ": " + Count(result.added, "line", "lines") + " added, " +
+    std::string line = std::string(name) + ": " + toolkit::Count(result.added, "line", "lines") + " added, " +
                        std::to_string(result.present) + " already there";
     if (result.dayFull > 0) {
-        line += ", " + Count(result.dayFull, "entry", "entries") + " left out (the day has " +
+        line += ", " + toolkit::Count(result.dayFull, "entry", "entries") + " left out (the day has " +
                 std::to_string(sources::DayListEntries) + " entries)";
     }
     return line;
@@ -157,7 +156,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport result = AppendEntries(name, months[month - 1]);
         if (result.error != 0) {
-            err << "tqimport: " << name << ": cannot add to it (" << tqcheck::DosErrorText(result.error) << ")\n";
+            err << "tqimport: " << name << ": cannot add to it (" << toolkit::DosErrorText(result.error) << ")\n";
             exitCode = ExitFailed;
         } else if (result.ctrlZBeforeEnd) {
             err << "tqimport: " << name

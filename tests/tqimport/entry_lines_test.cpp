@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/raw_lines.h"
 #include "tqcheck/line_checks.h"
 
 namespace tqimport {
@@ -25,7 +26,7 @@ Lines LinesOf(const CalendarEntry& entry, char type) {
 void ExpectNoFindings(const Lines& lines, uint16_t month = 7) {
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<tqcheck::Finding> findings;
-        const tqcheck::RawLine raw{lines[i].size(), 0, true};
+        const toolkit::RawLine raw{lines[i].size(), 0, true};
         const tqcheck::TakenLine taken = tqcheck::CheckLine(lines[i], raw, i + 2, month, findings);
         EXPECT_NE(taken.type, '\0') << lines[i];
         for (const tqcheck::Finding& f : findings) ADD_FAILURE() << lines[i] << ": " << f.text;

@@ -1,9 +1,9 @@
-#include "tqcheck/month_reader.h"
+#include "toolkit/month_reader.h"
 
 #include "runtime/io_result.h"
 #include "sharedfile/shared_driver.h"
 
-namespace tqcheck {
+namespace toolkit {
 namespace {
 
 uint16_t OpenForInput(runtime::TextFileRecord& file, std::string_view dosName) {
@@ -66,4 +66,4 @@ void CloseMonthFile(MonthFileReader& reader) {
     CloseQuietly(reader.raw);
 }
 
-}  // namespace tqcheck
+}  // namespace toolkit

@@ -1,6 +1,6 @@
-#include "tqcheck/raw_lines.h"
+#include "toolkit/raw_lines.h"
 
-namespace tqcheck {
+namespace toolkit {
 namespace {
 
 constexpr int NoByte = -1;
@@ -9,13 +9,11 @@ constexpr int NoByte = -1;
 int Peek(RawReader& reader) {
     runtime::TextFileRecord& file = *reader.file;
     if (reader.error != 0) return NoByte;
-    if (file.BufferPos == file.BufferEnd) {
-        if (const uint16_t result = file.IoHook(file)) {
-            reader.error = result;
-            return NoByte;
-        }
-        if (file.BufferPos == file.BufferEnd) return NoByte;
+    if (const uint16_t result = runtime::FillInputBuffer(file)) {
+        reader.error = result;
+        return NoByte;
     }
+    if (file.BufferPos == file.BufferEnd) return NoByte;
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
 }
 
@@ -65,4 +63,4 @@ RawTail ReadRawTail(RawReader& reader) {
     return tail;
 }
 
-}  // namespace tqcheck
+}  // namespace toolkit

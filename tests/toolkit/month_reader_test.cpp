@@ -1,4 +1,4 @@
-#include "tqcheck/month_reader.h"
+#include "toolkit/month_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/fake_dos.h"
 #include "support/run_state.h"
 
-namespace tqcheck {
+namespace toolkit {
 namespace {
 
 struct SeenLine {
@@ -90,4 +90,4 @@ TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
 }
 
 }  // namespace
-}  // namespace tqcheck
+}  // namespace toolkit

@@ -10,7 +10,7 @@
 
 #include "runtime/text_file.h"
 
-namespace tqcheck {
+namespace toolkit {
 
 /// One line as the line reader takes it: up to its CR (with an LF right
 /// after it), up to a Ctrl-Z (left unread), or up to the end of the file.
@@ -26,7 +26,8 @@ struct RawTail {
     size_t linesAfter = 0;   ///< lines with anything but Ctrl-Z in them behind that Ctrl-Z
 };
 
-/// Reads a record opened for input through its I/O hook, a buffer at a time.
+/// Reads a record opened for input a buffer at a time, the text layer
+/// refilling the buffer.
 struct RawReader {
     runtime::TextFileRecord* file = nullptr;
     uint64_t offset = 0;  ///< bytes taken so far
@@ -41,4 +42,4 @@ bool NextRawLine(RawReader& reader, RawLine& line);
 /// text. `offset` stays at the end of the text (the Ctrl-Z or the file size).
 RawTail ReadRawTail(RawReader& reader);
 
-}  // namespace tqcheck
+}  // namespace toolkit

@@ -11,9 +11,9 @@
 
 #include "core/capped_text.h"
 #include "runtime/text_file.h"
-#include "tqcheck/raw_lines.h"
+#include "toolkit/raw_lines.h"
 
-namespace tqcheck {
+namespace toolkit {
 
 struct MonthFileReader {
     runtime::TextFileRecord text;  ///< read as TQTODAY reads
@@ -40,4 +40,4 @@ RawTail FinishMonthFile(MonthFileReader& reader);
 /// Closes both records; for a reader given up early.
 void CloseMonthFile(MonthFileReader& reader);
 
-}  // namespace tqcheck
+}  // namespace toolkit
