@@ -34,6 +34,8 @@ inline constexpr size_t UserAreaSize = 16;
 inline constexpr char CarriageReturn = '\r';
 inline constexpr char LineFeed = '\n';
 inline constexpr char EndOfTextMark = 26;  ///< Ctrl-Z
+/// The characters a line read keeps: a text's whole capacity.
+inline constexpr size_t LineCapacity = core::MaxTextCapacity;
 
 struct TextFileRecord {
     uint16_t DosHandle = 0xFFFF;

@@ -1,6 +1,7 @@
 #include "tqcheck/line_checks.h"
 
 #include "platform/cp437.h"
+#include "runtime/text_file.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
@@ -8,7 +9,6 @@
 namespace tqcheck {
 namespace {
 
-constexpr size_t LineCapacity = 255;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -41,7 +41,7 @@ void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t num
             Add(findings, number, message::LfAtEnd());
         }
     }
-    if (raw.length > LineCapacity) Add(findings, number, message::LineCut(raw.length));
+    if (raw.length > runtime::LineCapacity) Add(findings, number, message::LineCut(raw.length));
 }
 
 // Flags and entry of a line that is taken on its day.

@@ -1,13 +1,12 @@
 #include "tqcheck/messages.h"
 
 #include "platform/cp437.h"
+#include "runtime/text_file.h"
 #include "sources/day_lists.h"
 #include "toolkit/counting.h"
 
 namespace tqcheck {
 namespace {
-
-constexpr size_t LineCapacity = 255;
 
 // "the last character is ...", "the last 5 characters are ...".
 std::string TheLast(size_t n, std::string_view one, std::string_view many) {
@@ -44,8 +43,8 @@ std::string CtrlZBeforeEnd(size_t linesAfter) {
 }
 
 std::string LineCut(size_t length) {
-    return "line of " + std::to_string(length) + " characters is cut to " + std::to_string(LineCapacity) + ": " +
-           TheLast(length - LineCapacity, "is never read", "are never read");
+    return "line of " + std::to_string(length) + " characters is cut to " + std::to_string(runtime::LineCapacity) + ": " +
+           TheLast(length - runtime::LineCapacity, "is never read", "are never read");
 }
 
 std::string ByteOrderMark() {
