@@ -101,7 +101,6 @@ int main(int argc, char** argv) {
     const long long wall = NowNs() - start;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const auto micros = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000LL + t.tv_usec; };
-    std::printf("%lld %ld %d %lld %lld\n", wall, usage.ru_maxrss, code, micros(usage.ru_utime),
-                micros(usage.ru_stime));
+    std::printf("%lld %ld %d %lld %lld\n", wall, usage.ru_maxrss, code, micros(usage.ru_utime), micros(usage.ru_stime));
     return 0;
 }

@@ -29,8 +29,7 @@ constexpr std::string_view MakerStreet = "4711 Lantern Hollow Road, Suite 9";
 constexpr std::string_view MakerCity = "Fernwood Falls, XX 00000";
 constexpr std::string_view MakerRights = "Copyright (C) 1991-1994 Tarnwick Software";
 constexpr std::string_view MakerRightsSecond = "All Rights Reserved";
-constexpr std::string_view MakerBoardInvitation =
-    "Call the Tarnwick BBS at (555) 555-0142: 2400, 9600 and 14400 baud!";
+constexpr std::string_view MakerBoardInvitation = "Call the Tarnwick BBS at (555) 555-0142: 2400, 9600 and 14400 baud!";
 
 // Banner.
 constexpr size_t BannerInterior = 55;

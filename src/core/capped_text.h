@@ -52,9 +52,7 @@ struct CappedText {
     void Clear() { length = 0; }
 
     /// Character at a 1-based position, or 0 beyond the end.
-    char At(size_t position) const {
-        return position >= 1 && position <= length ? chars[position - 1] : '\0';
-    }
+    char At(size_t position) const { return position >= 1 && position <= length ? chars[position - 1] : '\0'; }
 };
 
 /// Text of the full capacity.
@@ -63,8 +61,7 @@ using Text = CappedText<MaxTextCapacity>;
 /// The piece of a text that starts at a 1-based position and is at most
 /// count characters long: empty when it starts beyond the end, stopping at
 /// the end when it runs past it.
-inline std::string_view Piece(std::string_view text, size_t position,
-                              size_t count = MaxTextCapacity) {
+inline std::string_view Piece(std::string_view text, size_t position, size_t count = MaxTextCapacity) {
     if (position < 1 || position > text.size()) return {};
     return text.substr(position - 1, count);
 }

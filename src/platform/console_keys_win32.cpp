@@ -19,22 +19,35 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey ExtendedKeys[] = {
-    {VK_F1, {59, 84, 94, 104}},   {VK_F2, {60, 85, 95, 105}},    {VK_F3, {61, 86, 96, 106}},
-    {VK_F4, {62, 87, 97, 107}},   {VK_F5, {63, 88, 98, 108}},    {VK_F6, {64, 89, 99, 109}},
-    {VK_F7, {65, 90, 100, 110}},  {VK_F8, {66, 91, 101, 111}},   {VK_F9, {67, 92, 102, 112}},
-    {VK_F10, {68, 93, 103, 113}}, {VK_F11, {133, 135, 137, 139}}, {VK_F12, {134, 136, 138, 140}},
-    {VK_HOME, {ScanHome, 0, 119, 151}},    {VK_UP, {ScanUp, 0, 141, 152}},
-    {VK_PRIOR, {ScanPageUp, 0, 132, 153}}, {VK_LEFT, {ScanLeft, 0, 115, 155}},
-    {VK_RIGHT, {ScanRight, 0, 116, 157}},  {VK_END, {ScanEnd, 0, 117, 159}},
-    {VK_DOWN, {ScanDown, 0, 145, 160}},    {VK_NEXT, {ScanPageDown, 0, 118, 161}},
-    {VK_INSERT, {ScanInsert, 0, 146, 162}}, {VK_DELETE, {ScanDelete, 0, 147, 163}},
+    {VK_F1, {59, 84, 94, 104}},
+    {VK_F2, {60, 85, 95, 105}},
+    {VK_F3, {61, 86, 96, 106}},
+    {VK_F4, {62, 87, 97, 107}},
+    {VK_F5, {63, 88, 98, 108}},
+    {VK_F6, {64, 89, 99, 109}},
+    {VK_F7, {65, 90, 100, 110}},
+    {VK_F8, {66, 91, 101, 111}},
+    {VK_F9, {67, 92, 102, 112}},
+    {VK_F10, {68, 93, 103, 113}},
+    {VK_F11, {133, 135, 137, 139}},
+    {VK_F12, {134, 136, 138, 140}},
+    {VK_HOME, {ScanHome, 0, 119, 151}},
+    {VK_UP, {ScanUp, 0, 141, 152}},
+    {VK_PRIOR, {ScanPageUp, 0, 132, 153}},
+    {VK_LEFT, {ScanLeft, 0, 115, 155}},
+    {VK_RIGHT, {ScanRight, 0, 116, 157}},
+    {VK_END, {ScanEnd, 0, 117, 159}},
+    {VK_DOWN, {ScanDown, 0, 145, 160}},
+    {VK_NEXT, {ScanPageDown, 0, 118, 161}},
+    {VK_INSERT, {ScanInsert, 0, 146, 162}},
+    {VK_DELETE, {ScanDelete, 0, 147, 163}},
 };
 
 // Alt with a digit or the two keys right of them: codes of their own.
 constexpr uint8_t AltDigitOne = 120;  // Alt-1 .. Alt-9, then Alt-0 at 129
 constexpr uint8_t AltMinus = 130;
 constexpr uint8_t AltEquals = 131;
-constexpr uint8_t NulKeyCode = 3;      // Ctrl-@ gives 0 and 3
+constexpr uint8_t NulKeyCode = 3;  // Ctrl-@ gives 0 and 3
 
 Modifier ModifierOf(uint32_t state) {
     const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;

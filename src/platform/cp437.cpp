@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 
 // The screen glyph of every CP437 byte, as Unicode code points.
+// clang-format off
 constexpr std::array<char16_t, 256> Cp437Glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -40,6 +41,7 @@ constexpr std::array<char16_t, 256> Cp437Glyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 constexpr char32_t AsciiLimit = 0x80;
 constexpr uint8_t Unmappable = '?';
@@ -96,11 +98,24 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& cp) {
     const auto lead = static_cast<uint8_t>(text[pos]);
     size_t length;
     char32_t min;
-    if (lead < 0x80) { cp = lead; return 1; }
-    if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; min = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; min = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; min = 0x10000; }
-    else return 0;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+        min = 0x10000;
+    } else
+        return 0;
     if (pos + length > text.size()) return 0;
     for (size_t i = 1; i < length; ++i) {
         const auto next = static_cast<uint8_t>(text[pos + i]);

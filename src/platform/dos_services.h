@@ -76,8 +76,7 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
 /// Function 40h: writes count bytes; a full disk gives 0 and a short count.
 /// A write of 0 bytes sets the end of the file at the current position.
 /// Returns 0 and the count written, or a DOS error code.
-uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count,
-                     uint16_t& bytesWritten);
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten);
 
 /// Function 42h: moves the file pointer. Returns 0 and the new position from
 /// the start of the file, or a DOS error code.

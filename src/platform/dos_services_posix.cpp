@@ -124,8 +124,7 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
     if (IsReadOnlyFile(path)) return DosAccessDenied;
     // Without a free handle the create fails before it can empty the file.
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
-                        CreateMode);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, CreateMode);
     if (fd < 0) return HostError(HostDirection::Other);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return TakeSlot(fd, handle);

@@ -54,9 +54,7 @@ struct HandleSlot {
 };
 HandleTable<HandleSlot> Handles;
 
-uint16_t HostError(HostDirection direction) {
-    return DosErrorFromHost(static_cast<int>(GetLastError()), direction);
-}
+uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
 
 bool ShareFlagsFor(uint8_t sharing, DWORD& share) {
     switch (sharing) {
@@ -76,8 +74,7 @@ uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition
     if (slot == NoHandle) return DosTooManyOpenFiles;
     std::wstring path;
     if (const uint16_t code = DosNameToWide(name, path)) return code;
-    const HANDLE file =
-        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
     Handles[slot].file = file;
     Handles[slot].diskFile = GetFileType(file) == FILE_TYPE_DISK;

@@ -56,16 +56,14 @@ int AbsoluteX() { return state.window.left + state.cursorX - 1; }
 int AbsoluteY() { return state.window.top + state.cursorY - 1; }
 
 bool IsFullScreen(const Window& w) {
-    return w.left == 1 && w.top == 1 && w.right == ScreenColumns &&
-           w.bottom == ScreenRows;
+    return w.left == 1 && w.top == 1 && w.right == ScreenColumns && w.bottom == ScreenRows;
 }
 
 // Stores a cell (screen coordinates) and mirrors it if it changed; the
 // terminal already shows every cell that did not.
 void PutCell(int column, int row, Cell cell) {
     Cell& current = state.cells[row - 1][column - 1];
-    if (current.character == cell.character &&
-        current.attribute == cell.attribute) {
+    if (current.character == cell.character && current.attribute == cell.attribute) {
         return;
     }
     current = cell;
@@ -122,17 +120,11 @@ void WriteChar(char c) {
         case Backspace:
             if (state.cursorX > 1) --state.cursorX;
             return;
-        case CarriageReturn:
-            state.cursorX = 1;
-            return;
-        case LineFeed:
-            LineFeedCursor();
-            return;
-        default:
-            break;
+        case CarriageReturn: state.cursorX = 1; return;
+        case LineFeed: LineFeedCursor(); return;
+        default: break;
     }
-    PutCell(AbsoluteX(), AbsoluteY(),
-            Cell{static_cast<uint8_t>(c), state.attribute});
+    PutCell(AbsoluteX(), AbsoluteY(), Cell{static_cast<uint8_t>(c), state.attribute});
     // The cursor never stands past the right edge: writing the window's last
     // column moves on to the next row at once (scrolling at the last row).
     if (state.cursorX < WindowWidth()) {
@@ -159,8 +151,7 @@ void InitScreen() {
 }
 
 void SetWindow(int left, int top, int right, int bottom) {
-    if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows ||
-        left > right || top > bottom) {
+    if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right || top > bottom) {
         return;
     }
     state.window = Window{left, top, right, bottom};
@@ -170,13 +161,11 @@ void SetWindow(int left, int top, int right, int bottom) {
 }
 
 void SetTextColor(uint8_t foreground) {
-    state.attribute =
-        static_cast<uint8_t>((state.attribute & 0x70) | (foreground & 0x0F));
+    state.attribute = static_cast<uint8_t>((state.attribute & 0x70) | (foreground & 0x0F));
 }
 
 void SetTextBackground(uint8_t background) {
-    state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) |
-                                           ((background & 0x07) << 4));
+    state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) | ((background & 0x07) << 4));
 }
 
 void ClearWindow() {
@@ -187,8 +176,7 @@ void ClearWindow() {
 }
 
 void GotoXY(int column, int row) {
-    if (column >= 1 && column <= WindowWidth() && row >= 1 &&
-        row <= WindowHeight()) {
+    if (column >= 1 && column <= WindowWidth() && row >= 1 && row <= WindowHeight()) {
         state.cursorX = column;
         state.cursorY = row;
     }

@@ -40,9 +40,7 @@ KeyDecode Ignored(int used) {
 
 // What a sequence cut short reads as: the ESC alone while more may come,
 // the Esc key once nothing more came.
-KeyDecode Incomplete(bool timedOut) {
-    return timedOut ? Plain(1, EscapeCode) : KeyDecode{};
-}
+KeyDecode Incomplete(bool timedOut) { return timedOut ? Plain(1, EscapeCode) : KeyDecode{}; }
 
 // The key a final byte names whatever the parameters (modifiers such as
 // ESC [ 1 ; 5 A for Ctrl-Up are taken as the plain key); 0 for none.
@@ -66,10 +64,12 @@ uint8_t ScanForLetter(char final) {
 // The key of ESC [ n ~; 0 for none.
 uint8_t ScanForTilde(int n) {
     switch (n) {
-        case 1: case 7: return ScanHome;
+        case 1:
+        case 7: return ScanHome;
         case 2: return ScanInsert;
         case 3: return ScanDelete;
-        case 4: case 8: return ScanEnd;
+        case 4:
+        case 8: return ScanEnd;
         case 5: return ScanPageUp;
         case 6: return ScanPageDown;
         case 23: return ScanF11;
@@ -81,9 +81,7 @@ uint8_t ScanForTilde(int n) {
     return 0;
 }
 
-KeyDecode FromScan(int used, uint8_t scan) {
-    return scan != 0 ? Extended(used, scan) : Ignored(used);
-}
+KeyDecode FromScan(int used, uint8_t scan) { return scan != 0 ? Extended(used, scan) : Ignored(used); }
 
 // ESC O x: the keys of a terminal in application mode.
 KeyDecode DecodeSs3(std::string_view bytes, bool timedOut) {
@@ -97,9 +95,7 @@ KeyDecode DecodeCsi(std::string_view bytes, bool timedOut) {
     if (bytes[2] == '[') {  // ESC [ [ A..E: F1-F5 of the Linux console
         if (bytes.size() < 4) return Incomplete(timedOut);
         const char c = bytes[3];
-        return (c >= 'A' && c <= 'E')
-                   ? Extended(4, static_cast<uint8_t>(ScanF1 + c - 'A'))
-                   : Ignored(4);
+        return (c >= 'A' && c <= 'E') ? Extended(4, static_cast<uint8_t>(ScanF1 + c - 'A')) : Ignored(4);
     }
     size_t i = 2;
     while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
@@ -126,30 +122,29 @@ KeyDecode DecodeEscape(std::string_view bytes, bool timedOut) {
     return Plain(1, EscapeCode);  // the next byte is a key of its own
 }
 
-bool IsContinuation(char c) {
-    return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-}
+bool IsContinuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
 // A character typed as UTF-8, read as its CP437 code; '?' for one CP437
 // lacks or for bytes that are not UTF-8.
 KeyDecode DecodeUtf8Key(std::string_view bytes, bool timedOut) {
     const auto lead = static_cast<uint8_t>(bytes[0]);
     size_t length;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    else return Plain(1, Unknown);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return Plain(1, Unknown);
     for (size_t k = 1; k < length && k < bytes.size(); ++k) {
         if (!IsContinuation(bytes[k])) return Plain(static_cast<int>(k), Unknown);
     }
     if (bytes.size() < length) {
-        return timedOut ? Plain(static_cast<int>(bytes.size()), Unknown)
-                        : KeyDecode{};
+        return timedOut ? Plain(static_cast<int>(bytes.size()), Unknown) : KeyDecode{};
     }
     const std::string_view character = bytes.substr(0, length);
-    const uint8_t code = IsValidUtf8(character)
-                             ? static_cast<uint8_t>(Utf8ToCp437(character)[0])
-                             : Unknown;
+    const uint8_t code = IsValidUtf8(character) ? static_cast<uint8_t>(Utf8ToCp437(character)[0]) : Unknown;
     return Plain(static_cast<int>(length), code);
 }
 
@@ -162,7 +157,8 @@ KeyDecode DecodeKey(std::string_view bytes, bool timedOut) {
     if (first >= 0x80) return DecodeUtf8Key(bytes, timedOut);
     switch (first) {
         case 0: return Extended(1, CtrlAtScan);
-        case '\n': case '\r': return Plain(1, EnterCode);
+        case '\n':
+        case '\r': return Plain(1, EnterCode);
         case DeleteByte: return Plain(1, BackspaceCode);
         default: return Plain(1, first);
     }
@@ -180,8 +176,7 @@ std::string SgrForAttribute(uint8_t attribute) {
     const uint8_t background = (attribute >> 4) & 0x07;
     const int fgCode = (foreground >= 8 ? 90 : 30) + AnsiColor(foreground);
     const int bgCode = 40 + AnsiColor(background);
-    return "\x1b[0;" + std::to_string(fgCode) + ";" + std::to_string(bgCode) +
-           "m";
+    return "\x1b[0;" + std::to_string(fgCode) + ";" + std::to_string(bgCode) + "m";
 }
 
 }  // namespace platform

@@ -46,8 +46,7 @@ TerminalState term;
 void Flush() {
     size_t done = 0;
     while (done < term.outputLength && !term.outputBroken) {
-        const ssize_t n =
-            write(term.fd, term.output + done, term.outputLength - done);
+        const ssize_t n = write(term.fd, term.output + done, term.outputLength - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -81,8 +80,7 @@ void SetAttribute(uint8_t attribute) {
 }
 
 bool ValidPosition(int column, int row) {
-    return column >= 1 && column <= ScreenColumns && row >= 1 &&
-           row <= ScreenRows;
+    return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
 }
 
 // --- keyboard -------------------------------------------------------------
@@ -134,8 +132,7 @@ int ReadKeyCodes(uint8_t codes[2]) {
 // The tty in raw mode for one read: every byte as typed, unechoed, Ctrl-C a
 // byte rather than a signal. Output settings are left alone.
 termios RawMode(termios mode) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON |
-                                           ISTRIP | BRKINT);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;

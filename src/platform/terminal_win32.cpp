@@ -22,8 +22,8 @@
 namespace platform {
 namespace {
 
-constexpr DWORD RawInputOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                              ENABLE_VIRTUAL_TERMINAL_INPUT;
+constexpr DWORD RawInputOff =
+    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 
 struct ConsoleState {
     HANDLE out = INVALID_HANDLE_VALUE;
@@ -50,8 +50,7 @@ bool ValidPosition(int column, int row) {
 }
 
 COORD BufferPosition(int column, int row) {
-    return COORD{static_cast<SHORT>(console.origin.X + column - 1),
-                 static_cast<SHORT>(console.origin.Y + row - 1)};
+    return COORD{static_cast<SHORT>(console.origin.X + column - 1), static_cast<SHORT>(console.origin.Y + row - 1)};
 }
 
 void Send() {
@@ -79,8 +78,8 @@ void MarkDirty(SHORT x, SHORT y) {
 }
 
 HANDLE OpenConsoleDevice(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
 }
 
 // Reads console input until a key press, a break or the end of the input.
@@ -136,8 +135,8 @@ bool TerminalOpen() {
     const SHORT lastTop = static_cast<SHORT>(std::max(0, info.dwSize.Y - ScreenRows));
     console.origin = COORD{info.srWindow.Left, std::min(info.srWindow.Top, lastTop)};
     const SHORT windowRows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-    console.clearRows = std::min<SHORT>(std::max<SHORT>(windowRows, ScreenRows),
-                                        static_cast<SHORT>(info.dwSize.Y - console.origin.Y));
+    console.clearRows =
+        std::min<SHORT>(std::max<SHORT>(windowRows, ScreenRows), static_cast<SHORT>(info.dwSize.Y - console.origin.Y));
     return true;
 }
 

@@ -7,13 +7,13 @@
 namespace runtime {
 
 enum class ErrorPlace : uint8_t {
-    UserFileEnd,        ///< end test of the user file
-    UserFileRead,       ///< reading a user record
-    EventsFileEnd,      ///< end test of the events file
-    EventsFileRead,     ///< reading a line of the events file
-    DisplayCreate,      ///< creating a display file
-    DisplayWrite,       ///< writing to a display file
-    DisplayClose,       ///< the final write when a display file is closed
+    UserFileEnd,     ///< end test of the user file
+    UserFileRead,    ///< reading a user record
+    EventsFileEnd,   ///< end test of the events file
+    EventsFileRead,  ///< reading a line of the events file
+    DisplayCreate,   ///< creating a display file
+    DisplayWrite,    ///< writing to a display file
+    DisplayClose,    ///< the final write when a display file is closed
 };
 
 struct PlaceAddress {

@@ -7,8 +7,8 @@
 namespace runtime {
 
 /// I/O error numbers of the runtime itself (DOS codes pass unchanged).
-inline constexpr uint16_t IoDiskRead = 100;       ///< read past the end of a record file
-inline constexpr uint16_t IoDiskWrite = 101;      ///< fewer bytes written than asked (disk full)
+inline constexpr uint16_t IoDiskRead = 100;   ///< read past the end of a record file
+inline constexpr uint16_t IoDiskWrite = 101;  ///< fewer bytes written than asked (disk full)
 inline constexpr uint16_t IoFileNotAssigned = 102;
 inline constexpr uint16_t IoFileNotOpen = 103;
 inline constexpr uint16_t IoNotOpenForInput = 104;

@@ -43,8 +43,7 @@ void WriteOut(std::string_view text) {
 
 void WriteDecimal3(uint16_t value) {
     const std::array<char, 3> digits = {static_cast<char>('0' + value / 100 % 10),
-                                        static_cast<char>('0' + value / 10 % 10),
-                                        static_cast<char>('0' + value % 10)};
+                                        static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
     WriteOut({digits.data(), digits.size()});
 }
 

@@ -151,9 +151,7 @@ bool EndOfText(TextFileRecord& file) {
     return file.BufferPtr[file.BufferPos] == EndOfTextMark;
 }
 
-uint16_t FillInputBuffer(TextFileRecord& file) {
-    return file.BufferPos < file.BufferEnd ? 0 : file.IoHook(file);
-}
+uint16_t FillInputBuffer(TextFileRecord& file) { return file.BufferPos < file.BufferEnd ? 0 : file.IoHook(file); }
 
 void WriteString(TextFileRecord& file, std::string_view text) {
     if (IoPending()) return;

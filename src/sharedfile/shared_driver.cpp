@@ -118,8 +118,7 @@ void FindAppendPoint(platform::DosHandle handle) {
     if (AppendPosition < 0) return;  // LastDosError tells the open
     const int32_t lastByte = AppendPosition - 1;
     if (lastByte < 0) return;
-    const int32_t blockStart = lastByte / static_cast<int32_t>(AppendBlockSize) *
-                               static_cast<int32_t>(AppendBlockSize);
+    const int32_t blockStart = lastByte / static_cast<int32_t>(AppendBlockSize) * static_cast<int32_t>(AppendBlockSize);
     if (DosSeek(handle, blockStart, platform::SeekFromStart) < 0) return;  // as above
     const uint16_t count = DosRead(handle, AppendBlock, AppendBlockSize);
     if (LastDosError != 0) {

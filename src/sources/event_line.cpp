@@ -41,20 +41,17 @@ uint16_t ReminderWeekday(std::string_view line) {
 core::Text EntryText(std::string_view line) {
     core::Text entry;
     switch (LineType(line)) {
-    case EventType:
-    case BirthdayType:
-        if (LineFlag(line) == ContinuationFlag) {
-            entry.Assign(ContinuationIndent);
-            entry.Append(core::Piece(line, FlagTextColumn));
-        } else {
-            entry.Assign(core::Piece(line, TextColumn));
-        }
-        break;
-    case ReminderType:
-        entry.Assign(core::Piece(line, FlagTextColumn));
-        break;
-    default:
-        break;
+        case EventType:
+        case BirthdayType:
+            if (LineFlag(line) == ContinuationFlag) {
+                entry.Assign(ContinuationIndent);
+                entry.Append(core::Piece(line, FlagTextColumn));
+            } else {
+                entry.Assign(core::Piece(line, TextColumn));
+            }
+            break;
+        case ReminderType: entry.Assign(core::Piece(line, FlagTextColumn)); break;
+        default: break;
     }
     return entry;
 }

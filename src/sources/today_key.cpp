@@ -17,9 +17,18 @@ struct MonthRow {
 };
 
 constexpr std::array<MonthRow, 12> MonthTable = {{
-    {"01", "TODAY.JAN"}, {"02", "TODAY.FEB"}, {"03", "TODAY.MAR"}, {"04", "TODAY.APR"},
-    {"05", "TODAY.MAY"}, {"06", "TODAY.JUN"}, {"07", "TODAY.JUL"}, {"08", "TODAY.AUG"},
-    {"09", "TODAY.SEP"}, {"10", "TODAY.OCT"}, {"11", "TODAY.NOV"}, {"12", "TODAY.DEC"},
+    {"01", "TODAY.JAN"},
+    {"02", "TODAY.FEB"},
+    {"03", "TODAY.MAR"},
+    {"04", "TODAY.APR"},
+    {"05", "TODAY.MAY"},
+    {"06", "TODAY.JUN"},
+    {"07", "TODAY.JUL"},
+    {"08", "TODAY.AUG"},
+    {"09", "TODAY.SEP"},
+    {"10", "TODAY.OCT"},
+    {"11", "TODAY.NOV"},
+    {"12", "TODAY.DEC"},
 }};
 
 }  // namespace

@@ -10,18 +10,18 @@ namespace {
 
 std::string_view DosErrorName(uint16_t code) {
     switch (code) {
-    case platform::DosFileNotFound: return "file not found";
-    case platform::DosPathNotFound: return "path not found";
-    case platform::DosTooManyOpenFiles: return "too many open files";
-    case platform::DosAccessDenied: return "access denied";
-    case platform::DosSharingViolation: return "sharing violation";
-    case runtime::IoDiskWrite: return "disk full";
-    case platform::CriticalWriteProtected: return "write-protected";
-    case platform::CriticalDriveNotReady: return "drive not ready";
-    case platform::CriticalWriteFault: return "write fault";
-    case platform::CriticalReadFault: return "read fault";
-    case platform::CriticalGeneralFailure: return "general failure";
-    default: return {};
+        case platform::DosFileNotFound: return "file not found";
+        case platform::DosPathNotFound: return "path not found";
+        case platform::DosTooManyOpenFiles: return "too many open files";
+        case platform::DosAccessDenied: return "access denied";
+        case platform::DosSharingViolation: return "sharing violation";
+        case runtime::IoDiskWrite: return "disk full";
+        case platform::CriticalWriteProtected: return "write-protected";
+        case platform::CriticalDriveNotReady: return "drive not ready";
+        case platform::CriticalWriteFault: return "write fault";
+        case platform::CriticalReadFault: return "read fault";
+        case platform::CriticalGeneralFailure: return "general failure";
+        default: return {};
     }
 }
 

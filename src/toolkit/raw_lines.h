@@ -22,8 +22,8 @@ struct RawLine {
 
 /// What follows the end of the text.
 struct RawTail {
-    bool ctrlZ = false;      ///< the text ended at a Ctrl-Z, not at the end of the file
-    size_t linesAfter = 0;   ///< lines with anything but Ctrl-Z in them behind that Ctrl-Z
+    bool ctrlZ = false;     ///< the text ended at a Ctrl-Z, not at the end of the file
+    size_t linesAfter = 0;  ///< lines with anything but Ctrl-Z in them behind that Ctrl-Z
 };
 
 /// Reads a record opened for input a buffer at a time, the text layer

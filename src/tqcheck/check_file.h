@@ -12,7 +12,7 @@
 namespace tqcheck {
 
 struct Summary {
-    size_t lines = 0;  ///< lines TQTODAY reads
+    size_t lines = 0;      ///< lines TQTODAY reads
     size_t events = 0;     ///< S entries taken on their day
     size_t birthdays = 0;  ///< B entries
     size_t reminders = 0;  ///< R entries

@@ -8,8 +8,8 @@
 namespace tqcheck {
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    DayTally& tally = counts[std::string(1, taken.type) + sources::TwoDigits(taken.month) +
-                             sources::TwoDigits(taken.day)];
+    DayTally& tally =
+        counts[std::string(1, taken.type) + sources::TwoDigits(taken.month) + sources::TwoDigits(taken.day)];
     bool lost = false;
     for (size_t weekday = 1; weekday <= tally.perWeekday.size(); ++weekday) {
         if (taken.weekday != 0 && taken.weekday != weekday) continue;

@@ -30,8 +30,7 @@ void Add(std::vector<Finding>& findings, size_t number, std::string text) {
 void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t number, std::vector<Finding>& findings) {
     if (raw.bareLineFeeds > 0) {
         // A line that runs to the end of the text from line 1 is the whole file.
-        const bool trailingLf = !raw.endsWithCr && !line.empty() && line.size() == raw.length &&
-                                line.back() == '\n';
+        const bool trailingLf = !raw.endsWithCr && !line.empty() && line.size() == raw.length && line.back() == '\n';
         const size_t merged = raw.bareLineFeeds + 1 - (trailingLf ? 1 : 0);
         if (number == 1 && !raw.endsWithCr) {
             Add(findings, number, message::LfOnlyFile());

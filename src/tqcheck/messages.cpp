@@ -38,18 +38,16 @@ std::string LfMergesLines(size_t lines) {
 std::string LfAtEnd() { return "line ends in LF without CR: the LF is read as part of the line"; }
 
 std::string CtrlZBeforeEnd(size_t linesAfter) {
-    return "Ctrl-Z before the end of the file: the " + toolkit::Count(linesAfter, "line", "lines") +
-           " after it " + (linesAfter == 1 ? "is" : "are") + " never read";
+    return "Ctrl-Z before the end of the file: the " + toolkit::Count(linesAfter, "line", "lines") + " after it " +
+           (linesAfter == 1 ? "is" : "are") + " never read";
 }
 
 std::string LineCut(size_t length) {
-    return "line of " + std::to_string(length) + " characters is cut to " + std::to_string(runtime::LineCapacity) + ": " +
-           TheLast(length - runtime::LineCapacity, "is never read", "are never read");
+    return "line of " + std::to_string(length) + " characters is cut to " + std::to_string(runtime::LineCapacity) +
+           ": " + TheLast(length - runtime::LineCapacity, "is never read", "are never read");
 }
 
-std::string ByteOrderMark() {
-    return "UTF-8 byte-order mark at the start of the file: the first line is never taken";
-}
+std::string ByteOrderMark() { return "UTF-8 byte-order mark at the start of the file: the first line is never taken"; }
 
 std::string LowerCaseType(char type) {
     const char upper = static_cast<char>(type - 'a' + 'A');
@@ -71,9 +69,8 @@ std::string OtherMonth(std::string_view key, std::string_view monthFile) {
 }
 
 std::string EntryCut(size_t length) {
-    return "entry of " + std::to_string(length) + " characters is cut to " +
-           std::to_string(sources::EntryCapacity) + ": " +
-           TheLast(length - sources::EntryCapacity, "does not show", "do not show");
+    return "entry of " + std::to_string(length) + " characters is cut to " + std::to_string(sources::EntryCapacity) +
+           ": " + TheLast(length - sources::EntryCapacity, "does not show", "do not show");
 }
 
 std::string ContinuationAfterText() {

@@ -14,8 +14,7 @@ std::string FindingLine(std::string_view name, const Finding& finding) {
 std::string SummaryLine(std::string_view name, const Summary& summary) {
     std::string line = std::string(name) + ": " + std::to_string(summary.lines) +
                        (summary.lines == 1 ? " line" : " lines") + "; entries: " + std::to_string(summary.events) +
-                       " S, " + std::to_string(summary.birthdays) + " B, " + std::to_string(summary.reminders) +
-                       " R; ";
+                       " S, " + std::to_string(summary.birthdays) + " B, " + std::to_string(summary.reminders) + " R; ";
     if (!summary.monthKnown) return line + "no month checked (the name is not TODAY.JAN to TODAY.DEC)";
     const std::vector<size_t> days(summary.daysWithoutEntry.begin(), summary.daysWithoutEntry.end());
     return line + "days without any entry: " + (days.empty() ? std::string("none") : LineRanges(days));

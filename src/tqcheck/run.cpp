@@ -13,9 +13,8 @@
 namespace tqcheck {
 namespace {
 
-constexpr std::string_view Usage =
-    "usage: tqcheck [FILE...]\n"
-    "Checks TQTODAY events files (default: TODAY.JAN ... TODAY.DEC here).\n";
+constexpr std::string_view Usage = "usage: tqcheck [FILE...]\n"
+                                   "Checks TQTODAY events files (default: TODAY.JAN ... TODAY.DEC here).\n";
 
 struct RunState {
     std::ostream& out;

@@ -8,8 +8,8 @@ namespace tqimport {
 namespace {
 
 constexpr std::array<std::string_view, 12> MonthNames = {
-    "january", "february", "march", "april", "may", "june",
-    "july", "august", "september", "october", "november", "december",
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december",
 };
 constexpr size_t ShortestMonthName = 3;
 constexpr std::string_view Blanks = " \t";

@@ -24,12 +24,13 @@ std::string_view TrimmedBlanks(std::string_view text) {
 // The entry text that a line of the type shows: 78 characters from column 6
 // (S, B) or 11 (R), an S or B continuation five fewer for its indent.
 size_t TextWidth(char type, bool continuation) {
-    return continuation && type != sources::ReminderType
-               ? sources::EntryCapacity - sources::ContinuationIndent.size()
-               : sources::EntryCapacity;
+    return continuation && type != sources::ReminderType ? sources::EntryCapacity - sources::ContinuationIndent.size()
+                                                         : sources::EntryCapacity;
 }
 
-std::string KeyOf(const CalendarEntry& entry) { return sources::TwoDigits(entry.month) + sources::TwoDigits(entry.day); }
+std::string KeyOf(const CalendarEntry& entry) {
+    return sources::TwoDigits(entry.month) + sources::TwoDigits(entry.day);
+}
 
 }  // namespace
 

@@ -57,9 +57,12 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
             options = false;
         } else if (takeValue("--kind")) {
             if (!problem.empty()) return false;
-            if (value == "S" || value == "s") parsed.type = sources::EventType;
-            else if (value == "B" || value == "b") parsed.type = sources::BirthdayType;
-            else if (value == "R" || value == "r") parsed.type = sources::ReminderType;
+            if (value == "S" || value == "s")
+                parsed.type = sources::EventType;
+            else if (value == "B" || value == "b")
+                parsed.type = sources::BirthdayType;
+            else if (value == "R" || value == "r")
+                parsed.type = sources::ReminderType;
             else {
                 problem = "--kind takes S, B or R, not " + value;
                 return false;
@@ -95,13 +98,12 @@ bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& pro
 std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
     std::string line =
         std::string(name) + ": " + toolkit::Count(counts.entries, "entry", "entries") + ", " +
-        toolkit::Count(counts.continuations, "continuation line", "continuation lines") + "; skipped: " +
-        toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") + ", " +
-        toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
+        toolkit::Count(counts.continuations, "continuation line", "continuation lines") +
+        "; skipped: " + toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
+        ", " + toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
         toolkit::Count(counts.otherLines, "other line", "other lines");
     if (notUtf8 > 0) {
-        line += "; " + toolkit::Count(notUtf8, "text", "texts") +
-                " not in UTF-8 (characters above 127 became '?')";
+        line += "; " + toolkit::Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
     }
     return line;
 }

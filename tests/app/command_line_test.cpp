@@ -37,11 +37,10 @@ struct Parsed {
 };
 
 std::ostream& operator<<(std::ostream& out, const Parsed& p) {
-    return out << "{output \"" << p.output << "\", board \"" << p.board << "\", color \"" << p.color
-               << "\", events " << p.events << ", reminders " << p.reminders << ", fileBirthdays "
-               << p.fileBirthdays << ", userBirthdays " << p.userBirthdays << ", colorVariant "
-               << p.colorVariant << ", noMore " << p.noMore << ", noBreak " << p.noBreak << ", separate "
-               << p.separate << "}";
+    return out << "{output \"" << p.output << "\", board \"" << p.board << "\", color \"" << p.color << "\", events "
+               << p.events << ", reminders " << p.reminders << ", fileBirthdays " << p.fileBirthdays
+               << ", userBirthdays " << p.userBirthdays << ", colorVariant " << p.colorVariant << ", noMore "
+               << p.noMore << ", noBreak " << p.noBreak << ", separate " << p.separate << "}";
 }
 
 Parsed ParsedOptions() {
@@ -59,8 +58,8 @@ Parsed ParsedOptions() {
                   o.SeparateSections};
 }
 
-using screentest::RowText;
 using screentest::Padded;
+using screentest::RowText;
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -121,9 +120,7 @@ const std::vector<ParseCase>& ParseCases() {
         {"/O of quotes only", "/O \"\"", {}},
         {"/O removes quotes", "/O \"WEL\"COME\"", {.output = "WELCOME"}},
         {"/O value examined as a switch", "/O /U", {.output = "/U", .userBirthdays = true}},
-        {"/O value with a slash component",
-         "/O A/GB.X",
-         {.output = "A/GB", .fileBirthdays = false}},
+        {"/O value with a slash component", "/O A/GB.X", {.output = "A/GB", .fileBirthdays = false}},
         {"repeated /O replaces", "/O FIRST /O SECOND", {.output = "SECOND"}},
         {"/S quoted name with blanks", "/S \"My  Board\"", {.board = "My Board"}},
         {"/S words separated by tabs", "/S My\t\tBig \t Board", {.board = "My Big Board"}},

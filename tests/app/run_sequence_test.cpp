@@ -35,17 +35,16 @@ using fakedos::DosCall;
 
 constexpr uint8_t ReadDenyNoneCode = 0x40;
 
-using screentest::RowText;
 using screentest::Padded;
+using screentest::RowText;
 
 using dayfixture::UserRecordBytes;
 
-const std::string JulyEvents =
-    "S0704Independence Day\r\n"
-    "S0705Not today\r\n"
-    "B0704 The town founder was born\r\n"
-    "R0704     Staff meeting\r\n"
-    "\x1a";
+const std::string JulyEvents = "S0704Independence Day\r\n"
+                               "S0705Not today\r\n"
+                               "B0704 The town founder was born\r\n"
+                               "R0704     Staff meeting\r\n"
+                               "\x1a";
 
 // The handles that were opened or created and are not closed again.
 std::vector<platform::DosHandle> HandlesLeftOpen() {
@@ -108,10 +107,16 @@ TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
         {"no /S", "/O X", 7, {"Your Bulletin Board name was not given!"}, 4},
         {"/S without words", "/O X /S", 7, {"Your Bulletin Board name was not given!"}, 4},
         {"missing events file in March", "/O X /S Board", 3, {"TODAY.MAR not found!", "TODAY.MAR must be in"}, 4},
-        {"missing events file, everything off", "/O X /S Board /G /H /R", 3,
-         {"TODAY.MAR not found!", "TODAY.MAR must be in"}, 4},
-        {"everything off", "/O X /S Board /G /H /R", 7,
-         {"There is nothing to write!", "You have everything switched off!"}, 2},
+        {"missing events file, everything off",
+         "/O X /S Board /G /H /R",
+         3,
+         {"TODAY.MAR not found!", "TODAY.MAR must be in"},
+         4},
+        {"everything off",
+         "/O X /S Board /G /H /R",
+         7,
+         {"There is nothing to write!", "You have everything switched off!"},
+         2},
     };
     for (const HaltCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +192,7 @@ TEST_F(RunSequenceTest, UpperCasesTheOutputNameLettersOnly) {
 
     EXPECT_EQ(Run("/O ab\x82z1-{q} /S Board"), 0);
 
-    EXPECT_EQ(NamesOf(CallKind::Create),
-              (std::vector<std::string>{"AB\x82Z1-{Q}.BBS", "AB\x82Z1-{Q}.CLR"}));
+    EXPECT_EQ(NamesOf(CallKind::Create), (std::vector<std::string>{"AB\x82Z1-{Q}.BBS", "AB\x82Z1-{Q}.CLR"}));
     EXPECT_EQ(core::Options.OutputName.View(), "AB\x82Z1-{Q}");
 }
 
@@ -201,30 +205,27 @@ TEST_F(RunSequenceTest, NightlyRunOnTheFourthOfJulyWritesBothDisplayFiles) {
 
     EXPECT_EQ(NamesOf(CallKind::Open), (std::vector<std::string>{"TQUSERS.DAT", "TODAY.JUL"}));
     EXPECT_EQ(NamesOf(CallKind::Create), (std::vector<std::string>{"WELCOME2.BBS", "WELCOME2.CLR"}));
-    EXPECT_EQ(fakedos::FileBytes("WELCOME2.BBS"),
-              "HISTORICAL EVENTS ON THIS DATE!\r\n"
-              "*******************************\r\n"
-              "Independence Day\r\n"
-              "\r\n"
-              "BIRTHDAYS ON THIS DATE!\r\n"
-              "***********************\r\n"
-              "19XX JOHN DOE, user of My Board!\r\n"
-              " The town founder was born\r\n"
-              "\r\n"
-              "DAILY REMINDER!\r\n"
-              "***************\r\n"
-              "Staff meeting\r\n");
+    EXPECT_EQ(fakedos::FileBytes("WELCOME2.BBS"), "HISTORICAL EVENTS ON THIS DATE!\r\n"
+                                                  "*******************************\r\n"
+                                                  "Independence Day\r\n"
+                                                  "\r\n"
+                                                  "BIRTHDAYS ON THIS DATE!\r\n"
+                                                  "***********************\r\n"
+                                                  "19XX JOHN DOE, user of My Board!\r\n"
+                                                  " The town founder was born\r\n"
+                                                  "\r\n"
+                                                  "DAILY REMINDER!\r\n"
+                                                  "***************\r\n"
+                                                  "Staff meeting\r\n");
     const std::string heading = "\x1b[37;40;1m";
     const std::string entry = "\x1b[36;40;1m";
     const std::string reset = "\x1b[00;40m";
     EXPECT_EQ(fakedos::FileBytes("WELCOME2.CLR"),
               heading + "HISTORICAL EVENTS ON THIS DATE!\r\n" + heading + "*******************************\r\n" +
-                  entry + "Independence Day" + reset + "\r\n" +
-                  "\r\n" + heading + "BIRTHDAYS ON THIS DATE!\r\n" + heading + "***********************\r\n" +
-                  entry + "19XX JOHN DOE, user of My Board!\r\n" + entry + " The town founder was born" + reset +
-                  "\r\n" +
-                  "\r\n" + heading + "DAILY REMINDER!\r\n" + heading + "***************\r\n" + entry +
-                  "Staff meeting" + reset + "\r\n");
+                  entry + "Independence Day" + reset + "\r\n" + "\r\n" + heading + "BIRTHDAYS ON THIS DATE!\r\n" +
+                  heading + "***********************\r\n" + entry + "19XX JOHN DOE, user of My Board!\r\n" + entry +
+                  " The town founder was born" + reset + "\r\n" + "\r\n" + heading + "DAILY REMINDER!\r\n" + heading +
+                  "***************\r\n" + entry + "Staff meeting" + reset + "\r\n");
 
     // The closing screen ends the run.
     EXPECT_EQ(platform::CellAt(5, 6).attribute, 0x17);
@@ -297,14 +298,25 @@ struct FailureCase {
 
 TEST_F(RunSequenceTest, FailedFileOperationsEndWithTheRunTimeErrorAndCloseEverything) {
     const FailureCase cases[] = {
-        {"events file read fails", "/O X /S Board", [] { fakedos::FailReads("TODAY.JUL", platform::CriticalReadFault); },
-         161, "Runtime error 161 at ", {}},
+        {"events file read fails",
+         "/O X /S Board",
+         [] { fakedos::FailReads("TODAY.JUL", platform::CriticalReadFault); },
+         161,
+         "Runtime error 161 at ",
+         {}},
         {"display file directory missing", "/O NODIR\\X /S Board", [] {}, 3, "Runtime error 003 at ", {}},
-        {"colour file read-only", "/O X /S Board", [] { fakedos::SetReadOnly("X.CLR"); }, 5,
-         "Runtime error 005 at ", {"X.BBS"}},
-        {"user file cut short", "/O X /S Board /U",
-         [] { fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60") + "partial"); }, 100,
-         "Runtime error 100 at ", {}},
+        {"colour file read-only",
+         "/O X /S Board",
+         [] { fakedos::SetReadOnly("X.CLR"); },
+         5,
+         "Runtime error 005 at ",
+         {"X.BBS"}},
+        {"user file cut short",
+         "/O X /S Board /U",
+         [] { fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60") + "partial"); },
+         100,
+         "Runtime error 100 at ",
+         {}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);

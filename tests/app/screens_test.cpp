@@ -26,8 +26,8 @@ constexpr uint8_t WhiteOnBlue = 0x1F;
 constexpr uint8_t LightGrayOnBlue = 0x17;
 constexpr uint8_t LightGrayOnBrown = 0x67;
 
-using screentest::RowText;
 using screentest::Padded;
+using screentest::RowText;
 
 void ExpectRowBlank(int row) {
     for (int column = 1; column <= platform::ScreenColumns; ++column) {
@@ -179,8 +179,7 @@ TEST_F(ScreensTest, EveryHaltWritesItsLinesTheHaltingLineAndOneBell) {
         {NoBoardName,
          {"Your Bulletin Board name was not given!", "You must give the name of your Bulletin",
           "Board in a command line parameter!", "EXAMPLE: C>TQTODAY /S \"Tarnwick's BBS\""}},
-        {NoEventsFile,
-         {"TODAY.MAR not found!", "TODAY.MAR must be in", "the same directory as", "TQTODAY.EXE!"}},
+        {NoEventsFile, {"TODAY.MAR not found!", "TODAY.MAR must be in", "the same directory as", "TQTODAY.EXE!"}},
         {NothingSelected, {"There is nothing to write!", "You have everything switched off!"}},
     };
     for (const HaltCase& c : cases) {
@@ -238,8 +237,8 @@ TEST_F(ScreensTest, HaltClosesAnOpenUserFile) {
 // around them, black elsewhere.
 uint8_t ClosingAttributeAt(int column, int row) {
     const bool panel = column >= 5 && column <= 75 && row >= 6 && row <= 21;
-    const bool shadow = (column >= 76 && column <= 77 && row >= 7 && row <= 22) ||
-                        (column >= 7 && column <= 75 && row == 22);
+    const bool shadow =
+        (column >= 76 && column <= 77 && row >= 7 && row <= 22) || (column >= 7 && column <= 75 && row == 22);
     const bool field = column >= 3 && column <= 78 && row >= 5 && row <= 23;
     if (panel) return LightGrayOnBlue;
     if (shadow) return LightGrayOnBlack;

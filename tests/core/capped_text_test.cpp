@@ -49,7 +49,7 @@ TEST(PieceTest, PositionsCountFromOneAndStopAtTheEnd) {
         size_t count;
         const char* piece;
     } cases[] = {
-        {1, 2, "07"}, {4, 2, "04"}, {6, 255, "XY"}, {7, 255, "Y"}, {8, 255, ""},
+        {1, 2, "07"}, {4, 2, "04"}, {6, 255, "XY"}, {7, 255, "Y"},     {8, 255, ""},
         {20, 1, ""},  {0, 5, ""},   {5, 0, ""},     {3, 100, "/04XY"},
     };
     for (const auto& c : cases) {

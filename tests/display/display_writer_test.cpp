@@ -44,7 +44,9 @@ protected:
     static std::string Clr() { return fakedos::FileBytes("WELCOME2.CLR"); }
 
     // Writes both files; the run must not end on the way.
-    static void Write() { ASSERT_EQ(fakedos::ExitCodeOf([] { WriteDisplayFiles(); }), -1); }
+    static void Write() {
+        ASSERT_EQ(fakedos::ExitCodeOf([] { WriteDisplayFiles(); }), -1);
+    }
 };
 
 TEST_F(DisplayWriterTest, WorkedExampleBytesForBothVariants) {
@@ -227,14 +229,14 @@ TEST_F(DisplayWriterTest, EmptyEntriesAreWrittenInBothFiles) {
 
     Write();
 
-    EXPECT_EQ(Bbs(), CrLfLines({EventsHeading, EventsUnderline, "", "E2", "E3", Separator, "", BirthdaysHeading,
-                                BirthdaysUnderline, "", Separator, "", RemindersHeading, RemindersUnderline, "R1",
-                                ""}));
+    EXPECT_EQ(Bbs(),
+              CrLfLines({EventsHeading, EventsUnderline, "", "E2", "E3", Separator, "", BirthdaysHeading,
+                         BirthdaysUnderline, "", Separator, "", RemindersHeading, RemindersUnderline, "R1", ""}));
     EXPECT_EQ(Clr(), CrLfLines({HeadingColor + EventsHeading, HeadingColor + EventsUnderline, EntryColor,
                                 EntryColor + "E2", EntryColor + "E3" + Reset, Separator, "",
-                                HeadingColor + BirthdaysHeading, HeadingColor + BirthdaysUnderline,
-                                EntryColor + Reset, Separator, "", HeadingColor + RemindersHeading,
-                                HeadingColor + RemindersUnderline, EntryColor + "R1", EntryColor + Reset}));
+                                HeadingColor + BirthdaysHeading, HeadingColor + BirthdaysUnderline, EntryColor + Reset,
+                                Separator, "", HeadingColor + RemindersHeading, HeadingColor + RemindersUnderline,
+                                EntryColor + "R1", EntryColor + Reset}));
     EXPECT_EQ(sources::EventList.NextEntry, 4u);
     EXPECT_EQ(sources::BirthdayList.NextEntry, 2u);
     EXPECT_EQ(sources::ReminderList.NextEntry, 3u);

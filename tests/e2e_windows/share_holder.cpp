@@ -19,11 +19,16 @@
 namespace {
 
 bool Flags(const char* text, DWORD read, DWORD write, DWORD& flags) {
-    if (std::strcmp(text, "none") == 0) flags = 0;
-    else if (std::strcmp(text, "r") == 0) flags = read;
-    else if (std::strcmp(text, "w") == 0) flags = write;
-    else if (std::strcmp(text, "rw") == 0) flags = read | write;
-    else return false;
+    if (std::strcmp(text, "none") == 0)
+        flags = 0;
+    else if (std::strcmp(text, "r") == 0)
+        flags = read;
+    else if (std::strcmp(text, "w") == 0)
+        flags = write;
+    else if (std::strcmp(text, "rw") == 0)
+        flags = read | write;
+    else
+        return false;
     return true;
 }
 
@@ -46,8 +51,8 @@ int main(int argc, char** argv) {
     }
     std::vector<HANDLE> held;
     for (int i = 3; i < argc; ++i) {
-        const HANDLE file = CreateFileW(Widen(argv[i]).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            CreateFileW(Widen(argv[i]).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             std::printf("error %lu %s\n", GetLastError(), argv[i]);
             return 1;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.IncludeUserBirthdays = (data[0] & 16) != 0;
     // The colour code: none, one or two characters, never an escape.
     std::string color;
-    for (size_t i = 1; i <= (data[0] >> 5) % 3 && i < 3; ++i) color.push_back(data[i] == Escape ? 'x' : static_cast<char>(data[i]));
+    for (size_t i = 1; i <= (data[0] >> 5) % 3 && i < 3; ++i)
+        color.push_back(data[i] == Escape ? 'x' : static_cast<char>(data[i]));
     options.BodyColor.Assign(color);
 
     // Entries: a byte choosing the list and the length, then the text.

@@ -28,8 +28,18 @@ TEST(CommandTailTest, SplitsAtEveryCodeUpToBlank) {
         {"separators only", " \t\r\n "s, {}},
         {"one word", "WELCOME2", {"WELCOME2"}},
         {"runs of separators count once", "  /O \t\t WELCOME2  ", {"/O", "WELCOME2"}},
-        {"every control code separates", "a\0b\x01" "c\x1f" "d\x20" "e"s, {"a", "b", "c", "d", "e"}},
-        {"127 and 8-bit characters belong to a parameter", "a\x7f" "b \x81\xff"s, {"a\x7f" "b", "\x81\xff"}},
+        {"every control code separates",
+         "a\0b\x01"
+         "c\x1f"
+         "d\x20"
+         "e"s,
+         {"a", "b", "c", "d", "e"}},
+        {"127 and 8-bit characters belong to a parameter",
+         "a\x7f"
+         "b \x81\xff"s,
+         {"a\x7f"
+          "b",
+          "\x81\xff"}},
         {"double quotes are ordinary", "/S \"My  Board\"", {"/S", "\"My", "Board\""}},
     };
     for (const TailCase& c : cases) {

@@ -64,8 +64,7 @@ TEST(DosKeyCodesTest, KeysGiveTheCodesOfTheBiosKeyboard) {
         {"Alt-1", {true, '1', 0x02, L'1', Alt}, {0, 120}},
         {"Alt-0", {true, '0', 0x0B, L'0', Alt}, {0, 129}},
         {"Alt-=", {true, VK_OEM_PLUS, 0x0D, L'=', Alt}, {0, 131}},
-        {"Alt and keypad digits give their character on release",
-         {false, VK_MENU, 0x38, L'\u00E9', 0}, {130}},
+        {"Alt and keypad digits give their character on release", {false, VK_MENU, 0x38, L'\u00E9', 0}, {130}},
     };
     for (const KeyCase& c : cases) EXPECT_EQ(CodesOf(c.key), c.codes) << c.what;
 }

@@ -45,10 +45,9 @@ TEST_F(DosServicesTest, OpenRefusesMissingFilesDirectoriesAndBadAccessCodes) {
         uint8_t access;
         uint16_t code;
     } cases[] = {
-        {"MISSING", 0, DosFileNotFound},    {"NODIR\\FILE", 0, DosPathNotFound},
-        {"FILE\\FILE", 0, DosPathNotFound}, {"", 0, DosFileNotFound},
-        {"DIR", 0, DosAccessDenied},        {"DIR", 2, DosAccessDenied},
-        {"FILE", 3, DosInvalidAccessCode},  {"FILE", 0x47, DosInvalidAccessCode},
+        {"MISSING", 0, DosFileNotFound},   {"NODIR\\FILE", 0, DosPathNotFound},  {"FILE\\FILE", 0, DosPathNotFound},
+        {"", 0, DosFileNotFound},          {"DIR", 0, DosAccessDenied},          {"DIR", 2, DosAccessDenied},
+        {"FILE", 3, DosInvalidAccessCode}, {"FILE", 0x47, DosInvalidAccessCode},
     };
     for (const auto& c : cases) {
         DosHandle handle = 0;

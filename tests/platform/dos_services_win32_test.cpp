@@ -47,8 +47,8 @@ public:
         startup.hStdOutput = childOut;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION process{};
-        started_ = CreateProcessW(holder.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process) != FALSE;
+        started_ = CreateProcessW(holder.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process) != FALSE;
         ::CloseHandle(childIn);
         ::CloseHandle(childOut);
         if (!started_) return;
@@ -155,10 +155,9 @@ TEST_F(DosServicesTest, SecondOpensFollowTheDosSharingRules) {
     }
     for (uint8_t first : codes) {
         for (uint8_t second : codes) {
-            const bool admitted = (!Reads(second) || LetsOthersRead(first)) &&
-                                  (!Writes(second) || LetsOthersWrite(first)) &&
-                                  (!Reads(first) || LetsOthersRead(second)) &&
-                                  (!Writes(first) || LetsOthersWrite(second));
+            const bool admitted =
+                (!Reads(second) || LetsOthersRead(first)) && (!Writes(second) || LetsOthersWrite(first)) &&
+                (!Reads(first) || LetsOthersRead(second)) && (!Writes(first) || LetsOthersWrite(second));
             const DosHandle held = Open("FILE", first);
             DosHandle handle = NoHandle;
             EXPECT_EQ(OpenHandle("FILE", second, handle), admitted ? DosOk : DosSharingViolation)

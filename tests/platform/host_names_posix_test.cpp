@@ -63,7 +63,10 @@ TEST_F(HostNamesTest, ResolvesDosNamesOntoTheHostsEntries) {
         {"SUB\\New.Txt", "sub/New.Txt"},
         {".\\today.jul", "./TODAY.JUL"},
         {"SUB\\..\\TODAY.jul", "sub/../TODAY.JUL"},
-        {"\x81" "ber.txt", "\xC3\xBC" "ber.txt"},  // CP437 0x81 is u-umlaut
+        {"\x81"
+         "ber.txt",
+         "\xC3\xBC"
+         "ber.txt"},  // CP437 0x81 is u-umlaut
         {dosDir + "\\today.jul", dir_ + "/TODAY.JUL"},
     };
     for (const auto& c : cases) {
@@ -74,8 +77,8 @@ TEST_F(HostNamesTest, ResolvesDosNamesOntoTheHostsEntries) {
 }
 
 TEST_F(HostNamesTest, RefusesDrivesMissingDirectoriesAndPathsThroughFiles) {
-    for (const char* name : {"C:\\TODAY.JUL", "c:TODAY.JUL", "NODIR\\X", "NODIR\\SUB\\X", "TODAY.JUL\\X",
-                             "sub\\File\\X"}) {
+    for (const char* name :
+         {"C:\\TODAY.JUL", "c:TODAY.JUL", "NODIR\\X", "NODIR\\SUB\\X", "TODAY.JUL\\X", "sub\\File\\X"}) {
         std::string hostPath;
         EXPECT_EQ(ResolveDosName(name, hostPath), DosPathNotFound) << name;
         DosHandle handle = 0;

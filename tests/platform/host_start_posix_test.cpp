@@ -38,7 +38,7 @@ protected:
     }
 
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-    struct sigaction saved_[std::size(Signals)] {};
+    struct sigaction saved_[std::size(Signals)]{};
 };
 
 TEST_F(HostProcessStartTest, JoinsTheArgumentsAndSplitsThemTheDosWay) {

@@ -29,10 +29,8 @@ void ExpectTerminalMirrorsScreen() {
         for (int column = 1; column <= ScreenColumns; ++column) {
             const Cell kept = CellAt(column, row);
             const Cell shown = FakeTerminalCellAt(column, row);
-            ASSERT_EQ(kept.character, shown.character)
-                << "column " << column << " row " << row;
-            ASSERT_EQ(kept.attribute, shown.attribute)
-                << "column " << column << " row " << row;
+            ASSERT_EQ(kept.character, shown.character) << "column " << column << " row " << row;
+            ASSERT_EQ(kept.attribute, shown.attribute) << "column " << column << " row " << row;
         }
     }
 }
@@ -75,15 +73,15 @@ TEST_F(ScreenTest, SettingOneColourKeepsTheOther) {
         uint8_t attribute;
     };
     const Step steps[] = {
-        {true, 14, 0x0E},  {false, 1, 0x1E}, {true, 2, 0x12},
-        {false, 7, 0x72},  {true, 15, 0x7F}, {false, 0, 0x0F},
-        {true, 0, 0x00},
+        {true, 14, 0x0E}, {false, 1, 0x1E}, {true, 2, 0x12}, {false, 7, 0x72},
+        {true, 15, 0x7F}, {false, 0, 0x0F}, {true, 0, 0x00},
     };
     for (const Step& s : steps) {
-        if (s.foreground) SetTextColor(s.colour);
-        else SetTextBackground(s.colour);
-        EXPECT_EQ(CurrentAttribute(), s.attribute)
-            << (s.foreground ? "foreground " : "background ") << int(s.colour);
+        if (s.foreground)
+            SetTextColor(s.colour);
+        else
+            SetTextBackground(s.colour);
+        EXPECT_EQ(CurrentAttribute(), s.attribute) << (s.foreground ? "foreground " : "background ") << int(s.colour);
     }
 }
 
@@ -118,11 +116,10 @@ TEST_F(ScreenTest, ControlCharacters) {
         {"abc\rX", "Xbc  ", "     ", 2, 1},
         {"ab\ncd", "ab   ", "  cd ", 5, 2},  // LF keeps the column
         {"ab\r\ncd", "ab   ", "cd   ", 3, 2},
-        {"\bA", "A    ", "     ", 2, 1},      // no move left of column 1
+        {"\bA", "A    ", "     ", 2, 1},  // no move left of column 1
         {"abc\b\bX", "aXc  ", "     ", 3, 1},
         // Other control codes are glyphs like any character.
-        {"\x01\x1b"s + '\0' + "\x09\x0c", "\x01\x1b"s + '\0' + "\x09\x0c",
-         "     ", 6, 1},
+        {"\x01\x1b"s + '\0' + "\x09\x0c", "\x01\x1b"s + '\0' + "\x09\x0c", "     ", 6, 1},
     };
     for (const Case& c : cases) {
         InitScreen();
@@ -189,7 +186,7 @@ TEST_F(ScreenTest, ScrollsOnlyTheWindow) {
     SetTextBackground(ColorBlue);  // attribute 0x17
     WriteText("1111122222333334444");
     SetTextBackground(ColorBrown);  // attribute 0x67
-    WriteText("4");  // wraps at the last row: scrolls
+    WriteText("4");                 // wraps at the last row: scrolls
     WriteText("55");
 
     EXPECT_EQ(RowText(4, 9, 15), "LtttttR");
@@ -271,8 +268,7 @@ TEST_F(ScreenTest, IgnoresPositionsAndWindowsOutsideTheScreen) {
     ExpectFakeCursor(14, 8);
 
     const int badWindows[][4] = {
-        {0, 1, 10, 10}, {1, 0, 10, 10}, {5, 1, 4, 10},
-        {1, 6, 10, 5},  {1, 1, 81, 25}, {1, 1, 80, 26},
+        {0, 1, 10, 10}, {1, 0, 10, 10}, {5, 1, 4, 10}, {1, 6, 10, 5}, {1, 1, 81, 25}, {1, 1, 80, 26},
     };
     for (const auto& w : badWindows) {
         SetWindow(w[0], w[1], w[2], w[3]);
@@ -337,7 +333,7 @@ TEST_F(ScreenTest, CloseLeavesCursorAndShowsNothingAfter) {
     EXPECT_EQ(FakeTerminalClears(), 1);
     ExpectFakeCursor(14, 6);
     EXPECT_EQ(FakeTerminalCellAt(12, 6).character, 'o');  // still shown
-    EXPECT_EQ(CellAt(12, 6).character, ' ');             // kept: cleared
+    EXPECT_EQ(CellAt(12, 6).character, ' ');              // kept: cleared
 }
 
 }  // namespace

@@ -51,8 +51,7 @@ TEST_F(SpecialFilesTest, FifosAreRefusedLikeDirectoriesWithOrWithoutAWriter) {
             const uint16_t code = OpenHandle(fifo.c_str(), access, handle);
             // Write only, with no reader, the host refuses it first (no device).
             if (access != 0x01 || withWriter) {
-                EXPECT_EQ(code, DosAccessDenied)
-                    << "access " << int{access} << (withWriter ? " with a writer" : "");
+                EXPECT_EQ(code, DosAccessDenied) << "access " << int{access} << (withWriter ? " with a writer" : "");
             }
             EXPECT_NE(code, DosOk);
             EXPECT_EQ(handle, NoHandle);

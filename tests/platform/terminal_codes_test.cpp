@@ -16,6 +16,7 @@ struct KeyCase {
 };
 
 // Every key the decoder knows, with the codes a DOS program gets for it.
+// clang-format off
 const KeyCase Keys[] = {
     {"\x1b[A", {0, ScanUp}},        {"\x1b[B", {0, ScanDown}},
     {"\x1b[C", {0, ScanRight}},     {"\x1b[D", {0, ScanLeft}},
@@ -44,10 +45,9 @@ const KeyCase Keys[] = {
     {"\xe2\x96\x91", {176}},        {"\xc2\xa0", {255}},     // ░, nbsp
     {"\xe2\x82\xac", {'?'}},        {"\xf0\x9f\x98\x80", {'?'}},  // not in CP437
 };
+// clang-format on
 
-std::vector<uint8_t> CodesOf(const KeyDecode& d) {
-    return std::vector<uint8_t>(d.codes, d.codes + d.count);
-}
+std::vector<uint8_t> CodesOf(const KeyDecode& d) { return std::vector<uint8_t>(d.codes, d.codes + d.count); }
 
 TEST(DecodeKey, KnownKeysGiveDosCodes) {
     for (const KeyCase& k : Keys) {
@@ -70,17 +70,14 @@ TEST(DecodeKey, LeavesTheNextKeysBytesAlone) {
 TEST(DecodeKey, WaitsForTheRestOfASequence) {
     for (const KeyCase& k : Keys) {
         for (size_t n = 1; n < k.bytes.size(); ++n) {
-            EXPECT_EQ(DecodeKey(k.bytes.substr(0, n), false).status,
-                      KeyDecode::NeedMore)
-                << k.bytes << " cut to " << n;
+            EXPECT_EQ(DecodeKey(k.bytes.substr(0, n), false).status, KeyDecode::NeedMore) << k.bytes << " cut to " << n;
         }
     }
 }
 
 TEST(DecodeKey, SequenceCutShortByTimeout) {
     const KeyCase cases[] = {
-        {"\x1b", {27}},      {"\x1b[", {27}},   {"\x1b[1", {27}},
-        {"\x1b[15;", {27}},  {"\x1bO", {27}},   {"\x1b[[", {27}},
+        {"\x1b", {27}}, {"\x1b[", {27}}, {"\x1b[1", {27}}, {"\x1b[15;", {27}}, {"\x1bO", {27}}, {"\x1b[[", {27}},
     };
     for (const KeyCase& k : cases) {
         const KeyDecode d = DecodeKey(k.bytes, true);
@@ -104,8 +101,7 @@ TEST(DecodeKey, EscapeBeforeAnOrdinaryByteIsTheEscKey) {
 }
 
 TEST(DecodeKey, UnknownSequencesAreDroppedWhole) {
-    const std::string cases[] = {"\x1b[99~", "\x1b[?1;2c", "\x1bOx",
-                                 "\x1b[[Z", "\x1b[25~"};
+    const std::string cases[] = {"\x1b[99~", "\x1b[?1;2c", "\x1bOx", "\x1b[[Z", "\x1b[25~"};
     for (const std::string& bytes : cases) {
         const KeyDecode d = DecodeKey(bytes + "a", false);
         EXPECT_EQ(d.status, KeyDecode::Ignore) << bytes;
@@ -120,10 +116,9 @@ TEST(DecodeKey, BytesThatAreNotUtf8ReadAsQuestionMark) {
     const struct {
         std::string bytes;
         int used;
-    } cases[] = {{"\x80", 1},         {"\xff", 1},         {"\xc0", 1},
-                 {"\xc3x", 1},        {"\xe2\x96x", 2},
-                 {"\xe0\x80\x80", 3},  // overlong NUL
-                 {"\xed\xa0\x80", 3}};  // surrogate
+    } cases[] = {{"\x80", 1},        {"\xff", 1},      {"\xc0", 1},
+                 {"\xc3x", 1},       {"\xe2\x96x", 2}, {"\xe0\x80\x80", 3},  // overlong NUL
+                 {"\xed\xa0\x80", 3}};                                       // surrogate
     for (const auto& c : cases) {
         const KeyDecode d = DecodeKey(c.bytes, false);
         ASSERT_EQ(d.status, KeyDecode::Key) << c.bytes;

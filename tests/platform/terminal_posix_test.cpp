@@ -1,5 +1,5 @@
-#include "platform/terminal.h"
 #include "platform/scan_codes.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,11 @@ struct ChildReport {
 };
 
 // The key presses the parent types, one per read.
-const char* const TypedKeys[5] = {"\x1b[A", "\x03", "\x1b[15~", "\xc3\xa9",
-                                  "\x1b"};
+const char* const TypedKeys[5] = {"\x1b[A", "\x03", "\x1b[15~", "\xc3\xa9", "\x1b"};
 
 bool SameLocalMode(const termios& a, const termios& b) {
     const tcflag_t bits = ICANON | ECHO | ISIG | IEXTEN;
-    return (a.c_lflag & bits) == (b.c_lflag & bits) &&
-           (a.c_iflag & ICRNL) == (b.c_iflag & ICRNL);
+    return (a.c_lflag & bits) == (b.c_lflag & bits) && (a.c_iflag & ICRNL) == (b.c_iflag & ICRNL);
 }
 
 void WriteAll(int fd, const void* data, size_t size) {
@@ -75,8 +73,7 @@ void WriteAll(int fd, const void* data, size_t size) {
     }
     termios after{};
     tcgetattr(STDIN_FILENO, &after);
-    report.modeRestored =
-        (before.c_lflag & ICANON) != 0 && SameLocalMode(before, after);
+    report.modeRestored = (before.c_lflag & ICANON) != 0 && SameLocalMode(before, after);
     TerminalClose(7, 2);
     TerminalOpen();
     WriteAll(reportFd, "d", 1);  // done with keys; the parent hangs up now
@@ -102,19 +99,19 @@ void Drain(int master, std::string& out, int waitMs) {
 bool ReadByteFrom(int fd, char expected) {
     char c = 0;
     ssize_t n;
-    do n = read(fd, &c, 1); while (n < 0 && errno == EINTR);
+    do n = read(fd, &c, 1);
+    while (n < 0 && errno == EINTR);
     return n == 1 && c == expected;
 }
 
 // Waits until the child's terminal is out of canonical mode (its read has
 // begun); the master sees the terminal's settings.
 bool WaitForRawMode(int master, std::string& out) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         termios mode{};
-        if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0 &&
-            (mode.c_lflag & ECHO) == 0 && (mode.c_lflag & ISIG) == 0) {
+        if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && (mode.c_lflag & ECHO) == 0 &&
+            (mode.c_lflag & ISIG) == 0) {
             return true;
         }
         Drain(master, out, 5);
@@ -124,8 +121,7 @@ bool WaitForRawMode(int master, std::string& out) {
 
 size_t Count(const std::string& text, std::string_view part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + 1)) {
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++n;
     }
     return n;
@@ -160,9 +156,7 @@ TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     ChildReport report{};
     size_t got = 0;
     while (got < sizeof report) {
-        const ssize_t n = read(reportPipe[0],
-                               reinterpret_cast<char*>(&report) + got,
-                               sizeof report - got);
+        const ssize_t n = read(reportPipe[0], reinterpret_cast<char*>(&report) + got, sizeof report - got);
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
@@ -172,12 +166,9 @@ TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     EXPECT_TRUE(report.opened);
-    const std::vector<std::vector<uint8_t>> expected = {
-        {0, ScanUp}, {3}, {0, 63}, {130}, {27}};
+    const std::vector<std::vector<uint8_t>> expected = {{0, ScanUp}, {3}, {0, 63}, {130}, {27}};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(std::vector<uint8_t>(report.codes[i],
-                                       report.codes[i] + report.counts[i]),
-                  expected[i])
+        EXPECT_EQ(std::vector<uint8_t>(report.codes[i], report.codes[i] + report.counts[i]), expected[i])
             << TypedKeys[i];
     }
     EXPECT_TRUE(report.modeRestored);

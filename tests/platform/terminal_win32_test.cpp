@@ -23,8 +23,8 @@ namespace platform {
 namespace {
 
 HANDLE OpenConsole(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
 }
 
 bool HaveConsole() {
@@ -36,8 +36,7 @@ bool HaveConsole() {
     return have;
 }
 
-INPUT_RECORD KeyEvent(bool down, WORD virtualKey, WORD scanCode, wchar_t character, WORD repeat = 1,
-                      DWORD state = 0) {
+INPUT_RECORD KeyEvent(bool down, WORD virtualKey, WORD scanCode, wchar_t character, WORD repeat = 1, DWORD state = 0) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -142,10 +141,10 @@ TEST_F(ConsoleTest, CellsAreTheConsolesCellsInDosColours) {
     EXPECT_EQ(CursorOnScreen().X, 1);
     EXPECT_EQ(CursorOnScreen().Y, 1);
 
-    TerminalShowCell(1, 1, Cell{0xC9, 0x1F});   // ╔ white on blue
-    TerminalShowCell(80, 25, Cell{'A', 0x4E});  // yellow on red
-    TerminalShowCell(40, 12, Cell{1, 0x0A});    // the smiley, light green
-    TerminalShowCell(41, 12, Cell{0x82, 0x70}); // é, black on light gray
+    TerminalShowCell(1, 1, Cell{0xC9, 0x1F});    // ╔ white on blue
+    TerminalShowCell(80, 25, Cell{'A', 0x4E});   // yellow on red
+    TerminalShowCell(40, 12, Cell{1, 0x0A});     // the smiley, light green
+    TerminalShowCell(41, 12, Cell{0x82, 0x70});  // é, black on light gray
     TerminalShowCursor(5, 3);
 
     EXPECT_EQ(CellOnConsole(1, 1).Char.UnicodeChar, L'\u2554');

@@ -55,8 +55,8 @@ void InstallBoth() {
 std::string ExpectedMessage(uint16_t code, ErrorPlace place) {
     const PlaceAddress address = AddressOf(place);
     char text[64];
-    std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", unsigned{code},
-                  unsigned{address.segment}, unsigned{address.offset});
+    std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", unsigned{code}, unsigned{address.segment},
+                  unsigned{address.offset});
     return text;
 }
 
@@ -117,12 +117,9 @@ TEST_F(ProgramEndTest, RunErrorWritesItsLineAndEndsWithTheLowByte) {
         int exitCode;
     };
     const ErrorCase cases[] = {
-        {101, ErrorPlace::DisplayWrite, 101},
-        {2, ErrorPlace::DisplayCreate, 2},
-        {5, ErrorPlace::UserFileRead, 5},
-        {162, ErrorPlace::EventsFileRead, 162},
-        {300, ErrorPlace::DisplayClose, 300 - 256},
-        {256, ErrorPlace::UserFileEnd, 0},
+        {101, ErrorPlace::DisplayWrite, 101},       {2, ErrorPlace::DisplayCreate, 2},
+        {5, ErrorPlace::UserFileRead, 5},           {162, ErrorPlace::EventsFileRead, 162},
+        {300, ErrorPlace::DisplayClose, 300 - 256}, {256, ErrorPlace::UserFileEnd, 0},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -148,7 +145,7 @@ TEST_F(ProgramEndTest, RunErrorLineIsExact) {
 }
 
 TEST_F(ProgramEndTest, EveryPlaceHasAnAddressOfItsOwn) {
-    const ErrorPlace places[] = {ErrorPlace::UserFileEnd,   ErrorPlace::UserFileRead, ErrorPlace::EventsFileEnd,
+    const ErrorPlace places[] = {ErrorPlace::UserFileEnd,    ErrorPlace::UserFileRead,  ErrorPlace::EventsFileEnd,
                                  ErrorPlace::EventsFileRead, ErrorPlace::DisplayCreate, ErrorPlace::DisplayWrite,
                                  ErrorPlace::DisplayClose};
     std::set<std::pair<uint16_t, uint16_t>> seen;

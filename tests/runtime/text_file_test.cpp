@@ -134,6 +134,7 @@ struct LineCase {
 const std::string X255(255, 'x');
 
 std::vector<LineCase> LineCases() {
+    // clang-format off
     return {
         {"CR ends a line", "one\rtwo\r", {"one", "two"}},
         {"LF after CR skipped", "one\r\ntwo\r\n", {"one", "two"}},
@@ -167,6 +168,7 @@ std::vector<LineCase> LineCases() {
         {"line spanning three buffers", std::string(200, 'q') + "\r\n" + std::string(130, 'r'),
          {std::string(200, 'q'), std::string(130, 'r')}},
     };
+    // clang-format on
 }
 
 // Every case is read with full 128-byte reads and with short reads, so that
@@ -376,6 +378,7 @@ TEST_F(TextFileTest, WrongModeGives104Or105WithoutHook) {
         bool open;
         void (*operation)(TextFileRecord&);
         uint16_t code;
+        // clang-format off
     };
     const ModeCase cases[] = {
         {"read a line from output", true, true, [](TextFileRecord& f) { core::Text l; ReadLine(f, l); }, IoNotOpenForInput},
@@ -386,6 +389,7 @@ TEST_F(TextFileTest, WrongModeGives104Or105WithoutHook) {
         {"line end to input", false, true, [](TextFileRecord& f) { WriteLineEnd(f); }, IoNotOpenForOutput},
         {"write to closed", false, false, [](TextFileRecord& f) { WriteString(f, "x"); }, IoNotOpenForOutput},
     };
+    // clang-format on
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.what);
         file.StreamMode = StreamClosed;

@@ -37,7 +37,8 @@ TEST_F(AccessModeTest, EachKindGivesItsOpenModeByteForTheVersion) {
     for (const VersionCase& v : versions) {
         fakedos::SetVersion(v.major, v.minor);
         for (const ModeCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << "DOS " << int{v.major} << "." << int{v.minor} << ", kind " << int{c.kind});
+            SCOPED_TRACE(testing::Message()
+                         << "DOS " << int{v.major} << "." << int{v.minor} << ", kind " << int{c.kind});
             runtime::DosOpenMode = 0x77;
             SetAccessMode(c.kind);
             EXPECT_EQ(runtime::DosOpenMode, v.sharing ? c.withSharing : c.withoutSharing);

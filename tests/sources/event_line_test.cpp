@@ -15,9 +15,9 @@ TEST(KeyDateTest, FourDigitsOfADayThatExistsInALeapYear) {
         uint16_t month;
         uint16_t day;
     } cases[] = {
-        {"0704", true, 7, 4},   {"0101", true, 1, 1},   {"1231", true, 12, 31}, {"0229", true, 2, 29},
-        {"0230", false, 0, 0},  {"0431", false, 0, 0},  {"0700", false, 0, 0},  {"0001", false, 0, 0},
-        {"1301", false, 0, 0},  {"07 4", false, 0, 0},  {"07a4", false, 0, 0},  {"070", false, 0, 0},
+        {"0704", true, 7, 4},   {"0101", true, 1, 1},  {"1231", true, 12, 31}, {"0229", true, 2, 29},
+        {"0230", false, 0, 0},  {"0431", false, 0, 0}, {"0700", false, 0, 0},  {"0001", false, 0, 0},
+        {"1301", false, 0, 0},  {"07 4", false, 0, 0}, {"07a4", false, 0, 0},  {"070", false, 0, 0},
         {"07041", false, 0, 0}, {"", false, 0, 0},
     };
     for (const auto& c : cases) {

@@ -46,14 +46,12 @@ TEST_P(TodayKeyTest, KeyAndMonthFileFollowTheSystemDate) {
     EXPECT_EQ(CurrentDate.DayOfWeek, c.dayOfWeek);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, TodayKeyTest,
-                         ::testing::Values(DateCase{1, 1, 1, "0101", "TODAY.JAN"},
-                                           DateCase{12, 31, 2, "1231", "TODAY.DEC"},
-                                           DateCase{9, 9, 1, "0909", "TODAY.SEP"},
-                                           DateCase{10, 10, 4, "1010", "TODAY.OCT"},
-                                           DateCase{2, 29, 4, "0229", "TODAY.FEB"},
-                                           DateCase{7, 4, 0, "0704", "TODAY.JUL"},
-                                           DateCase{11, 30, 6, "1130", "TODAY.NOV"}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, TodayKeyTest,
+    ::testing::Values(DateCase{1, 1, 1, "0101", "TODAY.JAN"}, DateCase{12, 31, 2, "1231", "TODAY.DEC"},
+                      DateCase{9, 9, 1, "0909", "TODAY.SEP"}, DateCase{10, 10, 4, "1010", "TODAY.OCT"},
+                      DateCase{2, 29, 4, "0229", "TODAY.FEB"}, DateCase{7, 4, 0, "0704", "TODAY.JUL"},
+                      DateCase{11, 30, 6, "1130", "TODAY.NOV"}));
 
 TEST(MonthFileNameTest, EveryMonthHasItsOwnFile) {
     const char* const names[] = {"TODAY.JAN", "TODAY.FEB", "TODAY.MAR", "TODAY.APR", "TODAY.MAY", "TODAY.JUN",

@@ -85,8 +85,8 @@ TEST_F(UserFileTest, OnlyAFullMonthAndDayMatch) {
         const char* birthDate;
         bool matches;
     } cases[] = {
-        {"07/04", true}, {"07x04zzzz", true}, {"07/0", false}, {"0704", false},
-        {"07/4/61", false}, {"7/04/61", false}, {"", false}, {"07", false},
+        {"07/04", true},    {"07x04zzzz", true}, {"07/0", false}, {"0704", false},
+        {"07/4/61", false}, {"7/04/61", false},  {"", false},     {"07", false},
     };
     for (const auto& c : cases) {
         dayfixture::ResetDay(7, 4, 0);
@@ -106,8 +106,7 @@ TEST_F(UserFileTest, APartialRecordEndsTheRunWithError100AfterTheWholeOnes) {
 
     EXPECT_EQ(exitCode, 100);
     EXPECT_EQ(fakedos::StandardOutput().rfind("Runtime error 100 at ", 0), 0u) << fakedos::StandardOutput();
-    EXPECT_EQ(Texts(BirthdayList),
-              (Strings{"19XX JOHN DOE, user of Example BBS!", "19XX ANN, user of Example BBS!"}));
+    EXPECT_EQ(Texts(BirthdayList), (Strings{"19XX JOHN DOE, user of Example BBS!", "19XX ANN, user of Example BBS!"}));
 }
 
 TEST_F(UserFileTest, ARefusedReadEndsTheRunWithItsCode) {

@@ -282,9 +282,10 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     if (open == fakedos::Open.end()) {
         call.result = DosInvalidHandle;
     } else {
-        const int64_t base = method == SeekFromStart     ? 0
-                             : method == SeekFromCurrent ? static_cast<int64_t>(open->second.position)
-                                                         : static_cast<int64_t>(fakedos::Disk[open->second.key].bytes.size());
+        const int64_t base = method == SeekFromStart ? 0
+                             : method == SeekFromCurrent
+                                 ? static_cast<int64_t>(open->second.position)
+                                 : static_cast<int64_t>(fakedos::Disk[open->second.key].bytes.size());
         const int64_t target = base + offset;
         fakedos::FakeFile& file = fakedos::Disk[open->second.key];
         if (file.seekFailure != 0 && file.okSeeksLeft-- <= 0) {

@@ -20,12 +20,12 @@ struct DosCall {
     std::string name;        ///< open and create
     uint8_t accessCode = 0;  ///< open
     platform::DosHandle handle = platform::NoHandle;
-    uint16_t count = 0;      ///< read and write: bytes asked
-    uint16_t done = 0;       ///< read and write: bytes moved
-    std::string bytes;       ///< write: the bytes written
-    int32_t offset = 0;      ///< seek
-    uint8_t method = 0;      ///< seek
-    uint16_t result = 0;     ///< the DOS error code given back
+    uint16_t count = 0;   ///< read and write: bytes asked
+    uint16_t done = 0;    ///< read and write: bytes moved
+    std::string bytes;    ///< write: the bytes written
+    int32_t offset = 0;   ///< seek
+    uint8_t method = 0;   ///< seek
+    uint16_t result = 0;  ///< the DOS error code given back
 };
 
 /// Thrown by TerminateProcess.

@@ -37,10 +37,7 @@ FakeState& Fake() {
     return state;
 }
 
-bool OnScreen(int column, int row) {
-    return column >= 1 && column <= ScreenColumns && row >= 1 &&
-           row <= ScreenRows;
-}
+bool OnScreen(int column, int row) { return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows; }
 
 }  // namespace
 

@@ -43,13 +43,15 @@ protected:
 
     void TearDown() override {
         namespace fs = std::filesystem;
-        for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) platform::CloseHandle(h);
+        for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h)
+            platform::CloseHandle(h);
         fs::current_path(previous_);
         // What a test made unreadable or read-only must be opened again to go.
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
             const fs::file_status status = entry.symlink_status();
             if (fs::is_directory(status)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-            if (fs::is_regular_file(status)) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+            if (fs::is_regular_file(status))
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         }
         fs::remove_all(dir_);
     }

@@ -46,8 +46,8 @@ TEST_P(MonthReaderTest, RawLinesFollowTheLineReader) {
     ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
     std::vector<SeenLine> seen;
     while (NextMonthLine(reader)) {
-        seen.push_back({reader.line.Length(), reader.rawLine.length, reader.rawLine.bareLineFeeds,
-                        reader.rawLine.endsWithCr});
+        seen.push_back(
+            {reader.line.Length(), reader.rawLine.length, reader.rawLine.bareLineFeeds, reader.rawLine.endsWithCr});
     }
     const RawTail tail = FinishMonthFile(reader);
     EXPECT_EQ(reader.error, 0);
@@ -65,17 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Empty", "", {}, false, 0, 0},
         ReadCase{"LastLineWithoutCr", "ab\r\ncd", {{2, 2, 0, true}, {2, 2, 0, false}}, false, 0, 6},
-        ReadCase{"CrAtTheEdgeLfBehindIt", Line(127, "\r\n") + "y\r\n", {{127, 127, 0, true}, {1, 1, 0, true}},
-                 false, 0, 132},
+        ReadCase{"CrAtTheEdgeLfBehindIt",
+                 Line(127, "\r\n") + "y\r\n",
+                 {{127, 127, 0, true}, {1, 1, 0, true}},
+                 false,
+                 0,
+                 132},
         ReadCase{"CrLfAfterTheEdge", Line(128, "\r\n"), {{128, 128, 0, true}}, false, 0, 130},
-        ReadCase{"LoneCrAndCrCrLf", "a\rb\r\r\nc", {{1, 1, 0, true}, {1, 1, 0, true}, {0, 0, 0, true},
-                                                    {1, 1, 0, false}},
-                 false, 0, 7},
-        ReadCase{"LongLineAcrossReads", Line(300, "\r\n") + "z", {{255, 300, 0, true}, {1, 1, 0, false}}, false,
-                 0, 303},
+        ReadCase{"LoneCrAndCrCrLf",
+                 "a\rb\r\r\nc",
+                 {{1, 1, 0, true}, {1, 1, 0, true}, {0, 0, 0, true}, {1, 1, 0, false}},
+                 false,
+                 0,
+                 7},
+        ReadCase{
+            "LongLineAcrossReads", Line(300, "\r\n") + "z", {{255, 300, 0, true}, {1, 1, 0, false}}, false, 0, 303},
         ReadCase{"LineFeedsInsideALine", "a\nb\nc\r\n", {{5, 5, 2, true}}, false, 0, 7},
-        ReadCase{"CtrlZAtTheEdge", Line(126, "\r\n") + "\x1a" + "after\r\nmore", {{126, 126, 0, true}}, true, 2,
-                 128},
+        ReadCase{"CtrlZAtTheEdge", Line(126, "\r\n") + "\x1a" + "after\r\nmore", {{126, 126, 0, true}}, true, 2, 128},
         ReadCase{"CtrlZEndsALine", "ab\x1a\x1a\r\n\x1a", {{2, 2, 0, false}}, true, 0, 2},
         ReadCase{"OnlyACtrlZ", "\x1a", {}, true, 0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });

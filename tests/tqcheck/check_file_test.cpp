@@ -44,6 +44,7 @@ protected:
 };
 
 TEST_F(CheckFileTest, WellFormedFileHasNoFindings) {
+    // clang-format off
     const std::string file = CrLf({
         "; July at the board",
         "S07041776 The Declaration of Independence is adopted.",
@@ -60,6 +61,7 @@ TEST_F(CheckFileTest, WellFormedFileHasNoFindings) {
         "",
         "see the notes below",
     }) + "\x1a";
+    // clang-format on
     EXPECT_EQ(Check(file), Findings{});
 }
 
@@ -77,6 +79,7 @@ TEST_P(EachFinding, IsReportedAtItsLine) { EXPECT_EQ(Check(GetParam().bytes), Ge
 
 const std::string LongReminder = "R0704     " + std::string(300, 'x');
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, EachFinding,
     ::testing::Values(
@@ -141,9 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                         Repeated("R0705     daily", 50) + CrLf({"R0705    1Sunday"}),
                     {{102, "51 R entries for 0705, more than 50: line 102 does not show"}}},
         FindingCase{"TextInUtf8", CrLf({"S0704Caf\xC3\xA9", "R0704     \xE2\x86\x92 arrow", "; caf\xC3\xA9"}),
+                    // clang-format on
                     {{1, "text looks like UTF-8: callers' CP437 terminals will show it garbled"},
                      {2, "text looks like UTF-8: callers' CP437 terminals will show it garbled"}}},
-        FindingCase{"ByteOrderMark", "\xEF\xBB\xBF" + CrLf({"S0704 first", "S0704 second"}),
+        FindingCase{"ByteOrderMark",
+                    "\xEF\xBB\xBF" + CrLf({"S0704 first", "S0704 second"}),
                     {{1, "UTF-8 byte-order mark at the start of the file: the first line is never taken"}}}),
     [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
 

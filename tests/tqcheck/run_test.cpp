@@ -31,10 +31,9 @@ TEST_F(RunTqCheckTest, ChecksEveryMonthFileFoundRegardlessOfCase) {
     fakedos::PutFile("Today.Aug", "s0801 lower\r\nS0801 fine\r\n");
     fakedos::PutFile("TODAY.BAK", "s0801 not a month file\r\n");
     EXPECT_EQ(Run({}), ExitWarnings);
-    EXPECT_EQ(out.str(),
-              "TODAY.JUL: 1 line; entries: 1 S, 0 B, 0 R; days without any entry: 1-3, 5-31\n"
-              "TODAY.AUG:1: warning: type letter 's' in lower case: the line is never taken (write 'S')\n"
-              "TODAY.AUG: 2 lines; entries: 1 S, 0 B, 0 R; days without any entry: 2-31\n");
+    EXPECT_EQ(out.str(), "TODAY.JUL: 1 line; entries: 1 S, 0 B, 0 R; days without any entry: 1-3, 5-31\n"
+                         "TODAY.AUG:1: warning: type letter 's' in lower case: the line is never taken (write 'S')\n"
+                         "TODAY.AUG: 2 lines; entries: 1 S, 0 B, 0 R; days without any entry: 2-31\n");
     EXPECT_EQ(err.str(), "");
 }
 

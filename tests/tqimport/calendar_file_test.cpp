@@ -11,9 +11,9 @@ namespace {
 
 TEST(ParseCalendarDate, TakesMonthDayAndMonthNamesWithADay) {
     const std::vector<std::pair<std::string, std::pair<int, int>>> accepted = {
-        {"07/04", {7, 4}},    {"7/4", {7, 4}},       {"12/31", {12, 31}}, {"02/29", {2, 29}},
-        {"Jul 4", {7, 4}},    {"july 4", {7, 4}},    {"JULY  04", {7, 4}}, {"Sept. 3", {9, 3}},
-        {"Sep 30", {9, 30}},  {"4 Jul", {7, 4}},     {"1 January", {1, 1}}, {"May 1", {5, 1}},
+        {"07/04", {7, 4}},   {"7/4", {7, 4}},    {"12/31", {12, 31}},   {"02/29", {2, 29}},
+        {"Jul 4", {7, 4}},   {"july 4", {7, 4}}, {"JULY  04", {7, 4}},  {"Sept. 3", {9, 3}},
+        {"Sep 30", {9, 30}}, {"4 Jul", {7, 4}},  {"1 January", {1, 1}}, {"May 1", {5, 1}},
     };
     for (const auto& [field, date] : accepted) {
         uint16_t month = 0;
@@ -24,9 +24,10 @@ TEST(ParseCalendarDate, TakesMonthDayAndMonthNamesWithADay) {
 }
 
 TEST(ParseCalendarDate, RefusesOtherFormsAndDaysThatDoNotExist) {
-    for (const std::string field : {"02/30", "13/01", "00/10", "07/00", "07/32", "Jul Sun+1", "Jul SunFirst",
-                                    "MonFirst", "Easter-2", "Easter", "Paskha", "*/15", "* 15", "Jul 4*", "Jul *",
-                                    "Ju 4", "Julyy 4", "Jul 4 1776", "07/04/1776", "007/04", "07/", "", "Jul"}) {
+    for (const std::string field :
+         {"02/30",    "13/01",      "00/10",      "07/00",  "07/32", "Jul Sun+1", "Jul SunFirst", "MonFirst",
+          "Easter-2", "Easter",     "Paskha",     "*/15",   "* 15",  "Jul 4*",    "Jul *",        "Ju 4",
+          "Julyy 4",  "Jul 4 1776", "07/04/1776", "007/04", "07/",   "",          "Jul"}) {
         uint16_t month = 0;
         uint16_t day = 0;
         EXPECT_FALSE(ParseCalendarDate(field, month, day)) << field;
@@ -34,34 +35,34 @@ TEST(ParseCalendarDate, RefusesOtherFormsAndDaysThatDoNotExist) {
 }
 
 TEST(ReadCalendar, TakesEntriesWithContinuationsAndCountsWhatItPassesOver) {
-    const Calendar calendar = ReadCalendar(
-        "/*\n"
-        " * A header comment.\n"
-        " */\n"
-        "#ifndef _cal_\n"
-        "#include <other.cal>\n"
-        "LANG=UTF-8\n"
-        "07/04\tIndependence Day  \n"
-        "\tthe first continuation\r\n"
-        "\t\t  the second, indented further\n"
-        "\t\n"
-        "Jul 5\t\tTwo tabs before the text\n"
-        "\n"
-        "\tafter a blank line: belongs to nothing\n"
-        "Jul Sun+1\tA weekday rule\n"
-        "\tits continuation\n"
-        "Easter-2\tGood Friday\n"
-        "07/06\t\n"
-        "/* one line */\n"
-        "12/25\tChristmas\n"
-        "#endif\n");
+    const Calendar calendar = ReadCalendar("/*\n"
+                                           " * A header comment.\n"
+                                           " */\n"
+                                           "#ifndef _cal_\n"
+                                           "#include <other.cal>\n"
+                                           "LANG=UTF-8\n"
+                                           "07/04\tIndependence Day  \n"
+                                           "\tthe first continuation\r\n"
+                                           "\t\t  the second, indented further\n"
+                                           "\t\n"
+                                           "Jul 5\t\tTwo tabs before the text\n"
+                                           "\n"
+                                           "\tafter a blank line: belongs to nothing\n"
+                                           "Jul Sun+1\tA weekday rule\n"
+                                           "\tits continuation\n"
+                                           "Easter-2\tGood Friday\n"
+                                           "07/06\t\n"
+                                           "/* one line */\n"
+                                           "12/25\tChristmas\n"
+                                           "#endif\n");
 
     ASSERT_EQ(calendar.entries.size(), 3u);
     const CalendarEntry& first = calendar.entries[0];
     EXPECT_EQ(first.month, 7);
     EXPECT_EQ(first.day, 4);
     EXPECT_EQ(first.text, "Independence Day");
-    EXPECT_EQ(first.continuations, (std::vector<std::string>{"the first continuation", "the second, indented further"}));
+    EXPECT_EQ(first.continuations,
+              (std::vector<std::string>{"the first continuation", "the second, indented further"}));
     EXPECT_EQ(calendar.entries[1].text, "Two tabs before the text");
     EXPECT_TRUE(calendar.entries[1].continuations.empty());
     EXPECT_EQ(calendar.entries[2].month, 12);

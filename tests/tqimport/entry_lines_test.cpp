@@ -43,8 +43,9 @@ TEST(EntryLines, EachKindWithItsContinuations) {
 
 TEST(EntryLines, TextIsConvertedToCp437) {
     size_t notUtf8 = 0;
-    EXPECT_EQ(EntryLines(Entry("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xC2\xBD"), 'S', notUtf8),
-              (Lines{"S0704Caf\x82 cr\x8Ame ? ?? \xAB"}));
+    EXPECT_EQ(
+        EntryLines(Entry("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xC2\xBD"), 'S', notUtf8),
+        (Lines{"S0704Caf\x82 cr\x8Ame ? ?? \xAB"}));
     EXPECT_EQ(notUtf8, 0u);
     // Bytes that are no UTF-8 become "?", control characters blanks.
     EXPECT_EQ(EntryLines(Entry("Caf\xE9\tbar\x1A", {"ok", "na\xEFve"}), 'S', notUtf8),

@@ -92,9 +92,11 @@ TEST_F(AppendEntriesTest, NoDayGetsMoreThan50Entries) {
     for (int i = 0; i < 48; ++i) full += "S0704Entry " + std::to_string(i) + "\r\n";
     full += "R0704     A reminder does not count for the S list\r\n";
     fakedos::PutFile("TODAY.JUL", full);
-    const MonthImport result =
-        AppendEntries("TODAY.JUL", {{"S0704One", "S0704    Ctwo", "S0704    Cthree"}, {"S0704Fits"},
-                                    {"S0705Other day"}, {"S0704Fits too"}, {"S0704Too many"}});
+    const MonthImport result = AppendEntries("TODAY.JUL", {{"S0704One", "S0704    Ctwo", "S0704    Cthree"},
+                                                           {"S0704Fits"},
+                                                           {"S0705Other day"},
+                                                           {"S0704Fits too"},
+                                                           {"S0704Too many"}});
     EXPECT_EQ(result.added, 3u);
     EXPECT_EQ(result.dayFull, 2u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), full + "S0704Fits\r\nS0705Other day\r\nS0704Fits too\r\n");
