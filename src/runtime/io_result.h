@@ -23,8 +23,8 @@ bool IoPending();
 /// The pending result, which the query clears.
 [[nodiscard]] uint16_t IoResult();
 
-/// Queries the pending result and throws it away: for the operations whose
-/// failure the program ignores on purpose (closes, and opens that may fail).
+/// Queries the pending result and throws it away, where a failure is ignored
+/// on purpose: after every close, and before each exit procedure runs.
 void DiscardIoResult();
 
 }  // namespace runtime
