@@ -37,7 +37,7 @@ test:
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
-# $(BUILD_DIR)/tqtoday_$(VERSION)_amd64.deb
+# $(BUILD_DIR)/tqtoday_VERSION_amd64.deb, VERSION as project() in CMakeLists.txt sets it.
 package:
 	$(ENSURE) build package
 	$(CONFIGURE)
@@ -56,7 +56,7 @@ bench:
 # $(WINDOWS_BUILD_DIR)/TQTODAY.EXE, TQCHECK.EXE and TQIMPORT.EXE.
 # windows-test runs its tests under wine, the programs against the Linux
 # build among them; windows-package makes the zip
-# $(WINDOWS_BUILD_DIR)/tqtoday-$(VERSION)-win64.zip.
+# $(WINDOWS_BUILD_DIR)/tqtoday-VERSION-win64.zip.
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
