@@ -86,7 +86,8 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
 /// or a DOS error code.
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length);
 
-/// Function 2Ah: the local date.
+/// Function 2Ah: the local date, or the preview date when the environment
+/// sets one (preview_date.h).
 DosDate GetDate();
 
 /// The Ctrl-C handler (interrupt 23h): runs when a file service finds the

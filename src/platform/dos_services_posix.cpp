@@ -15,6 +15,7 @@
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
 #include "platform/host_names_posix.h"
+#include "platform/preview_date.h"
 #include "platform/read_ahead_posix.h"
 
 namespace platform {
@@ -214,6 +215,8 @@ uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32
 }
 
 DosDate GetDate() {
+    const PreviewDate preview = ReadPreviewDate();
+    if (preview.state == PreviewState::Valid) return preview.date;
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);

@@ -31,6 +31,7 @@
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
 #include "platform/host_names_win32.h"
+#include "platform/preview_date.h"
 
 namespace platform {
 namespace {
@@ -196,6 +197,8 @@ uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32
 }
 
 DosDate GetDate() {
+    const PreviewDate preview = ReadPreviewDate();
+    if (preview.state == PreviewState::Valid) return preview.date;
     SYSTEMTIME local;
     GetLocalTime(&local);
     return DosDate{local.wYear, static_cast<uint8_t>(local.wMonth), static_cast<uint8_t>(local.wDay),

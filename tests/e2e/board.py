@@ -1,10 +1,14 @@
 """What the end-to-end tests share: the screens every run paints, a small
 July board, the display files a run must write for given day lists, and the
-run-time error line."""
+run-time error line, and the bundled example board."""
 
+import os
 import re
+import subprocess
+import tempfile
 
-from tqharness import crlf, user_record
+from runenv import program
+from tqharness import crlf, example_dir, user_record
 
 # --- screens -------------------------------------------------------------------
 
@@ -174,3 +178,24 @@ def check_lines_below_banner(test, result, lines):
 def error_line(number):
     """The run-time error line of error `number`, CR LF included."""
     return re.compile(b"Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n" % number)
+
+
+# --- the bundled example board -------------------------------------------------
+
+def example_board_files():
+    """The example board's files as `make run` sets them up: the events files
+    and TQUSERS.DAT made from users.txt by make_userfile."""
+    files = {}
+    source = example_dir()
+    for name in sorted(os.listdir(source)):
+        if name.startswith("TODAY."):
+            with open(os.path.join(source, name), "rb") as f:
+                files[name] = f.read()
+    with tempfile.TemporaryDirectory(prefix="tq-e2e-users-") as scratch:
+        output = os.path.join(scratch, "TQUSERS.DAT")
+        subprocess.run([program("MAKE_USERFILE"), os.path.join(source, "users.txt"), output],
+                       check=True, timeout=10)
+        with open(output, "rb") as f:
+            files["TQUSERS.DAT"] = f.read()
+    assert len(files) == 13 and len(files["TQUSERS.DAT"]) % 315 == 0, sorted(files)
+    return files

@@ -1,14 +1,10 @@
 """The bundled example board on two days, as `make run` runs it."""
 
-import os
 import re
-import subprocess
-import tempfile
 import unittest
 
 import board
-from runenv import program
-from tqharness import example_dir, run
+from tqharness import run
 
 ESC_SEQUENCE = re.compile(rb"\x1b\[[0-9;]*m")
 
@@ -35,7 +31,7 @@ class ExampleBoard(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.files = example_board_files()
+        cls.files = board.example_board_files()
 
     def test_writes_both_files_with_all_sections(self):
         for date, present, absent in self.DAYS:
@@ -60,25 +56,6 @@ class ExampleBoard(unittest.TestCase):
                                  "both files carry the same lines")
                 self.assertEqual(colour.count(board.RESET_COLOR), 3)
                 board.check_closing_screen(self, result)
-
-
-def example_board_files():
-    """The example board's files as `make run` sets them up: the events files
-    and TQUSERS.DAT made from users.txt by make_userfile."""
-    files = {}
-    source = example_dir()
-    for name in sorted(os.listdir(source)):
-        if name.startswith("TODAY."):
-            with open(os.path.join(source, name), "rb") as f:
-                files[name] = f.read()
-    with tempfile.TemporaryDirectory(prefix="tq-e2e-users-") as scratch:
-        output = os.path.join(scratch, "TQUSERS.DAT")
-        subprocess.run([program("MAKE_USERFILE"), os.path.join(source, "users.txt"), output],
-                       check=True, timeout=10)
-        with open(output, "rb") as f:
-            files["TQUSERS.DAT"] = f.read()
-    assert len(files) == 13 and len(files["TQUSERS.DAT"]) % 315 == 0, sorted(files)
-    return files
 
 
 if __name__ == "__main__":

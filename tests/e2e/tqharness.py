@@ -149,10 +149,12 @@ class Run:
     type_ahead: printable bytes typed into the terminal before the start.
     prepare: called with the directory once the files are in, before the
       start: for what a bytes map cannot give (links, FIFOs, modes).
+    environment: variables added to the program's environment.
     """
 
     def __init__(self, args=(), files=None, date=DEFAULT_DATE, terminal=True, stdin="devnull",
-                 shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None, prepare=None):
+                 shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None, prepare=None,
+                 environment=None):
         self.deadline = time.monotonic() + timeout
         self.timeout = timeout
         self.dir = tempfile.mkdtemp(prefix="tq-e2e-")
@@ -173,6 +175,7 @@ class Run:
                 prepare(self.dir)
             exe = executable or program("TQTODAY")
             env = faked_date_env(date)
+            env.update(environment or {})
             if shell is not None:
                 env["TQTODAY"] = exe
                 argv = ["/bin/sh", "-c", shell]
