@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/dos_services.h"
 #include "platform/screen.h"
 #include "runtime/console.h"
 #include "runtime/io_result.h"
@@ -116,6 +118,22 @@ void WriteLines(const auto& lines) {
     for (std::string_view line : lines) runtime::ConsoleWriteLine(line);
 }
 
+// Without a terminal nobody sees the screen: the lines of a halt and of the
+// usage screen also go to the standard error, so that a batch job's log
+// (cron's mail, the journal) tells why the night wrote nothing.
+void LogWithoutTerminal(std::string_view line) {
+    if (!platform::ScreenShown()) platform::WriteStandardErrorLine(line);
+}
+
+void LogLinesWithoutTerminal(const auto& lines) {
+    for (std::string_view line : lines) LogWithoutTerminal(line);
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 // A banner line: the border, the interior centred and filled to 55, the border.
 std::string BannerLine(std::string_view interior) {
     const size_t fill = interior.size() < BannerInterior ? BannerInterior - interior.size() : 0;
@@ -152,6 +170,8 @@ void ShowBanner() {
 void ShowUsage() {
     WriteLines(UsageLines);
     runtime::ConsoleWrite(UsagePrompt);
+    LogLinesWithoutTerminal(UsageLines);
+    LogWithoutTerminal(WithoutTrailingBlanks(UsagePrompt));
     while (platform::ReadKey() == 0) {
     }
     runtime::Halt(ExitOk);
@@ -160,19 +180,24 @@ void ShowUsage() {
 void HaltWithError(ErrorKind kind) {
     runtime::CloseRecordFile(sources::UserFile);
     runtime::DiscardIoResult();
+    std::vector<std::string> lines;
+    const auto add = [&lines](const auto& texts) { lines.insert(lines.end(), texts.begin(), texts.end()); };
     switch (kind) {
-        case NoOutputName: WriteLines(NoOutputNameLines); break;
-        case NoBoardName: WriteLines(NoBoardNameLines); break;
+        case NoOutputName: add(NoOutputNameLines); break;
+        case NoBoardName: add(NoBoardNameLines); break;
         case NoEventsFile: {
             const std::string month(sources::MonthFileName());
-            runtime::ConsoleWriteLine(month + std::string(NotFoundText));
-            runtime::ConsoleWriteLine(month + std::string(MustBeInText));
-            WriteLines(NoEventsFileLines);
+            lines.push_back(month + std::string(NotFoundText));
+            lines.push_back(month + std::string(MustBeInText));
+            add(NoEventsFileLines);
             break;
         }
-        case NothingSelected: WriteLines(NothingSelectedLines); break;
+        case NothingSelected: add(NothingSelectedLines); break;
         default: break;
     }
+    WriteLines(lines);
+    LogLinesWithoutTerminal(lines);
+    LogWithoutTerminal(HaltingText);
     runtime::ConsoleWrite(HaltingText);
     runtime::ConsoleWrite(std::string_view(&platform::BellChar, 1));
     runtime::ConsoleWriteLine("");

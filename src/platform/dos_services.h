@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -99,6 +100,11 @@ void SetBreakHandler(BreakHandler handler);
 /// Writes one character to the standard output (handle 1); failures are
 /// ignored, as DOS's character output reports none.
 void WriteStandardOutput(char c);
+
+/// Writes one line of CP437 text to the standard error (handle 2) as the
+/// host's text: UTF-8, with the host's line end. For what a batch job's log
+/// must show when nobody sees the screen; failures are ignored.
+void WriteStandardErrorLine(std::string_view line);
 
 /// Function 4Ch: ends the process with an exit code.
 [[noreturn]] void TerminateProcess(uint8_t exitCode);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/break_check.h"
+#include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
@@ -222,6 +223,17 @@ DosDate GetDate() {
     localtime_r(&now, &local);
     return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
                    static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};
+}
+
+void WriteStandardErrorLine(std::string_view line) {
+    const std::string text = Cp437ToUtf8(line) + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
 }
 
 void WriteStandardOutput(char c) {

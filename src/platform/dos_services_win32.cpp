@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/break_check.h"
+#include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
@@ -203,6 +204,14 @@ DosDate GetDate() {
     GetLocalTime(&local);
     return DosDate{local.wYear, static_cast<uint8_t>(local.wMonth), static_cast<uint8_t>(local.wDay),
                    static_cast<uint8_t>(local.wDayOfWeek)};
+}
+
+void WriteStandardErrorLine(std::string_view line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    const std::string text = Cp437ToUtf8(line) + "\r\n";
+    DWORD n;
+    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
 }
 
 void WriteStandardOutput(char c) {

@@ -211,6 +211,8 @@ uint8_t ReadKey() {
 // The screen behaves as with the check off whatever it is set to (screen.h).
 void SetBreakCheck(bool) {}
 
+bool ScreenShown() { return Showing(); }
+
 void CloseConsole() {
     if (Showing()) TerminalClose(AbsoluteX(), AbsoluteY());
     state.closed = true;

@@ -80,6 +80,10 @@ uint8_t ReadKey();
 /// another one, see dos_services.h.)
 void SetBreakCheck(bool on);
 
+/// Whether the screen is shown on a terminal (or console), until it is
+/// closed.
+bool ScreenShown();
+
 /// Ends the console: the real cursor is left where the screen cursor stands and
 /// the terminal's attributes are reset. Further writes are still kept in the
 /// buffer but no longer shown.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -210,6 +212,40 @@ TEST_F(ScreensTest, EveryHaltWritesItsLinesTheHaltingLineAndOneBell) {
         // without leaving a result behind.
         EXPECT_FALSE(runtime::IoPending());
         EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Close).empty());
+    }
+}
+
+// Without a terminal a halt's lines and the usage screen's also go to the
+// standard error, one line each; with one, nothing does.
+TEST_F(ScreensTest, WithoutATerminalHaltsAndTheUsageScreenAlsoTellTheStandardError) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        runstate::ResetRunState();
+        platform::FakeTerminalReset(terminal);
+        platform::InitScreen();
+        fakedos::SetDate(3, 15, 5);
+        sources::TodayKey.Assign(sources::MakeTodayKey());
+        ShowBanner();
+        EXPECT_EQ(fakedos::ExitCodeOf([] { HaltWithError(NoEventsFile); }), 0);
+        EXPECT_EQ(fakedos::StandardError(),
+                  terminal ? ""
+                           : "TODAY.MAR not found!\nTODAY.MAR must be in\nthe same directory as\nTQTODAY.EXE!\n"
+                             "TQTODAY Halting!\n");
+
+        runstate::ResetRunState();
+        platform::FakeTerminalReset(terminal);
+        platform::InitScreen();
+        if (terminal) platform::FakeTerminalTypeKeys({'x'});
+        EXPECT_EQ(fakedos::ExitCodeOf([] { ShowUsage(); }), 0);
+        const std::string& usage = fakedos::StandardError();
+        if (terminal) {
+            EXPECT_EQ(usage, "");
+        } else {
+            EXPECT_EQ(usage.rfind("You did NOT execute TQTODAY with command line parameters.", 0), 0u) << usage;
+            EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 14);
+            EXPECT_NE(usage.find("\n\n/O FILENAME - "), std::string::npos);
+            EXPECT_TRUE(usage.ends_with("\nPress your favorite key to continue...\n")) << usage;
+        }
     }
 }
 

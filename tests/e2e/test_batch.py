@@ -17,7 +17,11 @@ class WithoutTerminal(unittest.TestCase):
                 self.assertLess(result.elapsed, 3.0, "the key wait held up a batch run")
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, b"")
+                # Nobody sees the usage screen: its lines go to the log.
+                lines = result.stderr.decode().split("\n")
+                self.assertEqual(lines[0], "You did NOT execute TQTODAY with command line parameters.  The below command")
+                self.assertEqual(lines[-2:], ["Press your favorite key to continue...", ""])
+                self.assertEqual(len(lines), 15)
                 self.assertEqual(result.files, {})
 
     def test_nightly_run_writes_its_files(self):
@@ -33,11 +37,29 @@ class WithoutTerminal(unittest.TestCase):
                 self.assertEqual(result.files,
                                  {**files, "WELCOME2.BBS": plain, "WELCOME2.CLR": colour})
 
-    def test_error_halt_ends_with_0_and_prints_nothing(self):
-        result = run(["/S", "BBS"], files={"TODAY.JUL": board.TODAY_JUL}, terminal=False)
-        self.assertEqual(result.exit_code, 0)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(result.files, {"TODAY.JUL": board.TODAY_JUL})
+    def test_a_halt_ends_with_0_and_tells_the_standard_error_why(self):
+        # As under cron or systemd: nobody sees the screen, so the halt's lines
+        # go to the standard error, where the job's log keeps them; the
+        # standard output stays clean and the exit code stays 0.
+        cases = [
+            (["/S", "BBS"], {"TODAY.JUL": board.TODAY_JUL},
+             ["No output file name given!", "You must give an output file", "name in a command line parameter!",
+              "EXAMPLE: C>TQTODAY /O \"WELCOME2\""]),
+            (["/O", "W"], {"TODAY.JUL": board.TODAY_JUL},
+             ["Your Bulletin Board name was not given!", "You must give the name of your Bulletin",
+              "Board in a command line parameter!", "EXAMPLE: C>TQTODAY /S \"Tarnwick's BBS\""]),
+            (board.NIGHTLY_ARGS, {},
+             ["TODAY.JUL not found!", "TODAY.JUL must be in", "the same directory as", "TQTODAY.EXE!"]),
+            (["/O", "W", "/S", "BBS", "/G", "/H", "/R"], {"TODAY.JUL": board.TODAY_JUL},
+             ["There is nothing to write!", "You have everything switched off!"]),
+        ]
+        for args, files, lines in cases:
+            with self.subTest(args=args):
+                result = run(args, files=files, terminal=False)
+                self.assertEqual(result.exit_code, 0)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(), "".join(line + "\n" for line in lines + ["TQTODAY Halting!"]))
+                self.assertEqual(result.files, files)
 
 
 if __name__ == "__main__":

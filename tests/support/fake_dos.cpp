@@ -32,6 +32,7 @@ std::vector<std::string> Directories;
 std::map<platform::DosHandle, OpenFile> Open;
 std::vector<DosCall> Recorded;
 std::string Output;
+std::string ErrorLines;
 platform::DosVersion Version = platform::HostDosVersion;
 platform::DosDate Today{2024, 7, 4, 4};
 size_t FreeSpace = Unlimited;
@@ -87,6 +88,7 @@ void Reset() {
     Open.clear();
     Recorded.clear();
     Output.clear();
+    ErrorLines.clear();
     Version = platform::HostDosVersion;
     Today = {2024, 7, 4, 4};
     FreeSpace = Unlimited;
@@ -132,6 +134,7 @@ std::vector<DosCall> CallsOf(CallKind kind) {
 
 void ClearCalls() { Recorded.clear(); }
 const std::string& StandardOutput() { return Output; }
+const std::string& StandardError() { return ErrorLines; }
 
 void SetStandardOutputObserver(std::function<void(char)> observer) { OutputObserver = std::move(observer); }
 
@@ -313,6 +316,11 @@ uint16_t LockRegion(DosHandle handle, uint8_t, uint32_t, uint32_t) {
 DosDate GetDate() { return fakedos::Today; }
 
 void SetBreakHandler(BreakHandler handler) { fakedos::Handler = handler; }
+
+void WriteStandardErrorLine(std::string_view line) {
+    fakedos::ErrorLines.append(line);
+    fakedos::ErrorLines.push_back('\n');
+}
 
 void WriteStandardOutput(char c) {
     fakedos::Output.push_back(c);

@@ -68,6 +68,8 @@ void ClearCalls();
 
 /// Everything written to the standard output.
 const std::string& StandardOutput();
+/// The lines written to the standard error, each ended by "\n".
+const std::string& StandardError();
 /// Called with each character as it is written to the standard output (after
 /// it is kept), so a test can see what else had happened by then. Reset
 /// removes it.
