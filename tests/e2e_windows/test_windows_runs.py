@@ -1,6 +1,7 @@
 """TQTODAY.EXE under wine against the Linux build on the same fixtures: the
 same files byte for byte, the same exit code, the same run-time error line,
-nothing on stderr. Both run without a terminal, as from a nightly job."""
+the same lines of a halt on stderr (each host with its own line end). Both
+run without a terminal, as from a nightly job."""
 
 import os
 import unittest
@@ -63,8 +64,7 @@ class SameAsLinux(unittest.TestCase):
     def assertSameRun(self, windows, linux, what):
         self.assertEqual(windows.exit_code, linux.exit_code, f"{what}\nwindows: {windows}\nlinux: {linux}")
         self.assertEqual(windows.stdout, linux.stdout, what)
-        self.assertEqual(windows.stderr, b"", what)
-        self.assertEqual(linux.stderr, b"", what)
+        self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr, what)
         self.assertEqual(sorted(windows.files), sorted(linux.files), what)
         for name in linux.files:
             self.assertEqual(windows.files[name], linux.files[name], f"{what}: {name}")
@@ -74,6 +74,9 @@ class SameAsLinux(unittest.TestCase):
         alike (a wrong date, say) do not pass as equal."""
         self.assertEqual(outcome.exit_code, exit_code, f"{what}: {outcome}")
         self.assertEqual(set(outcome.files) - set(files), added, what)
+        # A run that writes its files is silent on stderr; a halt or the usage
+        # screen, which nobody sees here, tells it why nothing was written.
+        self.assertEqual(outcome.stderr == b"", bool(added) or exit_code != 0, f"{what}: {outcome}")
         if exit_code in (0,):
             self.assertEqual(outcome.stdout, b"", what)
         else:
