@@ -1,15 +1,26 @@
 // The screen's terminal on a POSIX host: the controlling terminal
 // (/dev/tty), never standard output, so that redirecting the program's output
 // captures nothing of the screen.
+//
+// The cells go to the top-left 80 x 25 of the terminal, clipped at its edges
+// when it is smaller, and drawn anew when it is resized. A terminal that
+// cannot move its cursor (TERM unset, "dumb" or "unknown") gets no escape
+// sequences at all: the screen's rows as plain text at each key wait and at
+// the end.
 #include "platform/terminal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,9 +37,21 @@ constexpr size_t OutputCapacity = 4096;
 // Room for the longest key sequence the decoder still waits on, and more.
 constexpr size_t InputCapacity = 32;
 
+// The terminal types that cannot move the cursor.
+constexpr std::string_view PlainTerminalTypes[] = {"", "dumb", "unknown"};
+
 struct TerminalState {
     int fd = NoFd;
     bool outputBroken = false;  // a write failed (hangup): output is dropped
+    bool plain = false;         // rows as text, no escape sequences
+    bool changedSinceRows = false;  // plain: cells changed since the rows were shown
+    // The part of the screen that the terminal shows: all of it, or what
+    // fits in a smaller terminal.
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    // Where the screen's cursor was last shown.
+    int shownColumn = 1;
+    int shownRow = 1;
     int lastAttribute = NoAttribute;
     // Where the terminal's cursor stands after what was sent, if known, so
     // that a cell right after the last one needs no cursor move.
@@ -42,6 +65,13 @@ struct TerminalState {
 };
 
 TerminalState term;
+
+// Set by SIGWINCH: the terminal's size has changed.
+std::atomic<bool> Resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+struct sigaction SavedWinch {};
+
+void NoteResize(int) { Resized = true; }
 
 void Flush() {
     size_t done = 0;
@@ -83,6 +113,86 @@ bool ValidPosition(int column, int row) {
     return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
 }
 
+// Whether a cell of the screen is in the part that the terminal shows.
+bool Visible(int column, int row) {
+    return ValidPosition(column, row) && column <= term.columns && row <= term.rows;
+}
+
+void ReadSize() {
+    winsize size{};
+    if (ioctl(term.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        term.columns = std::min<int>(size.ws_col, ScreenColumns);
+        term.rows = std::min<int>(size.ws_row, ScreenRows);
+    } else {
+        term.columns = ScreenColumns;
+        term.rows = ScreenRows;
+    }
+}
+
+void SendCell(int column, int row, Cell cell) {
+    if (column != term.cursorColumn || row != term.cursorRow) {
+        MoveCursor(column, row);
+    }
+    SetAttribute(cell.attribute);
+    const char32_t glyph = Cp437ToUnicode(cell.character);
+    std::string utf8;
+    AppendUtf8(utf8, glyph);
+    Send(utf8);
+    // Only an ASCII glyph is sure to take one column; after anything else,
+    // or at the terminal's right edge, the cursor is placed anew for the
+    // next cell.
+    if (glyph < 0x80 && column < term.columns) {
+        term.cursorColumn = column + 1;
+    } else {
+        term.cursorColumn = 0;
+        term.cursorRow = 0;
+    }
+}
+
+// After a resize: the terminal cleared and every cell that fits drawn again,
+// the cursor where the screen's stands.
+void RedrawIfResized() {
+    if (term.plain || !Resized.exchange(false)) return;
+    ReadSize();
+    term.lastAttribute = NoAttribute;
+    SetAttribute(CellAt(1, 1).attribute);
+    Send("\x1b[2J");
+    MoveCursor(1, 1);
+    for (int row = 1; row <= term.rows; ++row) {
+        for (int column = 1; column <= term.columns; ++column) SendCell(column, row, CellAt(column, row));
+    }
+    if (Visible(term.shownColumn, term.shownRow)) MoveCursor(term.shownColumn, term.shownRow);
+    Flush();
+}
+
+// A plain terminal: the screen's rows as text, without their trailing
+// blanks and without the blank rows at the bottom, when they changed since
+// they were last shown.
+void ShowRowsAsText() {
+    if (!term.plain || !term.changedSinceRows) return;
+    term.changedSinceRows = false;
+    std::string text;
+    size_t kept = 0;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        std::string line;
+        for (int column = 1; column <= ScreenColumns; ++column) line += static_cast<char>(CellAt(column, row).character);
+        const size_t end = line.find_last_not_of(' ');
+        text += Cp437ToUtf8(end == std::string::npos ? std::string() : line.substr(0, end + 1));
+        text += '\n';
+        if (end != std::string::npos) kept = text.size();
+    }
+    text.resize(kept);
+    Send(text);
+    Flush();
+}
+
+bool IsPlainTerminal() {
+    const char* type = std::getenv("TERM");
+    const std::string_view name = type == nullptr ? std::string_view() : std::string_view(type);
+    return std::find(std::begin(PlainTerminalTypes), std::end(PlainTerminalTypes), name) !=
+           std::end(PlainTerminalTypes);
+}
+
 // --- keyboard -------------------------------------------------------------
 
 // Reads one byte into the input buffer, waiting at most waitMs (-1: without
@@ -93,7 +203,10 @@ bool ReadByte(int waitMs) {
     for (;;) {
         pollfd p{term.fd, POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
-        if (ready < 0 && errno == EINTR && !BreakPending()) continue;
+        if (ready < 0 && errno == EINTR && !BreakPending()) {
+            RedrawIfResized();
+            continue;
+        }
         if (ready <= 0) return false;
         char byte;
         const ssize_t n = read(term.fd, &byte, 1);
@@ -157,11 +270,22 @@ bool TerminalOpen() {
     if (fd < 0) return false;
     term = TerminalState{};
     term.fd = fd;
+    term.plain = IsPlainTerminal();
+    ReadSize();
+    // Not restarted, so that a resize during a key wait is drawn at once.
+    struct sigaction winch {};
+    winch.sa_handler = NoteResize;
+    sigemptyset(&winch.sa_mask);
+    sigaction(SIGWINCH, &winch, &SavedWinch);
+    Resized = false;
     return true;
 }
 
 void TerminalClearAll(uint8_t attribute) {
     if (term.fd == NoFd) return;
+    term.changedSinceRows = true;
+    if (term.plain) return;
+    RedrawIfResized();
     SetAttribute(attribute);
     Send("\x1b[2J");
     MoveCursor(1, 1);
@@ -169,22 +293,10 @@ void TerminalClearAll(uint8_t attribute) {
 
 void TerminalShowCell(int column, int row, Cell cell) {
     if (term.fd == NoFd || !ValidPosition(column, row)) return;
-    if (column != term.cursorColumn || row != term.cursorRow) {
-        MoveCursor(column, row);
-    }
-    SetAttribute(cell.attribute);
-    const char32_t glyph = Cp437ToUnicode(cell.character);
-    std::string utf8;
-    AppendUtf8(utf8, glyph);
-    Send(utf8);
-    // Only an ASCII glyph is sure to take one column; after anything else,
-    // or at the right edge, the cursor is placed anew for the next cell.
-    if (glyph < 0x80 && column < ScreenColumns) {
-        term.cursorColumn = column + 1;
-    } else {
-        term.cursorColumn = 0;
-        term.cursorRow = 0;
-    }
+    term.changedSinceRows = true;
+    if (term.plain) return;
+    RedrawIfResized();
+    if (Visible(column, row)) SendCell(column, row, cell);
 }
 
 void TerminalBell() {
@@ -194,9 +306,14 @@ void TerminalBell() {
 }
 
 void TerminalShowCursor(int column, int row) {
-    if (term.fd == NoFd) return;
+    if (term.fd == NoFd || term.plain) return;
+    RedrawIfResized();
+    if (ValidPosition(column, row)) {
+        term.shownColumn = column;
+        term.shownRow = row;
+    }
     const bool there = column == term.cursorColumn && row == term.cursorRow;
-    if (ValidPosition(column, row) && !there) MoveCursor(column, row);
+    if (Visible(column, row) && !there) MoveCursor(column, row);
     Flush();
 }
 
@@ -204,6 +321,8 @@ int TerminalReadKey(uint8_t codes[2]) {
     codes[0] = NoKeyCode;
     codes[1] = 0;
     if (term.fd == NoFd) return 1;
+    ShowRowsAsText();
+    RedrawIfResized();
     Flush();
     termios saved;
     const bool haveMode = tcgetattr(term.fd, &saved) == 0;
@@ -219,9 +338,15 @@ int TerminalReadKey(uint8_t codes[2]) {
 
 void TerminalClose(int column, int row) {
     if (term.fd == NoFd) return;
-    if (ValidPosition(column, row)) MoveCursor(column, row);
-    Send("\x1b[0m");
-    Flush();
+    if (term.plain) {
+        ShowRowsAsText();
+    } else {
+        RedrawIfResized();
+        if (Visible(column, row)) MoveCursor(column, row);
+        Send("\x1b[0m");
+        Flush();
+    }
+    sigaction(SIGWINCH, &SavedWinch, nullptr);
     close(term.fd);
     term = TerminalState{};
 }

@@ -72,8 +72,8 @@ def example_dir():
     return os.path.abspath(path)
 
 
-def new_screen():
-    screen = pyte.Screen(COLUMNS, ROWS)
+def new_screen(columns=COLUMNS, rows=ROWS):
+    screen = pyte.Screen(columns, rows)
     return screen, pyte.ByteStream(screen)
 
 
@@ -150,13 +150,15 @@ class Run:
     prepare: called with the directory once the files are in, before the
       start: for what a bytes map cannot give (links, FIFOs, modes).
     environment: variables added to the program's environment.
+    columns, rows: the size of the terminal (80 x 25 unless given).
     """
 
     def __init__(self, args=(), files=None, date=DEFAULT_DATE, terminal=True, stdin="devnull",
                  shell=None, type_ahead=b"", timeout=RUN_TIMEOUT, executable=None, prepare=None,
-                 environment=None):
+                 environment=None, columns=COLUMNS, rows=ROWS):
         self.deadline = time.monotonic() + timeout
         self.timeout = timeout
+        self.size = (columns, rows)
         self.dir = tempfile.mkdtemp(prefix="tq-e2e-")
         self.stream = bytearray()
         self.stdout = bytearray()
@@ -194,9 +196,10 @@ class Run:
 
     def _start_with_terminal(self, argv, env, type_ahead):
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        columns, rows = self.size
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         os.set_blocking(self.master, False)
-        self.screen, self.feeder = new_screen()
+        self.screen, self.feeder = new_screen(columns, rows)
         if type_ahead:
             # The terminal echoes what is typed while nobody reads it raw;
             # the echo is taken in before the start, as on a real screen.
@@ -325,6 +328,19 @@ class Run:
             if not self._pump(0.05) and not self.running():
                 self._fail(f"the program ended before {text!r} appeared")
 
+    def resize(self, columns, rows):
+        """Resizes the terminal, as a window is resized (the program gets
+        SIGWINCH), and waits until the program has drawn the screen anew."""
+        start = len(self.stream)
+        self.size = (columns, rows)
+        self.screen.resize(lines=rows, columns=columns)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        while self.stream.find(b"\x1b[2J", start) < 0:
+            if self._left() == 0:
+                self._fail("the program did not draw the resized screen")
+            self._pump(min(0.05, self._left()))
+        self._drain()
+
     def type(self, keys):
         os.write(self.master, keys)
 
@@ -351,7 +367,7 @@ class Run:
         unread = b""
         if self.master is not None:
             self._drain()
-            self.screen, feeder = new_screen()
+            self.screen, feeder = new_screen(*self.size)
             feeder.feed(bytes(self.stream))
             unread = self._unread_input()
         self.result = Result(self.process.returncode, bytes(self.stdout), bytes(self.stderr),
