@@ -27,6 +27,16 @@ def plain_text_rows(rows):
     return lines
 
 
+def usage_screen():
+    """The usage screen at its key wait on an 80 x 25 terminal."""
+    with Run([]) as usage:
+        usage.wait_for_key_read()
+        rows = list(usage.screen.display)
+        usage.type(b"x")
+        usage.finish()
+    return rows
+
+
 class SmallTerminal(unittest.TestCase):
     FILES = {"TODAY.JUL": board.TODAY_JUL, "TQUSERS.DAT": board.TQUSERS_DAT}
 
@@ -44,11 +54,7 @@ class SmallTerminal(unittest.TestCase):
                     self.assertLessEqual(int(column), columns)
 
     def test_a_resize_during_the_key_wait_draws_the_screen_anew(self):
-        with Run([]) as full_run:
-            full_run.wait_for_key_read()
-            full = list(full_run.screen.display)
-            full_run.type(b"x")
-            full_run.finish()
+        full = usage_screen()
         with Run([], columns=60, rows=20) as small:
             small.wait_for_key_read()
             self.assertEqual(list(small.screen.display), clipped(full, 60, 20))
@@ -76,11 +82,7 @@ class PlainTerminal(unittest.TestCase):
                 self.assertEqual(shown, "".join(line + "\n" for line in plain_text_rows(full.rows())))
 
     def test_a_dumb_terminal_gets_the_usage_screen_at_the_key_wait(self):
-        with Run([]) as full_run:
-            full_run.wait_for_key_read()
-            full = list(full_run.screen.display)
-            full_run.type(b"x")
-            full_run.finish()
+        full = usage_screen()
         with Run([], environment={"TERM": "dumb"}) as plain:
             plain.wait_for_key_read()
             shown = bytes(plain.stream).decode().replace("\r\n", "\n")
