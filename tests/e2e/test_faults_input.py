@@ -198,6 +198,29 @@ class UserFile(unittest.TestCase):
         plain, colour = board.display_files(board.EVENTS, birthdays, board.REMINDERS)
         self.assertEqual(result.files, {**files, "WELCOME2.BBS": plain, "WELCOME2.CLR": colour})
 
+    def test_too_large_to_address_ends_with_a_seek_error(self):
+        # Sparse files whose first record is a birthday of today: the end
+        # test cannot say where the file ends, so the run stops there rather
+        # than take the file as empty or as only its first records.
+        today = user_record(b"Ada", b"07/04/70")
+        for what, size in [("2 GiB", 1 << 31), ("4 GiB and one record", (1 << 32) + len(today))]:
+            with self.subTest(what):
+                def sparse(path, size=size):
+                    name = os.path.join(path, "TQUSERS.DAT")
+                    with open(name, "wb") as f:
+                        f.write(today)
+                    try:
+                        os.truncate(name, size)
+                    except OSError as error:
+                        self.skipTest(f"the file system holds no sparse file of {size} bytes: {error}")
+                files = {"TODAY.JUL": board.TODAY_JUL, **board.EARLIER_RUN}
+                result = run(self.ARGS, files=files, prepare=sparse)
+                self.assertEqual(result.exit_code, 156, result.dump())
+                self.assertIsNotNone(board.error_line(156).fullmatch(result.stdout), result.stdout)
+                self.assertEqual(result.files, {**files, "TQUSERS.DAT": size},
+                                 "no display file may be written, nor the user file changed")
+                board.check_lines_below_banner(self, result, ["Reading Parameters!", "Reading TQUSERS.DAT!"])
+
     def test_cut_mid_record_ends_before_any_display_file_is_written(self):
         # Two whole records, one of them today's, then part of a third.
         users = board.TQUSERS_DAT[:2 * 315] + board.TQUSERS_DAT[2 * 315:2 * 315 + 200]
