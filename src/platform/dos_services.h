@@ -79,8 +79,14 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
 /// Returns 0 and the count written, or a DOS error code.
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten);
 
+/// The last position a DOS file pointer can hold. A host file may be longer;
+/// a seek that would end beyond this fails and leaves the pointer where it
+/// was, so that no position ever wraps.
+inline constexpr int64_t MaxDosPosition = INT32_MAX;
+
 /// Function 42h: moves the file pointer. Returns 0 and the new position from
-/// the start of the file, or a DOS error code.
+/// the start of the file, or a DOS error code: 1 for a position before the
+/// start, 156 (seek error) for one beyond MaxDosPosition.
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position);
 
 /// Function 5Ch: locks (operation 0) or unlocks (1) a byte range. Returns 0

@@ -89,8 +89,16 @@ bool IsReadOnlyFile(const std::string& path) {
         case SeekFromEnd: whence = SEEK_END; break;
         default: return DosInvalidFunction;
     }
+    // Where the pointer stands, to put it back when the seek lands beyond
+    // what a DOS position holds.
+    const off_t before = lseek(slot->fd, 0, SEEK_CUR);
+    if (before < 0) return HostError(HostDirection::Other);
     const off_t result = lseek(slot->fd, offset, whence);
     if (result < 0) return errno == EINVAL ? DosInvalidFunction : HostError(HostDirection::Other);
+    if (result > MaxDosPosition) {
+        lseek(slot->fd, before, SEEK_SET);
+        return CriticalSeekError;
+    }
     position = static_cast<int32_t>(result);
     return DosOk;
 }

@@ -176,10 +176,20 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
         case SeekFromEnd: from = FILE_END; break;
         default: return DosInvalidFunction;
     }
+    // Where the pointer stands, to put it back when the seek lands beyond
+    // what a DOS position holds.
+    LARGE_INTEGER none;
+    none.QuadPart = 0;
+    LARGE_INTEGER before;
+    if (!SetFilePointerEx(slot->file, none, &before, FILE_CURRENT)) return HostError(HostDirection::Other);
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
     LARGE_INTEGER result;
     if (!SetFilePointerEx(slot->file, distance, &result, from)) return HostError(HostDirection::Other);
+    if (result.QuadPart > MaxDosPosition) {
+        SetFilePointerEx(slot->file, before, nullptr, FILE_BEGIN);
+        return CriticalSeekError;
+    }
     position = static_cast<int32_t>(result.QuadPart);
     return DosOk;
 }

@@ -154,6 +154,10 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
         code = DosInvalidFunction;  // as the host's own seek refuses it
         return true;
     }
+    if (target > MaxDosPosition) {
+        code = CriticalSeekError;  // the position stays where it was
+        return true;
+    }
     Cache.position = target;
     position = static_cast<int32_t>(target);
     code = DosOk;

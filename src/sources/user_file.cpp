@@ -20,6 +20,24 @@ constexpr std::string_view UserOfText = ", user of ";
 constexpr std::string_view EntryEnd = "!";
 constexpr size_t BirthKeyLength = 4;
 
+// Callers type their own names when they sign up, and every caller's
+// terminal interprets the display files: codes below the first printable one
+// (ESC sequences, the board's control codes, CR and LF) and DEL would move
+// the cursor, change colours, stop the more prompt or make fake lines.
+constexpr unsigned char FirstShownCode = 32;
+constexpr unsigned char DeleteCode = 127;
+
+bool IsShownInEntry(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= FirstShownCode && code != DeleteCode;
+}
+
+// Appends a user's name without the codes a caller's terminal would act on.
+void AppendUserName(core::Text& entry, std::string_view name) {
+    for (const char c : name)
+        if (IsShownInEntry(c)) entry.Append(c);
+}
+
 }  // namespace
 
 std::string_view RecordField(const UserRecord& record, size_t offset) {
@@ -50,7 +68,7 @@ void CollectUserBirthdays() {
 
         core::Text entry;
         entry.Assign(YearText);
-        entry.Append(RecordField(record, UserNameOffset));
+        AppendUserName(entry, RecordField(record, UserNameOffset));
         entry.Append(UserOfText);
         entry.Append(core::Options.BoardName.View());
         entry.Append(EntryEnd);

@@ -30,7 +30,10 @@ extern bool UserFileOpen;
 
 /// With the user file open and /U given: writes "Reading TQUSERS.DAT!",
 /// adds a birthday entry for each user born on today's month and day, and
-/// closes the file.
+/// closes the file. The entry leaves out the codes below 32, and 127, of the
+/// user's name: callers type their names, and the display files go to every
+/// caller's terminal. A file too large for DOS positions ends the run with
+/// the run-time error of its end test (156, seek error).
 void CollectUserBirthdays();
 
 }  // namespace sources

@@ -198,6 +198,49 @@ class UserFile(unittest.TestCase):
         plain, colour = board.display_files(board.EVENTS, birthdays, board.REMINDERS)
         self.assertEqual(result.files, {**files, "WELCOME2.BBS": plain, "WELCOME2.CLR": colour})
 
+    def test_codes_in_caller_typed_names_never_reach_the_display_files(self):
+        # Callers type their names when they sign up; the sysop types the
+        # events file, whose ESC sequence and control code stay as they are.
+        users = b"".join([
+            user_record(b"\x1b[2J\x1b[5;1HEve", b"07/04/70"),
+            user_record(b"\x02\x03Mal\x10lory", b"07/04/71"),
+            user_record(b"Bob\r\n19XX Fake Line\x7f\t", b"07/04/72"),
+            user_record(b"Jos\x82 ~\x80", b"07/04/73"),
+        ])
+        sysop_line = b"B07041872 The \x1b[5mtown\x10 founder is born."
+        month = board.TODAY_JUL.replace(b"B07041872 The town founder is born.", sysop_line)
+        files = {"TODAY.JUL": month, "TQUSERS.DAT": users}
+        result = run(self.ARGS, files=files)
+        self.assertEqual(result.exit_code, 0, result.dump())
+        birthdays = [b"19XX [2J[5;1HEve, user of BBS!", b"19XX Mallory, user of BBS!",
+                     b"19XX Bob19XX Fake Line, user of BBS!", b"19XX Jos\x82 ~\x80, user of BBS!",
+                     b"1872 The \x1b[5mtown\x10 founder is born."]
+        plain, colour = board.display_files(board.EVENTS, birthdays, board.REMINDERS)
+        self.assertEqual(result.files, {**files, "WELCOME2.BBS": plain, "WELCOME2.CLR": colour})
+
+    def test_too_large_to_address_ends_with_a_seek_error(self):
+        # Sparse files whose first record is a birthday of today: the end
+        # test cannot say where the file ends, so the run stops there rather
+        # than take the file as empty or as only its first records.
+        today = user_record(b"Ada", b"07/04/70")
+        for what, size in [("2 GiB", 1 << 31), ("4 GiB and one record", (1 << 32) + len(today))]:
+            with self.subTest(what):
+                def sparse(path, size=size):
+                    name = os.path.join(path, "TQUSERS.DAT")
+                    with open(name, "wb") as f:
+                        f.write(today)
+                    try:
+                        os.truncate(name, size)
+                    except OSError as error:
+                        self.skipTest(f"the file system holds no sparse file of {size} bytes: {error}")
+                files = {"TODAY.JUL": board.TODAY_JUL, **board.EARLIER_RUN}
+                result = run(self.ARGS, files=files, prepare=sparse)
+                self.assertEqual(result.exit_code, 156, result.dump())
+                self.assertIsNotNone(board.error_line(156).fullmatch(result.stdout), result.stdout)
+                self.assertEqual(result.files, {**files, "TQUSERS.DAT": size},
+                                 "no display file may be written, nor the user file changed")
+                board.check_lines_below_banner(self, result, ["Reading Parameters!", "Reading TQUSERS.DAT!"])
+
     def test_cut_mid_record_ends_before_any_display_file_is_written(self):
         # Two whole records, one of them today's, then part of a third.
         users = board.TQUSERS_DAT[:2 * 315] + board.TQUSERS_DAT[2 * 315:2 * 315 + 200]

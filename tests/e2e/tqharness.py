@@ -77,6 +77,10 @@ def new_screen(columns=COLUMNS, rows=ROWS):
     return screen, pyte.ByteStream(screen)
 
 
+# Files above this many bytes are given in a run's result by their size.
+LARGE_FILE = 64 * 1024 * 1024
+
+
 class Result:
     def __init__(self, exit_code, stdout, stderr, stream, screen, files, unread_input, elapsed):
         self.exit_code = exit_code
@@ -84,7 +88,8 @@ class Result:
         self.stderr = stderr
         self.stream = stream          # bytes from the pty, None without a terminal
         self.screen = screen          # pyte.Screen, None without a terminal
-        self.files = files            # name -> bytes, "/" between directories
+        self.files = files            # name -> bytes, "/" between directories;
+                                      # a file above LARGE_FILE bytes -> its size
         self.unread_input = unread_input
         self.elapsed = elapsed        # seconds from start to the program's end
 
@@ -397,6 +402,10 @@ class Run:
                 if not stat.S_ISREG(os.lstat(path).st_mode):
                     continue
                 name = os.path.relpath(path, self.dir).replace(os.sep, "/")
+                size = os.lstat(path).st_size
+                if size > LARGE_FILE:
+                    files[name] = size  # a sparse file of gigabytes is not read
+                    continue
                 try:
                     with open(path, "rb") as f:
                         files[name] = f.read()

@@ -199,6 +199,56 @@ TEST_F(DosServicesTest, SeekMethodsCountFromStartCurrentOrEndAndNoPositionIsBefo
     EXPECT_EQ(MoveFilePointer(handle, 0, 3, position), DosInvalidFunction);
 }
 
+// A file that starts with "abc" and is then grown, without disk space, to
+// size bytes; false when the file system cannot hold such a file.
+bool MakeSparseFile(const char* name, uintmax_t size) {
+    WriteHostFile(name, "abc");
+    std::error_code error;
+    fs::resize_file(name, size, error);
+    return !error && fs::file_size(name) == size;
+}
+
+TEST_F(DosServicesTest, PositionsBeyondTheDosRangeAreSeekErrorsAndLeaveThePointer) {
+    constexpr uintmax_t TwoGiB = uintmax_t{1} << 31;
+    const struct {
+        const char* what;
+        uintmax_t size;
+        bool endFits;
+    } cases[] = {
+        {"last position DOS holds", TwoGiB - 1, true},
+        {"2 GiB", TwoGiB, false},
+        {"4 GiB + 35, whose end would wrap to 35", (uintmax_t{1} << 32) + 35, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!MakeSparseFile("BIG", c.size)) GTEST_SKIP() << "the file system holds no sparse file of " << c.size;
+        const DosHandle handle = Open("BIG", 0x40);
+        int32_t position = -1;
+        // Before any read (the descriptor's own seek) and after one (a
+        // read-ahead may serve the seek).
+        for (const int32_t start : {0, 2}) {
+            if (start > 0) {
+                EXPECT_EQ(Read(handle, 2), "ab");
+            }
+            if (c.endFits) {
+                EXPECT_EQ(Seek(handle, 0, SeekFromEnd), INT32_MAX);
+                EXPECT_EQ(MoveFilePointer(handle, 1, SeekFromCurrent, position), CriticalSeekError);
+                EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), INT32_MAX);
+                Seek(handle, start, SeekFromStart);
+            } else {
+                EXPECT_EQ(MoveFilePointer(handle, 0, SeekFromEnd, position), CriticalSeekError);
+            }
+            EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), start);
+        }
+        EXPECT_EQ(Seek(handle, INT32_MAX - 1, SeekFromStart), INT32_MAX - 1);
+        EXPECT_EQ(MoveFilePointer(handle, 2, SeekFromCurrent, position), CriticalSeekError);
+        EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), INT32_MAX - 1);
+        EXPECT_EQ(CloseHandle(handle), DosOk);
+        EXPECT_EQ(fs::file_size("BIG"), c.size);
+        fs::remove("BIG");
+    }
+}
+
 TEST_F(DosServicesTest, FifteenFilesAtMostTheLowestFreeHandleFirst) {
     WriteHostFile("FILE", "x");
     std::vector<DosHandle> handles;

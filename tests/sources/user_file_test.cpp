@@ -141,6 +141,40 @@ TEST_F(UserFileTest, LongEntriesAreCutWholeAt78) {
     EXPECT_EQ(Texts(BirthdayList), (Strings{whole.substr(0, 78), "19XX JO, user of The Board!"}));
 }
 
+// Names are typed by callers: the codes a caller's terminal acts on (below
+// 32, and 127) are left out of the entry, every other byte stays.
+TEST_F(UserFileTest, ControlCodesInANameAreLeftOut) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"ESC sequences", "\x1b[2JEVE\x1b[5;1H", "[2JEVE[5;1H"},
+        {"the board's control codes", "\x02MAL\x03\x10LORY", "MALLORY"},
+        {"CR LF and a fake line", "BOB\r\n19XX FAKE", "BOB19XX FAKE"},
+        {"tab, NUL, DEL", std::string("A\tB\0C\x7f", 6), "ABC"},
+        {"printable and CP437 letters", " ~Jos\x82 \x80\xff", " ~Jos\x82 \x80\xff"},
+        {"nothing but codes", "\x1b\x01\x1f", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dayfixture::ResetDay(7, 4, 0);
+        core::Options.IncludeUserBirthdays = true;
+        core::Options.BoardName.Assign("BBS");
+        Collect(UserRecordBytes(c.name, "07/04/61"));
+        EXPECT_EQ(Texts(BirthdayList), (Strings{"19XX " + c.shown + ", user of BBS!"}));
+    }
+}
+
+// The codes left out take no room: the entry's 78 characters are all shown.
+TEST_F(UserFileTest, LeftOutCodesTakeNoRoomInTheEntry) {
+    std::string name;
+    for (int i = 0; i < 50; ++i) name += "\x1bX";
+    core::Options.BoardName.Assign("The Board");
+    Collect(UserRecordBytes(name, "07/04/61"));
+    EXPECT_EQ(Texts(BirthdayList), (Strings{"19XX " + std::string(50, 'X') + ", user of The Board!"}));
+}
+
 TEST_F(UserFileTest, ABirthDateLengthPastTheRecordEndStillGivesItsKey) {
     std::string record = UserRecordBytes("LONG DATE", "07/04/61");
     record[BirthDateOffset] = static_cast<char>(255);
