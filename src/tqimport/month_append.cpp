@@ -1,14 +1,13 @@
 #include "tqimport/month_append.h"
 
+#include <array>
 #include <map>
 #include <set>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/file_replace.h"
 #include "runtime/io_result.h"
-#include "runtime/text_file.h"
-#include "sharedfile/dos_calls.h"
-#include "sharedfile/shared_driver.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "toolkit/month_reader.h"
@@ -16,13 +15,21 @@
 namespace tqimport {
 namespace {
 
+constexpr std::string_view LineEnd = "\r\n";
+constexpr uint16_t CopyBlock = 4096;
+constexpr uint8_t ReadDenyNone = 0x40;
+
 // What the file holds already.
 struct MonthText {
     std::set<std::string> lines;
     std::map<std::string, size_t> entriesPerDay;  ///< by type letter and key
     bool endsInLineEnd = true;                    ///< or a line must be ended first
     uint64_t textEnd = 0;                         ///< where TQTODAY's reading stops
+    bool exists = false;
 };
+
+// The replacement being written, for the break handler to remove.
+platform::Replacement* Pending = nullptr;
 
 // The list and day a line fills, "S0704"; empty for a line never taken.
 std::string DayOf(std::string_view line) {
@@ -38,8 +45,9 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     MonthImport result;
     toolkit::MonthFileReader reader;
     const uint16_t opened = toolkit::OpenMonthFile(reader, dosName);
-    if (opened == platform::DosFileNotFound) return result;  // the append creates it
+    if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
+    text.exists = true;
     while (toolkit::NextMonthLine(reader)) {
         const std::string line(reader.line.View());
         const std::string day = DayOf(line);
@@ -80,38 +88,83 @@ std::vector<std::string> NewLines(const std::vector<std::vector<std::string>>& e
     return lines;
 }
 
+uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
+    uint32_t written = 0;
+    const uint16_t code =
+        platform::WriteReplacement(replacement, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
+    if (code != 0) return code;
+    return written == bytes.size() ? 0 : runtime::IoDiskWrite;
+}
+
+// The old file's text, up to where TQTODAY's reading stops (a trailing
+// Ctrl-Z is left behind, as an append would write over it).
+uint16_t CopyText(const std::string& dosName, uint64_t textEnd, platform::Replacement& replacement) {
+    platform::DosHandle handle;
+    uint16_t code = platform::OpenHandle(dosName.c_str(), ReadDenyNone, handle);
+    if (code != 0) return code;
+    std::array<char, CopyBlock> block;
+    while (code == 0 && textEnd > 0) {
+        const uint16_t want = textEnd < CopyBlock ? static_cast<uint16_t>(textEnd) : CopyBlock;
+        uint16_t got = 0;
+        code = platform::ReadHandle(handle, block.data(), want, got);
+        if (code == 0 && got == 0) code = platform::CriticalReadFault;  // the file shrank under us
+        if (code == 0) code = Put(replacement, std::string_view(block.data(), got));
+        textEnd -= got;
+    }
+    const uint16_t closed = platform::CloseHandle(handle);
+    return code != 0 ? code : closed;
+}
+
+// Writes the old text and the new lines to a new file and puts it in place of
+// the old one.
+uint16_t ReplaceMonthFile(const std::string& dosName, const MonthText& text, const std::vector<std::string>& lines) {
+    platform::Replacement replacement;
+    uint16_t code = platform::BeginReplacement(dosName.c_str(), replacement);
+    if (code != 0) return code;
+    Pending = &replacement;
+    if (text.exists) code = CopyText(dosName, text.textEnd, replacement);
+    if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
+    for (size_t i = 0; code == 0 && i < lines.size(); ++i) {
+        code = Put(replacement, lines[i]);
+        if (code == 0) code = Put(replacement, LineEnd);
+    }
+    if (code == 0) {
+        code = platform::CommitReplacement(replacement);
+    } else {
+        platform::AbandonReplacement(replacement);
+    }
+    Pending = nullptr;
+    return code;
+}
+
 }  // namespace
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
+    const std::string name(dosName);
+    platform::UpdateLock lock;
+    const uint16_t locked = platform::LockForUpdate(name.c_str(), UpdateWaitMilliseconds, lock);
+    if (locked != 0) {
+        MonthImport refused;
+        refused.error = locked;
+        refused.busy = locked == platform::DosLockViolation;
+        return refused;
+    }
     MonthText text;
     MonthImport result = ReadMonthText(dosName, text);
-    if (result.error != 0 || result.ctrlZBeforeEnd) return result;
-    const std::vector<std::string> lines = NewLines(entries, text, result);
-    if (lines.empty()) return result;
-
-    runtime::TextFileRecord file;
-    sharedfile::AssignShared(file, dosName);
-    runtime::AppendText(file);
-    if ((result.error = runtime::IoResult()) != 0) return result;
-    // The driver appends at a Ctrl-Z of the file's last 128 bytes; one that
-    // stands further up would hide the new lines.
-    if (sharedfile::DosSeek(file.DosHandle, 0, platform::SeekFromCurrent) != static_cast<int64_t>(text.textEnd)) {
-        runtime::CloseText(file);
-        runtime::DiscardIoResult();
-        result.ctrlZBeforeEnd = true;
-        return result;
+    if (result.error == 0 && !result.ctrlZBeforeEnd) {
+        const std::vector<std::string> lines = NewLines(entries, text, result);
+        if (!lines.empty()) {
+            result.error = ReplaceMonthFile(name, text, lines);
+            if (result.error == 0) result.added = lines.size();
+        }
     }
-    if (!text.endsInLineEnd) runtime::WriteLineEnd(file);
-    for (const std::string& line : lines) {
-        runtime::WriteString(file, line);
-        runtime::WriteLineEnd(file);
-    }
-    result.error = runtime::IoResult();
-    runtime::CloseText(file);
-    const uint16_t closed = runtime::IoResult();
-    if (result.error == 0) result.error = closed;
-    if (result.error == 0) result.added = lines.size();
+    platform::UnlockForUpdate(lock);
     return result;
+}
+
+void AbandonPendingAppend() {
+    if (Pending != nullptr) platform::AbandonReplacement(*Pending);
+    Pending = nullptr;
 }
 
 }  // namespace tqimport

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "platform/dos_services.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
@@ -21,6 +20,12 @@
 
 namespace tqimport {
 namespace {
+
+constexpr size_t ReadBlock = 65536;
+constexpr std::string_view Interrupted =
+    "tqimport: interrupted; the month file being written, if any, is as it was before\n";
+constexpr std::string_view Busy =
+    ": another import is adding to it and did not finish in time; nothing added, try again later\n";
 
 constexpr std::string_view Usage =
     "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n"
@@ -79,20 +84,36 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
     return problem.empty();
 }
 
+// The whole file, or false with the reason: a read error anywhere (a
+// directory included) gives no text at all, so no month file is touched.
 bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& problem) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         problem = std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::array<char, ReadBlock> block;
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
-        problem = "read error";
+        problem = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    bytes = text.str();
     return true;
+}
+
+// A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
+// new file of a month being written is removed, so every month file holds
+// either its old bytes or all of its new lines.
+std::ostream* BreakOut = nullptr;
+std::ostream* BreakErr = nullptr;
+
+void EndAtBreak() {
+    AbandonPendingAppend();
+    if (BreakOut != nullptr) BreakOut->flush();
+    if (BreakErr != nullptr) *BreakErr << Interrupted << std::flush;
+    platform::TerminateProcess(platform::BreakExitCode);
 }
 
 std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
@@ -121,6 +142,9 @@ std::string MonthLine(std::string_view name, const MonthImport& result) {
 }  // namespace
 
 int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    BreakOut = &out;
+    BreakErr = &err;
+    platform::SetBreakHandler(EndAtBreak);
     Arguments arguments;
     std::string problem;
     if (!ParseArguments(args, arguments, problem)) {
@@ -157,7 +181,10 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         if (months[month - 1].empty()) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport result = AppendEntries(name, months[month - 1]);
-        if (result.error != 0) {
+        if (result.busy) {
+            err << "tqimport: " << name << Busy;
+            exitCode = ExitFailed;
+        } else if (result.error != 0) {
             err << "tqimport: " << name << ": cannot add to it (" << toolkit::DosErrorText(result.error) << ")\n";
             exitCode = ExitFailed;
         } else if (result.ctrlZBeforeEnd) {

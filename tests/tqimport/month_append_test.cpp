@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_services.h"
 #include "runtime/io_result.h"
 #include "support/fake_dos.h"
 #include "support/run_state.h"
@@ -42,10 +46,9 @@ TEST_F(AppendEntriesTest, AppendsAtATrailingCtrlZOrEndsTheLastLineFirst) {
     fakedos::PutFile("TODAY.JUL", "S0701No line end\x1a");
     AppendEntries("TODAY.JUL", TwoEntries);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701No line end\r\n" + TwoEntriesBytes);
-    // The append goes through the driver: read and write, compatibility.
-    const auto opens = fakedos::CallsOf(fakedos::CallKind::Open);
-    ASSERT_FALSE(opens.empty());
-    EXPECT_EQ(opens.back().accessCode, 0x02);
+    // The old file is only read: the new bytes replace it whole.
+    EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
+    EXPECT_FALSE(fakedos::ReplacementOpen());
 }
 
 TEST_F(AppendEntriesTest, LinesAlreadyThereAreNotAddedAgain) {
@@ -79,12 +82,21 @@ TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
     EXPECT_EQ(result.added, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
 
-    // A Ctrl-Z followed by more than a block of Ctrl-Zs: the driver's append
-    // point lies behind the end of the text, so nothing is written there.
-    fakedos::PutFile("TODAY.JUL", "S0701a\r\n" + std::string(200, '\x1a'));
-    result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_TRUE(result.ctrlZBeforeEnd);
-    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL").find("Independence"), std::string::npos);
+}
+
+TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {
+    // Two Ctrl-Zs across the end of the first 128 bytes, and more than a
+    // block of them: the text ends at the first, and the lines go there.
+    const std::string across = "S1001" + std::string(120, 'x') + "\r\n";
+    const std::string line = "S0701a\r\n";
+    for (const auto& [text, tail] : {std::pair{across, std::string("\x1a\x1a")},
+                                     std::pair{line, std::string(200, '\x1a')}}) {
+        fakedos::PutFile("TODAY.JUL", text + tail);
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_FALSE(result.ctrlZBeforeEnd);
+        EXPECT_EQ(result.added, 3u);
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), text + TwoEntriesBytes) << tail.size();
+    }
 }
 
 TEST_F(AppendEntriesTest, NoDayGetsMoreThan50Entries) {
@@ -118,6 +130,50 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(full.error, runtime::IoDiskWrite);
     EXPECT_EQ(full.added, 0u);
     EXPECT_FALSE(runtime::IoPending());
+}
+
+// Whatever fails, wherever it fails, the month file keeps its old bytes and
+// no new file is left.
+TEST_F(AppendEntriesTest, AFailureAtAnyPointLeavesTheOldBytes) {
+    std::string old;
+    for (int i = 0; i < 300; ++i) old += "S07" + std::to_string(10 + i % 20) + "Old entry " + std::to_string(i) + "\r\n";
+    old += "\x1a";
+    struct Fault {
+        const char* what;
+        std::function<void()> arrange;
+        uint16_t error;
+    };
+    const std::vector<Fault> faults = {
+        {"read error midway", [] { fakedos::FailReads("TODAY.JUL", 161, 40); }, 161},
+        {"full disk in the old text", [] { fakedos::SetFreeSpace(5000); }, runtime::IoDiskWrite},
+        {"full disk in the new lines", [&] { fakedos::SetFreeSpace(old.size() + 10); }, runtime::IoDiskWrite},
+        {"write fault", [] { fakedos::FailWrites("TODAY.JUL", 160); }, 160},
+        {"another import holds it", [] { fakedos::HoldUpdate("today.jul", true); }, platform::DosLockViolation},
+    };
+    for (const Fault& fault : faults) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", old);
+        fault.arrange();
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_EQ(result.error, fault.error) << fault.what;
+        EXPECT_EQ(result.added, 0u) << fault.what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << fault.what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << fault.what;
+    }
+    // A break while the new file is written ends the run; the break
+    // handler's clean-up removes the new file, and the old one stands.
+    runstate::ResetRunState();
+    fakedos::PutFile("TODAY.JUL", old);
+    platform::SetBreakHandler([] {
+        AbandonPendingAppend();
+        platform::TerminateProcess(platform::BreakExitCode);
+    });
+    for (int okWrites : {0, 1, 3}) {
+        fakedos::PressBreakAtReplacementWrite(okWrites);
+        EXPECT_EQ(fakedos::ExitCodeOf([] { AppendEntries("TODAY.JUL", TwoEntries); }), platform::BreakExitCode);
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << okWrites;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << okWrites;
+    }
 }
 
 TEST_F(AppendEntriesTest, AnImportedMonthPassesTqcheck) {
