@@ -19,9 +19,14 @@ constexpr std::string_view LineEnd = "\r\n";
 constexpr uint16_t CopyBlock = 4096;
 constexpr uint8_t ReadDenyNone = 0x40;
 
+// Between the lines of an entry where an entry is kept as one string.
+constexpr char LineSeparator = '\n';
+
 // What the file holds already.
 struct MonthText {
-    std::set<std::string> lines;
+    /// Each entry of the file, a line and the continuations below it, its
+    /// lines joined by LineSeparator.
+    std::set<std::string> entries;
     std::map<std::string, size_t> entriesPerDay;  ///< by type letter and key
     bool endsInLineEnd = true;                    ///< or a line must be ended first
     uint64_t textEnd = 0;                         ///< where TQTODAY's reading stops
@@ -41,6 +46,31 @@ std::string DayOf(std::string_view line) {
     return std::string(line.substr(0, 1 + sources::KeyLength));
 }
 
+// Whether a line is a continuation of the entry above it: the "C" flag in
+// column 10 under a line of the same list and day.
+bool ContinuesEntry(std::string_view entry, std::string_view line) {
+    const std::string day = DayOf(line);
+    return !day.empty() && sources::LineFlag(line) == sources::ContinuationFlag && entry.starts_with(day);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) {
+        if (!joined.empty()) joined += LineSeparator;
+        joined += line;
+    }
+    return joined;
+}
+
+// Whether the file holds the entry: its lines stand in the file one after
+// the other, from an entry's first line on.
+bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined) {
+    for (auto it = entries.lower_bound(joined); it != entries.end() && it->starts_with(joined); ++it) {
+        if (it->size() == joined.size() || (*it)[joined.size()] == LineSeparator) return true;
+    }
+    return false;
+}
+
 MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     MonthImport result;
     toolkit::MonthFileReader reader;
@@ -48,12 +78,19 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
     text.exists = true;
+    std::string entry;
     while (toolkit::NextMonthLine(reader)) {
         const std::string line(reader.line.View());
         const std::string day = DayOf(line);
         if (!day.empty()) ++text.entriesPerDay[day];
-        text.lines.insert(line);
+        if (!entry.empty() && ContinuesEntry(entry, line)) {
+            entry += LineSeparator + line;
+        } else {
+            if (!entry.empty()) text.entries.insert(std::move(entry));
+            entry = line;
+        }
     }
+    if (!entry.empty()) text.entries.insert(std::move(entry));
     text.endsInLineEnd = reader.lineNumber == 0 || reader.rawLine.endsWithCr;
     const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
     if ((result.error = reader.error) != 0) return result;
@@ -62,28 +99,27 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     return result;
 }
 
-// The lines to write: each entry's lines that the file lacks, as long as its
-// day keeps within the list's 50 entries.
+// The lines to write: every line of each entry that the file lacks, as long
+// as its day keeps within the list's 50 entries. An entry is one unit: all of
+// its lines are added, or none.
 std::vector<std::string> NewLines(const std::vector<std::vector<std::string>>& entries, MonthText& text,
                                   MonthImport& result) {
     std::vector<std::string> lines;
     for (const std::vector<std::string>& entry : entries) {
         if (entry.empty()) continue;
-        std::vector<std::string> missing;
-        for (const std::string& line : entry) {
-            if (text.lines.count(line) == 0) missing.push_back(line);
+        std::string joined = Joined(entry);
+        if (HoldsEntry(text.entries, joined)) {
+            result.present += entry.size();
+            continue;
         }
         size_t& onDay = text.entriesPerDay[DayOf(entry.front())];
-        if (!missing.empty() && onDay + missing.size() > sources::DayListEntries) {
+        if (onDay + entry.size() > sources::DayListEntries) {
             ++result.dayFull;
             continue;
         }
-        result.present += entry.size() - missing.size();
-        onDay += missing.size();
-        for (std::string& line : missing) {
-            text.lines.insert(line);
-            lines.push_back(std::move(line));
-        }
+        onDay += entry.size();
+        text.entries.insert(std::move(joined));
+        lines.insert(lines.end(), entry.begin(), entry.end());
     }
     return lines;
 }

@@ -51,27 +51,57 @@ TEST_F(AppendEntriesTest, AppendsAtATrailingCtrlZOrEndsTheLastLineFirst) {
     EXPECT_FALSE(fakedos::ReplacementOpen());
 }
 
-TEST_F(AppendEntriesTest, LinesAlreadyThereAreNotAddedAgain) {
-    fakedos::PutFile("TODAY.JUL", "S0704    Cfireworks\r\n");
-    MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_EQ(result.added, 2u);
-    EXPECT_EQ(result.present, 1u);
-    const std::string once = fakedos::FileBytes("TODAY.JUL");
-    EXPECT_EQ(once, "S0704    Cfireworks\r\nS0704Independence Day\r\nS0705The day after\r\n");
+// An entry is one unit: present when all its lines stand in the file one
+// after the other from its first line, else added with all of its lines.
+TEST_F(AppendEntriesTest, AnEntryIsAddedWholeOrFoundWhole) {
+    const Entries seeAlso = {{"S0704Entry A", "S0704    Csee also"}, {"S0704Entry B", "S0704    Csee also"}};
+    MonthImport result = AppendEntries("TODAY.JUL", seeAlso);
+    EXPECT_EQ(result.added, 4u);
+    EXPECT_EQ(result.present, 0u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"),
+              "S0704Entry A\r\nS0704    Csee also\r\nS0704Entry B\r\nS0704    Csee also\r\n");
 
-    // A second run finds everything there and does not even open for writing.
+    // A continuation for an entry that stands alone goes in with a new copy
+    // of its first line, never under the entry that now ends the file.
+    fakedos::Reset();
+    AppendEntries("TODAY.JUL", {{"S0704Entry C"}});
+    AppendEntries("TODAY.JUL", {{"S0704Entry D"}});
+    result = AppendEntries("TODAY.JUL", {{"S0704Entry C", "S0704    Cdetail for C"}});
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"),
+              "S0704Entry C\r\nS0704Entry D\r\nS0704Entry C\r\nS0704    Cdetail for C\r\n");
+
+    // The beginning of an entry that the file holds with more lines is there.
+    result = AppendEntries("TODAY.JUL", {{"S0704Entry C"}, {"S0704Entry A"}});
+    EXPECT_EQ(result.added, 1u);
+    EXPECT_EQ(result.present, 1u);
+}
+
+// A second run of the same import changes no byte and writes nothing, also
+// for entries whose lines repeat.
+TEST_F(AppendEntriesTest, ASecondRunChangesNothing) {
+    size_t notUtf8 = 0;
+    const CalendarEntry repeated{7, 4, "Notes", std::vector<std::string>(40, "(see the notes)")};
+    std::string word = "abcdefghij ";
+    std::string wrapping;
+    for (int i = 0; i < 30; ++i) wrapping += word;
+    const CalendarEntry wrapped{7, 5, wrapping, {}};
+    const Entries entries = {EntryLines(repeated, 'S', notUtf8), EntryLines(wrapped, 'S', notUtf8),
+                             {"S0706Twice"}, {"S0706Twice"}};
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    MonthImport result = AppendEntries("TODAY.JUL", entries);
+    EXPECT_EQ(result.added, entries[0].size() + entries[1].size() + 1);
+    const std::string once = fakedos::FileBytes("TODAY.JUL");
+
     fakedos::ClearCalls();
-    result = AppendEntries("TODAY.JUL", TwoEntries);
+    result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, 0u);
-    EXPECT_EQ(result.present, 3u);
+    EXPECT_EQ(result.present, entries[0].size() + entries[1].size() + 2);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), once);
-    EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
+    EXPECT_FALSE(fakedos::ReplacementOpen());
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::Open)) {
         EXPECT_EQ(open.accessCode, 0x40);
     }
-    // The same line twice in one run goes in once.
-    fakedos::Reset();
-    EXPECT_EQ(AppendEntries("TODAY.JUL", {{"S0704Twice"}, {"S0704Twice"}}).added, 1u);
 }
 
 TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
