@@ -84,22 +84,41 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
     return problem.empty();
 }
 
-// The whole file, or false with the reason: a read error anywhere (a
-// directory included) gives no text at all, so no month file is touched.
-bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& problem) {
+// Reads the file a block at a time into `reader`, each line at most
+// CalendarLineLimit bytes; false with the reason on a failure. A read error
+// anywhere (a directory included) fails the whole run, so no month file is
+// touched.
+bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         problem = std::strerror(errno);
         return false;
     }
     std::array<char, ReadBlock> block;
+    std::string line;
+    bool cut = false;
     while (in.read(block.data(), block.size()) || in.gcount() > 0) {
-        bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+        std::string_view bytes(block.data(), static_cast<size_t>(in.gcount()));
+        while (!bytes.empty()) {
+            const size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            const size_t room = CalendarLineLimit - line.size();
+            if (piece.size() > room) cut = true;
+            line.append(piece.substr(0, room));
+            if (end == std::string_view::npos) break;
+            bytes.remove_prefix(end + 1);
+            ReadCalendarLine(reader, line);
+            if (cut) ++reader.calendar.counts.cutLines;
+            line.clear();
+            cut = false;
+        }
     }
     if (in.bad()) {
         problem = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
+    if (!line.empty()) ReadCalendarLine(reader, line);
+    if (cut) ++reader.calendar.counts.cutLines;
     return true;
 }
 
@@ -123,6 +142,10 @@ std::string CalendarLine(std::string_view name, const CalendarCounts& counts, si
         "; skipped: " + toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
         ", " + toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
         toolkit::Count(counts.otherLines, "other line", "other lines");
+    if (counts.cutLines > 0) {
+        line += "; " + toolkit::Count(counts.cutLines, "line", "lines") + " longer than " +
+                std::to_string(CalendarLineLimit) + " bytes, cut there";
+    }
     if (notUtf8 > 0) {
         line += "; " + toolkit::Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
     }
@@ -155,12 +178,12 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     // Every calendar file is read before any month file is touched.
     std::array<std::vector<std::vector<std::string>>, 12> months;
     for (const std::string& name : arguments.files) {
-        std::string bytes;
-        if (!ReadWholeFile(name, bytes, problem)) {
-            err << "tqimport: " << name << ": cannot read (" << problem << ")\n";
+        CalendarReader reader;
+        if (!ReadCalendarFile(name, reader, problem)) {
+            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
             return ExitFailed;
         }
-        const Calendar calendar = ReadCalendar(bytes);
+        const Calendar& calendar = reader.calendar;
         size_t notUtf8 = 0;
         for (const CalendarEntry& entry : calendar.entries) {
             months[entry.month - 1].push_back(EntryLines(entry, arguments.type, notUtf8));

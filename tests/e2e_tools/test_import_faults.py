@@ -155,6 +155,16 @@ class ImportFaults(unittest.TestCase):
                      b"S0721The other's entry 299\r\n"):
             self.assertTrue(text in data, text)
 
+    def test_a_line_of_megabytes_is_cut_and_said_so(self):
+        with open(self.calendar, "wb") as f:
+            f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n")
+        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"2 entries, 0 continuation lines", done.stdout)
+        self.assertIn(b"1 line longer than 16384 bytes, cut there", done.stdout)
+        self.assertIn(b"TODAY.JUL: 51 lines added", done.stdout)
+        self.assertTrue(self.month_bytes().endswith(b"S0705The next day\r\n"))
+
     def test_a_symlinked_month_file_stays_a_link_with_its_mode(self):
         os.mkdir(os.path.join(self.board, "data"))
         target = os.path.join(self.board, "data", "july")
