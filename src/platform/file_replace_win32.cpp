@@ -33,6 +33,20 @@ uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cas
 uint16_t TargetOf(const char* dosName, std::wstring& target) {
     const uint16_t named = DosNameToWide(dosName, target);
     if (named != DosOk) return named;
+    // A full path: the replace takes nothing relative.
+    std::wstring full(LongPath, L'\0');
+    const DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return HostError(HostDirection::Other);
+    target.assign(full.data(), length);
+    // The name as the directory holds it, in its own case: the new file
+    // takes that name, not the one the program asked for.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(target.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        const size_t slash = target.find_last_of(L"\\/");
+        target = target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + found.cFileName;
+    }
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosOk;
     HANDLE file = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
