@@ -114,10 +114,16 @@ class ImportFaults(unittest.TestCase):
             data, leftovers = self.assert_whole("ulimit -f", full)
             self.assertEqual((data, leftovers), (OLD_BYTES, []))
 
-        with self.subTest("a calendar that is a directory"):
-            done = subprocess.run([tqimport(), self.board], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
-            self.assertEqual(done.returncode, 2)
-            self.assertEqual(self.month_bytes(), OLD_BYTES)
+        # A calendar read fails: a directory, and a file whose read gives an
+        # I/O error (the process's own memory at address 0). With another,
+        # good calendar in the same run, still no month file changes.
+        for unreadable in (self.board, "/proc/self/mem"):
+            with self.subTest(read_error=unreadable):
+                done = subprocess.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
+                                      timeout=RUN_TIMEOUT)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(b"cannot read", done.stderr)
+                self.assertEqual(self.month_bytes(), OLD_BYTES)
 
     def test_a_second_import_waits_and_then_refuses(self):
         # Another import holds the board: this one waits, then refuses.
