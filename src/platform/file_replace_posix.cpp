@@ -6,7 +6,9 @@
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not
-// lost when the rename gives the month file a new inode.
+// lost when the rename gives the month file a new inode. The process holds
+// each directory's flock once, however many of its files it updates (a
+// second flock of its own would wait for the first).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
@@ -31,6 +34,15 @@ constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
 constexpr long LockPollNanoseconds = 50L * 1000 * 1000;
 constexpr uint32_t LockPollMilliseconds = 50;
+
+// A directory whose flock the process holds, and for how many updates.
+struct HeldDirectory {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    int holds;
+};
+std::vector<HeldDirectory> Held;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
@@ -155,6 +167,20 @@ uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLoc
     lock.lockPath = DirectoryOf(target);
     const int fd = open(lock.lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return HostError(HostDirection::Other);
+    struct stat directory;
+    if (fstat(fd, &directory) != 0) {
+        const uint16_t code = HostError(HostDirection::Other);
+        close(fd);
+        return code;
+    }
+    for (HeldDirectory& held : Held) {
+        if (held.holds > 0 && held.device == directory.st_dev && held.inode == directory.st_ino) {
+            close(fd);
+            ++held.holds;
+            lock.host = held.fd;
+            return DosOk;
+        }
+    }
     for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
         CheckBreak();
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
@@ -170,13 +196,21 @@ uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLoc
         const timespec pause = {0, LockPollNanoseconds};
         nanosleep(&pause, nullptr);
     }
+    Held.push_back({directory.st_dev, directory.st_ino, fd, 1});
     lock.host = fd;
     return DosOk;
 }
 
 void UnlockForUpdate(UpdateLock& lock) {
     if (lock.host < 0) return;
-    close(static_cast<int>(lock.host));
+    for (auto it = Held.begin(); it != Held.end(); ++it) {
+        if (it->fd != lock.host) continue;
+        if (--it->holds == 0) {
+            close(it->fd);
+            Held.erase(it);
+        }
+        break;
+    }
     lock.host = -1;
 }
 

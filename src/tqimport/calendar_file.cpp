@@ -91,7 +91,8 @@ void ReadCalendarLine(CalendarReader& reader, std::string_view line) {
     if (line.starts_with('\t')) {
         if (trimmed.empty()) return;
         if (reader.continuing) {
-            calendar.entries.back().continuations.emplace_back(trimmed);
+            std::vector<std::string>& continuations = calendar.entries.back().continuations;
+            if (continuations.size() < KeptContinuations) continuations.emplace_back(trimmed);
             ++counts.continuations;
         } else if (reader.passedOver != nullptr) {
             ++(counts.*reader.passedOver);
@@ -123,6 +124,15 @@ void ReadCalendarLine(CalendarReader& reader, std::string_view line) {
         return;
     }
     ++(counts.*reader.passedOver);
+}
+
+std::vector<CalendarEntry> TakeFinishedEntries(CalendarReader& reader, bool atEnd) {
+    std::vector<CalendarEntry>& entries = reader.calendar.entries;
+    std::vector<CalendarEntry> finished;
+    const size_t keep = atEnd || entries.empty() ? 0 : 1;
+    for (size_t i = 0; i + keep < entries.size(); ++i) finished.push_back(std::move(entries[i]));
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(keep));
+    return finished;
 }
 
 Calendar ReadCalendar(std::string_view text) {

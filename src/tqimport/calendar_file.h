@@ -36,6 +36,9 @@ struct CalendarCounts {
 /// character. The rest of a longer line is passed over.
 inline constexpr size_t CalendarLineLimit = 16384;
 
+/// The continuations an entry keeps: a day's list shows no more lines.
+inline constexpr size_t KeptContinuations = 50;
+
 struct Calendar {
     std::vector<CalendarEntry> entries;
     CalendarCounts counts;
@@ -45,8 +48,9 @@ struct Calendar {
 /// "4 Jul"), a day that exists; false for any other form.
 bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day);
 
-/// A calendar file read line by line: the entries so far and where the line
-/// above left the reading.
+/// A calendar file read line by line: the entries not yet taken and where
+/// the line above left the reading. An entry keeps at most
+/// KeptContinuations of its continuations (all are counted).
 struct CalendarReader {
     Calendar calendar;
     bool continuing = false;  ///< the continuations go to the last entry
@@ -57,6 +61,10 @@ struct CalendarReader {
 
 /// Takes the next line of the file, without its line end.
 void ReadCalendarLine(CalendarReader& reader, std::string_view line);
+
+/// The entries that no later line can change (all but the last), taken out
+/// of the reader; with `atEnd`, all of them.
+std::vector<CalendarEntry> TakeFinishedEntries(CalendarReader& reader, bool atEnd);
 
 /// The entries of a calendar file's text, in the file's order.
 Calendar ReadCalendar(std::string_view text);

@@ -99,31 +99,6 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     return result;
 }
 
-// The lines to write: every line of each entry that the file lacks, as long
-// as its day keeps within the list's 50 entries. An entry is one unit: all of
-// its lines are added, or none.
-std::vector<std::string> NewLines(const std::vector<std::vector<std::string>>& entries, MonthText& text,
-                                  MonthImport& result) {
-    std::vector<std::string> lines;
-    for (const std::vector<std::string>& entry : entries) {
-        if (entry.empty()) continue;
-        std::string joined = Joined(entry);
-        if (HoldsEntry(text.entries, joined)) {
-            result.present += entry.size();
-            continue;
-        }
-        size_t& onDay = text.entriesPerDay[DayOf(entry.front())];
-        if (onDay + entry.size() > sources::DayListEntries) {
-            ++result.dayFull;
-            continue;
-        }
-        onDay += entry.size();
-        text.entries.insert(std::move(joined));
-        lines.insert(lines.end(), entry.begin(), entry.end());
-    }
-    return lines;
-}
-
 uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
     uint32_t written = 0;
     const uint16_t code =
@@ -175,27 +150,76 @@ uint16_t ReplaceMonthFile(const std::string& dosName, const MonthText& text, con
 
 }  // namespace
 
-MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
-    const std::string name(dosName);
+struct MonthState {
+    std::string dosName;
     platform::UpdateLock lock;
-    const uint16_t locked = platform::LockForUpdate(name.c_str(), UpdateWaitMilliseconds, lock);
-    if (locked != 0) {
-        MonthImport refused;
-        refused.error = locked;
-        refused.busy = locked == platform::DosLockViolation;
-        return refused;
-    }
     MonthText text;
-    MonthImport result = ReadMonthText(dosName, text);
-    if (result.error == 0 && !result.ctrlZBeforeEnd) {
-        const std::vector<std::string> lines = NewLines(entries, text, result);
-        if (!lines.empty()) {
-            result.error = ReplaceMonthFile(name, text, lines);
-            if (result.error == 0) result.added = lines.size();
-        }
+    std::vector<std::string> lines;  ///< to be added
+    bool open = false;               ///< locked and read, taking entries
+};
+
+MonthUpdate::MonthUpdate() = default;
+MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
+MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
+MonthUpdate::~MonthUpdate() = default;
+
+void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName) {
+    update.state = std::make_unique<MonthState>();
+    MonthState& state = *update.state;
+    state.dosName = dosName;
+    const uint16_t locked = platform::LockForUpdate(state.dosName.c_str(), UpdateWaitMilliseconds, state.lock);
+    if (locked != 0) {
+        update.result.error = locked;
+        update.result.busy = locked == platform::DosLockViolation;
+        return;
     }
-    platform::UnlockForUpdate(lock);
-    return result;
+    update.result = ReadMonthText(dosName, state.text);
+    state.open = update.result.error == 0 && !update.result.ctrlZBeforeEnd;
+    if (!state.open) platform::UnlockForUpdate(state.lock);
+}
+
+// An entry is one unit: all of its lines are added, or none; it is added
+// when the file lacks it and its day keeps within the list's 50 entries.
+void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry) {
+    if (!update.state || !update.state->open || entry.empty()) return;
+    MonthState& state = *update.state;
+    std::string joined = Joined(entry);
+    if (HoldsEntry(state.text.entries, joined)) {
+        update.result.present += entry.size();
+        return;
+    }
+    size_t& onDay = state.text.entriesPerDay[DayOf(entry.front())];
+    if (onDay + entry.size() > sources::DayListEntries) {
+        ++update.result.dayFull;
+        return;
+    }
+    onDay += entry.size();
+    state.text.entries.insert(std::move(joined));
+    state.lines.insert(state.lines.end(), entry.begin(), entry.end());
+}
+
+void FinishMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->open) return;
+    MonthState& state = *update.state;
+    if (!state.lines.empty()) {
+        update.result.error = ReplaceMonthFile(state.dosName, state.text, state.lines);
+        if (update.result.error == 0) update.result.added = state.lines.size();
+    }
+    CancelMonthUpdate(update);
+}
+
+void CancelMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->open) return;
+    platform::UnlockForUpdate(update.state->lock);
+    update.state->open = false;
+}
+
+MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
+    MonthUpdate update;
+    BeginMonthUpdate(update, dosName);
+    for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
+    FinishMonthUpdate(update);
+    return update.result;
 }
 
 void AbandonPendingAppend() {

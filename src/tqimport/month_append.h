@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,36 @@ struct MonthImport {
     /// the file, so added lines would never be read.
     bool ctrlZBeforeEnd = false;
 };
+
+/// What a month file holds and the lines that go in (month_append.cpp).
+struct MonthState;
+
+/// One month file's update: begun (locked and read), offered entries one by
+/// one, then finished (written) or cancelled. Memory holds the file's entries
+/// and the lines that go in, which are at most the 50 lines of each day's
+/// list, however many entries are offered.
+struct MonthUpdate {
+    MonthUpdate();
+    MonthUpdate(MonthUpdate&&) noexcept;
+    MonthUpdate& operator=(MonthUpdate&&) noexcept;
+    ~MonthUpdate();
+
+    std::unique_ptr<MonthState> state;  ///< none until begun
+    MonthImport result;
+};
+
+/// Takes the month file's update lock and reads the file; a failure is left
+/// in `result` (and the update then takes no entry).
+void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName);
+
+/// Counts the entry as present, left out, or to be added.
+void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
+
+/// Writes the new lines, if any, and gives up the lock.
+void FinishMonthUpdate(MonthUpdate& update);
+
+/// Gives up the lock and writes nothing.
+void CancelMonthUpdate(MonthUpdate& update);
 
 /// Adds the entries (each its lines, the first one carrying the type letter
 /// and key) to a month file (a DOS name), creating the file when it is

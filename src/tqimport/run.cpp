@@ -22,6 +22,7 @@ namespace tqimport {
 namespace {
 
 constexpr size_t ReadBlock = 65536;
+constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted =
     "tqimport: interrupted; the month file being written, if any, is as it was before\n";
 constexpr std::string_view Busy =
@@ -88,7 +89,9 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
 // CalendarLineLimit bytes; false with the reason on a failure. A read error
 // anywhere (a directory included) fails the whole run, so no month file is
 // touched.
-bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem) {
+// Each entry goes to `take` as soon as no later line can add to it.
+template <typename Take>
+bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem, Take take) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         problem = std::strerror(errno);
@@ -109,6 +112,7 @@ bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::stri
             bytes.remove_prefix(end + 1);
             ReadCalendarLine(reader, line);
             if (cut) ++reader.calendar.counts.cutLines;
+            for (const CalendarEntry& entry : TakeFinishedEntries(reader, false)) take(entry);
             line.clear();
             cut = false;
         }
@@ -119,6 +123,7 @@ bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::stri
     }
     if (!line.empty()) ReadCalendarLine(reader, line);
     if (cut) ++reader.calendar.counts.cutLines;
+    for (const CalendarEntry& entry : TakeFinishedEntries(reader, true)) take(entry);
     return true;
 }
 
@@ -175,20 +180,25 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         return ExitFailed;
     }
 
-    // Every calendar file is read before any month file is touched.
-    std::array<std::vector<std::vector<std::string>>, 12> months;
-    for (const std::string& name : arguments.files) {
+    // Every calendar file is read through once before any month file is
+    // touched, for its summary and to know that it can be read. The host
+    // names are made absolute first, as --into changes the directory.
+    std::array<bool, MonthsInYear> monthUsed{};
+    for (std::string& name : arguments.files) {
         CalendarReader reader;
-        if (!ReadCalendarFile(name, reader, problem)) {
+        size_t notUtf8 = 0;
+        const auto count = [&](const CalendarEntry& entry) {
+            monthUsed[entry.month - 1] = true;
+            EntryLines(entry, arguments.type, notUtf8);
+        };
+        if (!ReadCalendarFile(name, reader, problem, count)) {
             err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
             return ExitFailed;
         }
-        const Calendar& calendar = reader.calendar;
-        size_t notUtf8 = 0;
-        for (const CalendarEntry& entry : calendar.entries) {
-            months[entry.month - 1].push_back(EntryLines(entry, arguments.type, notUtf8));
-        }
-        out << CalendarLine(name, calendar.counts, notUtf8) << '\n';
+        out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(name, failure);
+        if (!failure) name = absolute.string();
     }
 
     if (!arguments.into.empty()) {
@@ -199,11 +209,31 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             return ExitFailed;
         }
     }
+    // Then again, each entry offered to its month as it is read: memory
+    // holds the month files' entries and what goes in, not the calendars.
+    std::array<MonthUpdate, MonthsInYear> months;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (monthUsed[month - 1]) BeginMonthUpdate(months[month - 1], sources::MonthFileNameOf(month));
+    }
+    for (const std::string& name : arguments.files) {
+        CalendarReader reader;
+        size_t notUtf8 = 0;
+        const auto offer = [&](const CalendarEntry& entry) {
+            OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
+        };
+        if (!ReadCalendarFile(name, reader, problem, offer)) {
+            for (MonthUpdate& update : months) CancelMonthUpdate(update);
+            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
+            return ExitFailed;
+        }
+    }
+    for (MonthUpdate& update : months) FinishMonthUpdate(update);
+
     int exitCode = ExitDone;
-    for (uint16_t month = 1; month <= months.size(); ++month) {
-        if (months[month - 1].empty()) continue;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (!monthUsed[month - 1]) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
-        const MonthImport result = AppendEntries(name, months[month - 1]);
+        const MonthImport& result = months[month - 1].result;
         if (result.busy) {
             err << "tqimport: " << name << Busy;
             exitCode = ExitFailed;

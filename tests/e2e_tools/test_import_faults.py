@@ -163,10 +163,15 @@ class ImportFaults(unittest.TestCase):
 
     def test_a_line_of_megabytes_is_cut_and_said_so(self):
         with open(self.calendar, "wb") as f:
-            f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n")
+            f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n12/25\tAnother month\n")
+        began = time.monotonic()
         done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        # Two months of one board: the import holds the board once, and
+        # never waits for itself.
+        self.assertLess(time.monotonic() - began, LOCK_WAIT)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn(b"2 entries, 0 continuation lines", done.stdout)
+        self.assertIn(b"TODAY.DEC: 1 line added", done.stdout)
+        self.assertIn(b"3 entries, 0 continuation lines", done.stdout)
         self.assertIn(b"1 line longer than 16384 bytes, cut there", done.stdout)
         self.assertIn(b"TODAY.JUL: 51 lines added", done.stdout)
         self.assertTrue(self.month_bytes().endswith(b"S0705The next day\r\n"))
