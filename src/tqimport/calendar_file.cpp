@@ -69,74 +69,80 @@ bool DateOfFields(std::string_view field, uint16_t& month, uint16_t& day) {
     return (MonthName(first, month) && Number(second, day)) || (Number(first, day) && MonthName(second, month));
 }
 
-enum class LineKind { Blank, Entry, Continuation, OtherDateForm, Preprocessor, Other };
-
 }  // namespace
 
 bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day) {
     return DateOfFields(field, month, day) && day >= 1 && day <= sources::DaysInMonth(month);
 }
 
-Calendar ReadCalendar(std::string_view text) {
-    Calendar calendar;
+void ReadCalendarLine(CalendarReader& reader, std::string_view line) {
+    Calendar& calendar = reader.calendar;
     CalendarCounts& counts = calendar.counts;
-    // Where the continuations of the line above go: to its entry, or counted
-    // with it when it was passed over.
-    bool continuing = false;
-    size_t* passedOver = nullptr;
-    bool inComment = false;
+    if (line.ends_with('\r')) line.remove_suffix(1);
 
+    const std::string_view trimmed = Trimmed(line);
+    if (reader.inComment || trimmed.starts_with("/*")) {
+        ++counts.preprocessorLines;
+        reader.inComment = trimmed.find("*/", reader.inComment ? 0 : 2) == std::string_view::npos;
+        reader.continuing = false;
+        reader.passedOver = nullptr;
+        return;
+    }
+    if (line.starts_with('\t')) {
+        if (trimmed.empty()) return;
+        if (reader.continuing) {
+            std::vector<std::string>& continuations = calendar.entries.back().continuations;
+            if (continuations.size() < KeptContinuations) continuations.emplace_back(trimmed);
+            ++counts.continuations;
+        } else if (reader.passedOver != nullptr) {
+            ++(counts.*reader.passedOver);
+        } else {
+            ++counts.otherLines;
+        }
+        return;
+    }
+    reader.continuing = false;
+    reader.passedOver = nullptr;
+    if (trimmed.empty()) return;
+    if (line.starts_with('#')) {
+        ++counts.preprocessorLines;
+        reader.passedOver = &CalendarCounts::preprocessorLines;
+        return;
+    }
+    const size_t tab = line.find('\t');
+    CalendarEntry entry;
+    if (tab == std::string_view::npos) {
+        reader.passedOver = &CalendarCounts::otherLines;
+    } else if (!ParseCalendarDate(Trimmed(line.substr(0, tab)), entry.month, entry.day)) {
+        reader.passedOver = &CalendarCounts::otherDateForms;
+    } else if ((entry.text = std::string(Trimmed(line.substr(tab + 1)))).empty()) {
+        reader.passedOver = &CalendarCounts::otherLines;
+    } else {
+        calendar.entries.push_back(std::move(entry));
+        reader.continuing = true;
+        ++counts.entries;
+        return;
+    }
+    ++(counts.*reader.passedOver);
+}
+
+std::vector<CalendarEntry> TakeFinishedEntries(CalendarReader& reader, bool atEnd) {
+    std::vector<CalendarEntry>& entries = reader.calendar.entries;
+    std::vector<CalendarEntry> finished;
+    const size_t keep = atEnd || entries.empty() ? 0 : 1;
+    for (size_t i = 0; i + keep < entries.size(); ++i) finished.push_back(std::move(entries[i]));
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(keep));
+    return finished;
+}
+
+Calendar ReadCalendar(std::string_view text) {
+    CalendarReader reader;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+        ReadCalendarLine(reader, text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-
-        const std::string_view trimmed = Trimmed(line);
-        if (inComment || trimmed.starts_with("/*")) {
-            ++counts.preprocessorLines;
-            inComment = trimmed.find("*/", inComment ? 0 : 2) == std::string_view::npos;
-            continuing = false;
-            passedOver = nullptr;
-            continue;
-        }
-        if (line.starts_with('\t')) {
-            if (trimmed.empty()) continue;
-            if (continuing) {
-                calendar.entries.back().continuations.emplace_back(trimmed);
-                ++counts.continuations;
-            } else if (passedOver != nullptr) {
-                ++*passedOver;
-            } else {
-                ++counts.otherLines;
-            }
-            continue;
-        }
-        continuing = false;
-        passedOver = nullptr;
-        if (trimmed.empty()) continue;
-        if (line.starts_with('#')) {
-            ++counts.preprocessorLines;
-            passedOver = &counts.preprocessorLines;
-            continue;
-        }
-        const size_t tab = line.find('\t');
-        CalendarEntry entry;
-        if (tab == std::string_view::npos) {
-            passedOver = &counts.otherLines;
-        } else if (!ParseCalendarDate(Trimmed(line.substr(0, tab)), entry.month, entry.day)) {
-            passedOver = &counts.otherDateForms;
-        } else if ((entry.text = std::string(Trimmed(line.substr(tab + 1)))).empty()) {
-            passedOver = &counts.otherLines;
-        } else {
-            calendar.entries.push_back(std::move(entry));
-            continuing = true;
-            ++counts.entries;
-            continue;
-        }
-        ++*passedOver;
     }
-    return calendar;
+    return std::move(reader.calendar);
 }
 
 }  // namespace tqimport

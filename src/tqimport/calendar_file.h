@@ -28,7 +28,16 @@ struct CalendarCounts {
     size_t otherDateForms = 0;     ///< lines (with their continuations) dated otherwise
     size_t preprocessorLines = 0;  ///< "#" lines and comment lines
     size_t otherLines = 0;         ///< undated lines, and dated lines without text
+    size_t cutLines = 0;           ///< lines longer than CalendarLineLimit, cut there
 };
+
+/// The longest calendar line taken, in bytes: more than a day of the month
+/// file can show (50 lines of 78 characters), in UTF-8 of up to four bytes a
+/// character. The rest of a longer line is passed over.
+inline constexpr size_t CalendarLineLimit = 16384;
+
+/// The continuations an entry keeps: a day's list shows no more lines.
+inline constexpr size_t KeptContinuations = 50;
 
 struct Calendar {
     std::vector<CalendarEntry> entries;
@@ -38,6 +47,24 @@ struct Calendar {
 /// The date of a line's date field ("07/04", "7/4", "Jul 4", "July 4",
 /// "4 Jul"), a day that exists; false for any other form.
 bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day);
+
+/// A calendar file read line by line: the entries not yet taken and where
+/// the line above left the reading. An entry keeps at most
+/// KeptContinuations of its continuations (all are counted).
+struct CalendarReader {
+    Calendar calendar;
+    bool continuing = false;  ///< the continuations go to the last entry
+    /// The count that the continuations of a line passed over go to.
+    size_t CalendarCounts::*passedOver = nullptr;
+    bool inComment = false;
+};
+
+/// Takes the next line of the file, without its line end.
+void ReadCalendarLine(CalendarReader& reader, std::string_view line);
+
+/// The entries that no later line can change (all but the last), taken out
+/// of the reader; with `atEnd`, all of them.
+std::vector<CalendarEntry> TakeFinishedEntries(CalendarReader& reader, bool atEnd);
 
 /// The entries of a calendar file's text, in the file's order.
 Calendar ReadCalendar(std::string_view text);

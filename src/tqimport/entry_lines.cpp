@@ -99,6 +99,9 @@ std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_
             lines.push_back(continuationHead + piece);
         }
     }
+    // A day shows at most 50 lines of a list: more of one entry would only
+    // keep the whole entry out.
+    if (lines.size() > sources::DayListEntries) lines.resize(sources::DayListEntries);
     return lines;
 }
 

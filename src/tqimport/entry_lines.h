@@ -23,7 +23,8 @@ std::string BoardText(std::string_view text, bool& utf8);
 /// where the width ends. Blanks at the pieces' ends go.
 std::vector<std::string> Wrapped(std::string_view text, size_t firstWidth, size_t width);
 
-/// The month-file lines of an entry for a type letter (S, B or R), in CP437.
+/// The month-file lines of an entry for a type letter (S, B or R), in CP437;
+/// at most the 50 lines that a day's list shows.
 /// `notUtf8` counts the texts that were not UTF-8.
 std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_t& notUtf8);
 

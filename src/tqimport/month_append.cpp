@@ -1,14 +1,13 @@
 #include "tqimport/month_append.h"
 
+#include <array>
 #include <map>
 #include <set>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/file_replace.h"
 #include "runtime/io_result.h"
-#include "runtime/text_file.h"
-#include "sharedfile/dos_calls.h"
-#include "sharedfile/shared_driver.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "toolkit/month_reader.h"
@@ -16,13 +15,26 @@
 namespace tqimport {
 namespace {
 
+constexpr std::string_view LineEnd = "\r\n";
+constexpr uint16_t CopyBlock = 4096;
+constexpr uint8_t ReadDenyNone = 0x40;
+
+// Between the lines of an entry where an entry is kept as one string.
+constexpr char LineSeparator = '\n';
+
 // What the file holds already.
 struct MonthText {
-    std::set<std::string> lines;
+    /// Each entry of the file, a line and the continuations below it, its
+    /// lines joined by LineSeparator.
+    std::set<std::string> entries;
     std::map<std::string, size_t> entriesPerDay;  ///< by type letter and key
     bool endsInLineEnd = true;                    ///< or a line must be ended first
     uint64_t textEnd = 0;                         ///< where TQTODAY's reading stops
+    bool exists = false;
 };
+
+// The replacement being written, for the break handler to remove.
+platform::Replacement* Pending = nullptr;
 
 // The list and day a line fills, "S0704"; empty for a line never taken.
 std::string DayOf(std::string_view line) {
@@ -34,18 +46,51 @@ std::string DayOf(std::string_view line) {
     return std::string(line.substr(0, 1 + sources::KeyLength));
 }
 
+// Whether a line is a continuation of the entry above it: the "C" flag in
+// column 10 under a line of the same list and day.
+bool ContinuesEntry(std::string_view entry, std::string_view line) {
+    const std::string day = DayOf(line);
+    return !day.empty() && sources::LineFlag(line) == sources::ContinuationFlag && entry.starts_with(day);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) {
+        if (!joined.empty()) joined += LineSeparator;
+        joined += line;
+    }
+    return joined;
+}
+
+// Whether the file holds the entry: its lines stand in the file one after
+// the other, from an entry's first line on.
+bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined) {
+    for (auto it = entries.lower_bound(joined); it != entries.end() && it->starts_with(joined); ++it) {
+        if (it->size() == joined.size() || (*it)[joined.size()] == LineSeparator) return true;
+    }
+    return false;
+}
+
 MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     MonthImport result;
     toolkit::MonthFileReader reader;
     const uint16_t opened = toolkit::OpenMonthFile(reader, dosName);
-    if (opened == platform::DosFileNotFound) return result;  // the append creates it
+    if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
+    text.exists = true;
+    std::string entry;
     while (toolkit::NextMonthLine(reader)) {
         const std::string line(reader.line.View());
         const std::string day = DayOf(line);
         if (!day.empty()) ++text.entriesPerDay[day];
-        text.lines.insert(line);
+        if (!entry.empty() && ContinuesEntry(entry, line)) {
+            entry += LineSeparator + line;
+        } else {
+            if (!entry.empty()) text.entries.insert(std::move(entry));
+            entry = line;
+        }
     }
+    if (!entry.empty()) text.entries.insert(std::move(entry));
     text.endsInLineEnd = reader.lineNumber == 0 || reader.rawLine.endsWithCr;
     const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
     if ((result.error = reader.error) != 0) return result;
@@ -54,64 +99,132 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     return result;
 }
 
-// The lines to write: each entry's lines that the file lacks, as long as its
-// day keeps within the list's 50 entries.
-std::vector<std::string> NewLines(const std::vector<std::vector<std::string>>& entries, MonthText& text,
-                                  MonthImport& result) {
-    std::vector<std::string> lines;
-    for (const std::vector<std::string>& entry : entries) {
-        if (entry.empty()) continue;
-        std::vector<std::string> missing;
-        for (const std::string& line : entry) {
-            if (text.lines.count(line) == 0) missing.push_back(line);
-        }
-        size_t& onDay = text.entriesPerDay[DayOf(entry.front())];
-        if (!missing.empty() && onDay + missing.size() > sources::DayListEntries) {
-            ++result.dayFull;
-            continue;
-        }
-        result.present += entry.size() - missing.size();
-        onDay += missing.size();
-        for (std::string& line : missing) {
-            text.lines.insert(line);
-            lines.push_back(std::move(line));
-        }
+uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
+    uint32_t written = 0;
+    const uint16_t code =
+        platform::WriteReplacement(replacement, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
+    if (code != 0) return code;
+    return written == bytes.size() ? 0 : runtime::IoDiskWrite;
+}
+
+// The old file's text, up to where TQTODAY's reading stops (a trailing
+// Ctrl-Z is left behind, as an append would write over it).
+uint16_t CopyText(const std::string& dosName, uint64_t textEnd, platform::Replacement& replacement) {
+    platform::DosHandle handle;
+    uint16_t code = platform::OpenHandle(dosName.c_str(), ReadDenyNone, handle);
+    if (code != 0) return code;
+    std::array<char, CopyBlock> block;
+    while (code == 0 && textEnd > 0) {
+        const uint16_t want = textEnd < CopyBlock ? static_cast<uint16_t>(textEnd) : CopyBlock;
+        uint16_t got = 0;
+        code = platform::ReadHandle(handle, block.data(), want, got);
+        if (code == 0 && got == 0) code = platform::CriticalReadFault;  // the file shrank under us
+        if (code == 0) code = Put(replacement, std::string_view(block.data(), got));
+        textEnd -= got;
     }
-    return lines;
+    const uint16_t closed = platform::CloseHandle(handle);
+    return code != 0 ? code : closed;
+}
+
+// Writes the old text and the new lines to a new file and puts it in place of
+// the old one.
+uint16_t ReplaceMonthFile(const std::string& dosName, const MonthText& text, const std::vector<std::string>& lines) {
+    platform::Replacement replacement;
+    uint16_t code = platform::BeginReplacement(dosName.c_str(), replacement);
+    if (code != 0) return code;
+    Pending = &replacement;
+    if (text.exists) code = CopyText(dosName, text.textEnd, replacement);
+    if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
+    for (size_t i = 0; code == 0 && i < lines.size(); ++i) {
+        code = Put(replacement, lines[i]);
+        if (code == 0) code = Put(replacement, LineEnd);
+    }
+    if (code == 0) {
+        code = platform::CommitReplacement(replacement);
+    } else {
+        platform::AbandonReplacement(replacement);
+    }
+    Pending = nullptr;
+    return code;
 }
 
 }  // namespace
 
-MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
+struct MonthState {
+    std::string dosName;
+    platform::UpdateLock lock;
     MonthText text;
-    MonthImport result = ReadMonthText(dosName, text);
-    if (result.error != 0 || result.ctrlZBeforeEnd) return result;
-    const std::vector<std::string> lines = NewLines(entries, text, result);
-    if (lines.empty()) return result;
+    std::vector<std::string> lines;  ///< to be added
+    bool open = false;               ///< locked and read, taking entries
+};
 
-    runtime::TextFileRecord file;
-    sharedfile::AssignShared(file, dosName);
-    runtime::AppendText(file);
-    if ((result.error = runtime::IoResult()) != 0) return result;
-    // The driver appends at a Ctrl-Z of the file's last 128 bytes; one that
-    // stands further up would hide the new lines.
-    if (sharedfile::DosSeek(file.DosHandle, 0, platform::SeekFromCurrent) != static_cast<int64_t>(text.textEnd)) {
-        runtime::CloseText(file);
-        runtime::DiscardIoResult();
-        result.ctrlZBeforeEnd = true;
-        return result;
+MonthUpdate::MonthUpdate() = default;
+MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
+MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
+MonthUpdate::~MonthUpdate() = default;
+
+void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName) {
+    update.state = std::make_unique<MonthState>();
+    MonthState& state = *update.state;
+    state.dosName = dosName;
+    const uint16_t locked = platform::LockForUpdate(state.dosName.c_str(), UpdateWaitMilliseconds, state.lock);
+    if (locked != 0) {
+        update.result.error = locked;
+        update.result.busy = locked == platform::DosLockViolation;
+        return;
     }
-    if (!text.endsInLineEnd) runtime::WriteLineEnd(file);
-    for (const std::string& line : lines) {
-        runtime::WriteString(file, line);
-        runtime::WriteLineEnd(file);
+    update.result = ReadMonthText(dosName, state.text);
+    state.open = update.result.error == 0 && !update.result.ctrlZBeforeEnd;
+    if (!state.open) platform::UnlockForUpdate(state.lock);
+}
+
+// An entry is one unit: all of its lines are added, or none; it is added
+// when the file lacks it and its day keeps within the list's 50 entries.
+void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry) {
+    if (!update.state || !update.state->open || entry.empty()) return;
+    MonthState& state = *update.state;
+    std::string joined = Joined(entry);
+    if (HoldsEntry(state.text.entries, joined)) {
+        update.result.present += entry.size();
+        return;
     }
-    result.error = runtime::IoResult();
-    runtime::CloseText(file);
-    const uint16_t closed = runtime::IoResult();
-    if (result.error == 0) result.error = closed;
-    if (result.error == 0) result.added = lines.size();
-    return result;
+    size_t& onDay = state.text.entriesPerDay[DayOf(entry.front())];
+    if (onDay + entry.size() > sources::DayListEntries) {
+        ++update.result.dayFull;
+        return;
+    }
+    onDay += entry.size();
+    state.text.entries.insert(std::move(joined));
+    state.lines.insert(state.lines.end(), entry.begin(), entry.end());
+}
+
+void FinishMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->open) return;
+    MonthState& state = *update.state;
+    if (!state.lines.empty()) {
+        update.result.error = ReplaceMonthFile(state.dosName, state.text, state.lines);
+        if (update.result.error == 0) update.result.added = state.lines.size();
+    }
+    CancelMonthUpdate(update);
+}
+
+void CancelMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->open) return;
+    platform::UnlockForUpdate(update.state->lock);
+    update.state->open = false;
+}
+
+MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
+    MonthUpdate update;
+    BeginMonthUpdate(update, dosName);
+    for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
+    FinishMonthUpdate(update);
+    return update.result;
+}
+
+void AbandonPendingAppend() {
+    if (Pending != nullptr) platform::AbandonReplacement(*Pending);
+    Pending = nullptr;
 }
 
 }  // namespace tqimport

@@ -1,31 +1,73 @@
 // Adding lines to a month file: the file is read first as TQTODAY reads it,
-// then appended to through the shared-access driver (which places the append
-// on a trailing Ctrl-Z). A line the file already holds is not added again,
-// and no day of the list gets more than the 50 entries TQTODAY shows.
+// then its text (up to a trailing Ctrl-Z) and the new lines are written to a
+// new file that replaces it in one step (platform/file_replace.h), so that
+// the month file is never left cut or half-appended. One import at a time
+// updates a month file: a second one waits for the first, for a while. A line
+// the file already holds is not added again, and no day of the list gets more
+// than the 50 entries TQTODAY shows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tqimport {
 
+/// How long an import waits for another one to finish with a month file.
+inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
+
 struct MonthImport {
     size_t added = 0;    ///< lines added
     size_t present = 0;  ///< lines the file held already
     size_t dayFull = 0;  ///< entries left out: their day would have had more than 50
     uint16_t error = 0;  ///< DOS or I/O code of a failed read, open or write
+    bool busy = false;   ///< another import held the file all the while we waited
     /// Nothing was added: the text ends at a Ctrl-Z that is not the end of
     /// the file, so added lines would never be read.
     bool ctrlZBeforeEnd = false;
 };
 
+/// What a month file holds and the lines that go in (month_append.cpp).
+struct MonthState;
+
+/// One month file's update: begun (locked and read), offered entries one by
+/// one, then finished (written) or cancelled. Memory holds the file's entries
+/// and the lines that go in, which are at most the 50 lines of each day's
+/// list, however many entries are offered.
+struct MonthUpdate {
+    MonthUpdate();
+    MonthUpdate(MonthUpdate&&) noexcept;
+    MonthUpdate& operator=(MonthUpdate&&) noexcept;
+    ~MonthUpdate();
+
+    std::unique_ptr<MonthState> state;  ///< none until begun
+    MonthImport result;
+};
+
+/// Takes the month file's update lock and reads the file; a failure is left
+/// in `result` (and the update then takes no entry).
+void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName);
+
+/// Counts the entry as present, left out, or to be added.
+void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
+
+/// Writes the new lines, if any, and gives up the lock.
+void FinishMonthUpdate(MonthUpdate& update);
+
+/// Gives up the lock and writes nothing.
+void CancelMonthUpdate(MonthUpdate& update);
+
 /// Adds the entries (each its lines, the first one carrying the type letter
 /// and key) to a month file (a DOS name), creating the file when it is
 /// missing. Lines end in CR LF. When nothing is to be added the file is not
-/// opened for writing.
+/// written. On any failure the file keeps its old bytes.
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries);
+
+/// Removes the new file of an append under way, leaving the month file as it
+/// was; for a run ended by a break.
+void AbandonPendingAppend();
 
 }  // namespace tqimport

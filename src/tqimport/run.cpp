@@ -5,11 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "platform/dos_services.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
@@ -21,6 +20,13 @@
 
 namespace tqimport {
 namespace {
+
+constexpr size_t ReadBlock = 65536;
+constexpr uint16_t MonthsInYear = 12;
+constexpr std::string_view Interrupted =
+    "tqimport: interrupted; the month file being written, if any, is as it was before\n";
+constexpr std::string_view Busy =
+    ": another import is adding to it and did not finish in time; nothing added, try again later\n";
 
 constexpr std::string_view Usage =
     "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n"
@@ -79,20 +85,59 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
     return problem.empty();
 }
 
-bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& problem) {
+// Reads the file a block at a time into `reader`, each line at most
+// CalendarLineLimit bytes; false with the reason on a failure. A read error
+// anywhere (a directory included) fails the whole run, so no month file is
+// touched.
+// Each entry goes to `take` as soon as no later line can add to it.
+template <typename Take>
+bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem, Take take) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         problem = std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::array<char, ReadBlock> block;
+    std::string line;
+    bool cut = false;
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        std::string_view bytes(block.data(), static_cast<size_t>(in.gcount()));
+        while (!bytes.empty()) {
+            const size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            const size_t room = CalendarLineLimit - line.size();
+            if (piece.size() > room) cut = true;
+            line.append(piece.substr(0, room));
+            if (end == std::string_view::npos) break;
+            bytes.remove_prefix(end + 1);
+            ReadCalendarLine(reader, line);
+            if (cut) ++reader.calendar.counts.cutLines;
+            for (const CalendarEntry& entry : TakeFinishedEntries(reader, false)) take(entry);
+            line.clear();
+            cut = false;
+        }
+    }
     if (in.bad()) {
-        problem = "read error";
+        problem = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    bytes = text.str();
+    if (!line.empty()) ReadCalendarLine(reader, line);
+    if (cut) ++reader.calendar.counts.cutLines;
+    for (const CalendarEntry& entry : TakeFinishedEntries(reader, true)) take(entry);
     return true;
+}
+
+// A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
+// new file of a month being written is removed, so every month file holds
+// either its old bytes or all of its new lines.
+std::ostream* BreakOut = nullptr;
+std::ostream* BreakErr = nullptr;
+
+void EndAtBreak() {
+    AbandonPendingAppend();
+    if (BreakOut != nullptr) BreakOut->flush();
+    if (BreakErr != nullptr) *BreakErr << Interrupted << std::flush;
+    platform::TerminateProcess(platform::BreakExitCode);
 }
 
 std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
@@ -102,6 +147,10 @@ std::string CalendarLine(std::string_view name, const CalendarCounts& counts, si
         "; skipped: " + toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
         ", " + toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
         toolkit::Count(counts.otherLines, "other line", "other lines");
+    if (counts.cutLines > 0) {
+        line += "; " + toolkit::Count(counts.cutLines, "line", "lines") + " longer than " +
+                std::to_string(CalendarLineLimit) + " bytes, cut there";
+    }
     if (notUtf8 > 0) {
         line += "; " + toolkit::Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
     }
@@ -121,6 +170,9 @@ std::string MonthLine(std::string_view name, const MonthImport& result) {
 }  // namespace
 
 int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    BreakOut = &out;
+    BreakErr = &err;
+    platform::SetBreakHandler(EndAtBreak);
     Arguments arguments;
     std::string problem;
     if (!ParseArguments(args, arguments, problem)) {
@@ -128,20 +180,25 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         return ExitFailed;
     }
 
-    // Every calendar file is read before any month file is touched.
-    std::array<std::vector<std::vector<std::string>>, 12> months;
-    for (const std::string& name : arguments.files) {
-        std::string bytes;
-        if (!ReadWholeFile(name, bytes, problem)) {
-            err << "tqimport: " << name << ": cannot read (" << problem << ")\n";
+    // Every calendar file is read through once before any month file is
+    // touched, for its summary and to know that it can be read. The host
+    // names are made absolute first, as --into changes the directory.
+    std::array<bool, MonthsInYear> monthUsed{};
+    for (std::string& name : arguments.files) {
+        CalendarReader reader;
+        size_t notUtf8 = 0;
+        const auto count = [&](const CalendarEntry& entry) {
+            monthUsed[entry.month - 1] = true;
+            EntryLines(entry, arguments.type, notUtf8);
+        };
+        if (!ReadCalendarFile(name, reader, problem, count)) {
+            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
             return ExitFailed;
         }
-        const Calendar calendar = ReadCalendar(bytes);
-        size_t notUtf8 = 0;
-        for (const CalendarEntry& entry : calendar.entries) {
-            months[entry.month - 1].push_back(EntryLines(entry, arguments.type, notUtf8));
-        }
-        out << CalendarLine(name, calendar.counts, notUtf8) << '\n';
+        out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(name, failure);
+        if (!failure) name = absolute.string();
     }
 
     if (!arguments.into.empty()) {
@@ -152,12 +209,35 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             return ExitFailed;
         }
     }
+    // Then again, each entry offered to its month as it is read: memory
+    // holds the month files' entries and what goes in, not the calendars.
+    std::array<MonthUpdate, MonthsInYear> months;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (monthUsed[month - 1]) BeginMonthUpdate(months[month - 1], sources::MonthFileNameOf(month));
+    }
+    for (const std::string& name : arguments.files) {
+        CalendarReader reader;
+        size_t notUtf8 = 0;
+        const auto offer = [&](const CalendarEntry& entry) {
+            OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
+        };
+        if (!ReadCalendarFile(name, reader, problem, offer)) {
+            for (MonthUpdate& update : months) CancelMonthUpdate(update);
+            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
+            return ExitFailed;
+        }
+    }
+    for (MonthUpdate& update : months) FinishMonthUpdate(update);
+
     int exitCode = ExitDone;
-    for (uint16_t month = 1; month <= months.size(); ++month) {
-        if (months[month - 1].empty()) continue;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (!monthUsed[month - 1]) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
-        const MonthImport result = AppendEntries(name, months[month - 1]);
-        if (result.error != 0) {
+        const MonthImport& result = months[month - 1].result;
+        if (result.busy) {
+            err << "tqimport: " << name << Busy;
+            exitCode = ExitFailed;
+        } else if (result.error != 0) {
             err << "tqimport: " << name << ": cannot add to it (" << toolkit::DosErrorText(result.error) << ")\n";
             exitCode = ExitFailed;
         } else if (result.ctrlZBeforeEnd) {

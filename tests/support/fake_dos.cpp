@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dos_errors.h"
+#include "platform/file_replace.h"
 
 namespace fakedos {
 namespace {
@@ -39,6 +40,12 @@ size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
+std::vector<std::string> HeldUpdates;
+// The replacements being written, by their host number: the target's key and
+// the new bytes.
+std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
+intptr_t NextReplacement = 1;
+int BreakAtReplacementWrite = -1;
 
 std::string KeyOf(const std::string& name) {
     std::string key = name;
@@ -86,6 +93,9 @@ void Reset() {
     Disk.clear();
     Directories.clear();
     Open.clear();
+    HeldUpdates.clear();
+    Replacements.clear();
+    BreakAtReplacementWrite = -1;
     Recorded.clear();
     Output.clear();
     ErrorLines.clear();
@@ -121,6 +131,15 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
 }
 
 void PressBreak() { BreakFlag = true; }
+
+void HoldUpdate(const std::string& name, bool held) {
+    std::erase(HeldUpdates, KeyOf(name));
+    if (held) HeldUpdates.push_back(KeyOf(name));
+}
+
+void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
+
+bool ReplacementOpen() { return !Replacements.empty(); }
 
 const std::vector<DosCall>& Calls() { return Recorded; }
 
@@ -328,5 +347,60 @@ void WriteStandardOutput(char c) {
 }
 
 void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode}; }
+
+// The replacement on the in-memory disk: the new bytes are kept aside and
+// become the file's at the commit; the file's own write failure and the free
+// space apply to them.
+uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+    fakedos::CheckBreak();
+    replacement = Replacement{};
+    const std::string key = fakedos::KeyOf(dosName);
+    if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
+    if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) return DosAccessDenied;
+    replacement.host = fakedos::NextReplacement++;
+    replacement.targetPath = key;
+    fakedos::Replacements[replacement.host] = {key, std::string()};
+    return DosOk;
+}
+
+uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written) {
+    if (fakedos::BreakAtReplacementWrite >= 0 && fakedos::BreakAtReplacementWrite-- == 0) fakedos::BreakFlag = true;
+    fakedos::CheckBreak();
+    auto& [key, newBytes] = fakedos::Replacements.at(replacement.host);
+    written = 0;
+    if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].writeFailure != 0) return fakedos::Disk[key].writeFailure;
+    written = static_cast<uint32_t>(std::min<size_t>(count, fakedos::FreeSpace));
+    if (fakedos::FreeSpace != fakedos::Unlimited) fakedos::FreeSpace -= written;
+    newBytes.append(static_cast<const char*>(bytes), written);
+    return DosOk;
+}
+
+uint16_t CommitReplacement(Replacement& replacement) {
+    fakedos::CheckBreak();
+    auto found = fakedos::Replacements.find(replacement.host);
+    fakedos::Disk[found->second.first].bytes = std::move(found->second.second);
+    fakedos::Replacements.erase(found);
+    replacement.host = -1;
+    return DosOk;
+}
+
+void AbandonReplacement(Replacement& replacement) {
+    fakedos::Replacements.erase(replacement.host);
+    replacement.host = -1;
+}
+
+uint16_t LockForUpdate(const char* dosName, uint32_t, UpdateLock& lock) {
+    fakedos::CheckBreak();
+    lock = UpdateLock{};
+    const std::string key = fakedos::KeyOf(dosName);
+    if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
+        return DosLockViolation;
+    }
+    lock.host = 1;
+    lock.lockPath = key;
+    return DosOk;
+}
+
+void UnlockForUpdate(UpdateLock& lock) { lock.host = -1; }
 
 }  // namespace platform

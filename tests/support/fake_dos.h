@@ -61,6 +61,18 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks = 0);
 /// Sets the Ctrl-C flag.
 void PressBreak();
 
+/// Another program holds the update of the file (LockForUpdate refuses) or
+/// gives it up.
+void HoldUpdate(const std::string& name, bool held);
+
+/// Sets the Ctrl-C flag as the replacement write after the first `okWrites`
+/// ones is made.
+void PressBreakAtReplacementWrite(int okWrites);
+
+/// Whether a replacement's new file is open (begun and neither committed nor
+/// abandoned).
+bool ReplacementOpen();
+
 const std::vector<DosCall>& Calls();
 /// The calls of one kind.
 std::vector<DosCall> CallsOf(CallKind kind);

@@ -77,3 +77,28 @@ TEST(ReadCalendar, TakesEntriesWithContinuationsAndCountsWhatItPassesOver) {
 
 }  // namespace
 }  // namespace tqimport
+
+namespace tqimport {
+namespace {
+
+// Read line by line, an entry is handed on once the next entry begins, and
+// keeps no more continuations than a day shows, while all are counted.
+TEST(CalendarReader, HandsOnFinishedEntriesAndKeepsWhatADayShows) {
+    CalendarReader reader;
+    ReadCalendarLine(reader, "07/04\tFirst");
+    for (int i = 0; i < 60; ++i) ReadCalendarLine(reader, "\tmore");
+    EXPECT_TRUE(TakeFinishedEntries(reader, false).empty());
+    ReadCalendarLine(reader, "07/05\tSecond\r");
+    const std::vector<CalendarEntry> first = TakeFinishedEntries(reader, false);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].text, "First");
+    EXPECT_EQ(first[0].continuations.size(), KeptContinuations);
+    EXPECT_EQ(reader.calendar.counts.continuations, 60u);
+    const std::vector<CalendarEntry> last = TakeFinishedEntries(reader, true);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].text, "Second");
+    EXPECT_TRUE(reader.calendar.entries.empty());
+}
+
+}  // namespace
+}  // namespace tqimport

@@ -82,6 +82,12 @@ TEST(EntryLines, LongTextsWrapIntoContinuationsThatShowWhole) {
         EXPECT_EQ(shown, words) << type;
         EXPECT_EQ(rest, longWord) << type;
     }
+    // A text longer than a day can show is cut at the day's 50 lines, so
+    // that the entry still goes in.
+    const Lines cut = LinesOf(Entry(std::string(10000, 'y'), {"after"}), 'S');
+    EXPECT_EQ(cut.size(), 50u);
+    EXPECT_EQ(cut.back().find("after"), std::string::npos);
+    ExpectNoFindings(cut);
 }
 
 TEST(EntryLines, ATextOfNothingPrintableGivesNoLines) {

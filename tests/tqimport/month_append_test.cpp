@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_services.h"
 #include "runtime/io_result.h"
 #include "support/fake_dos.h"
 #include "support/run_state.h"
@@ -42,33 +46,62 @@ TEST_F(AppendEntriesTest, AppendsAtATrailingCtrlZOrEndsTheLastLineFirst) {
     fakedos::PutFile("TODAY.JUL", "S0701No line end\x1a");
     AppendEntries("TODAY.JUL", TwoEntries);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701No line end\r\n" + TwoEntriesBytes);
-    // The append goes through the driver: read and write, compatibility.
-    const auto opens = fakedos::CallsOf(fakedos::CallKind::Open);
-    ASSERT_FALSE(opens.empty());
-    EXPECT_EQ(opens.back().accessCode, 0x02);
+    // The old file is only read: the new bytes replace it whole.
+    EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
+    EXPECT_FALSE(fakedos::ReplacementOpen());
 }
 
-TEST_F(AppendEntriesTest, LinesAlreadyThereAreNotAddedAgain) {
-    fakedos::PutFile("TODAY.JUL", "S0704    Cfireworks\r\n");
-    MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_EQ(result.added, 2u);
-    EXPECT_EQ(result.present, 1u);
-    const std::string once = fakedos::FileBytes("TODAY.JUL");
-    EXPECT_EQ(once, "S0704    Cfireworks\r\nS0704Independence Day\r\nS0705The day after\r\n");
+// An entry is one unit: present when all its lines stand in the file one
+// after the other from its first line, else added with all of its lines.
+TEST_F(AppendEntriesTest, AnEntryIsAddedWholeOrFoundWhole) {
+    const Entries seeAlso = {{"S0704Entry A", "S0704    Csee also"}, {"S0704Entry B", "S0704    Csee also"}};
+    MonthImport result = AppendEntries("TODAY.JUL", seeAlso);
+    EXPECT_EQ(result.added, 4u);
+    EXPECT_EQ(result.present, 0u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"),
+              "S0704Entry A\r\nS0704    Csee also\r\nS0704Entry B\r\nS0704    Csee also\r\n");
 
-    // A second run finds everything there and does not even open for writing.
+    // A continuation for an entry that stands alone goes in with a new copy
+    // of its first line, never under the entry that now ends the file.
+    fakedos::Reset();
+    AppendEntries("TODAY.JUL", {{"S0704Entry C"}});
+    AppendEntries("TODAY.JUL", {{"S0704Entry D"}});
+    result = AppendEntries("TODAY.JUL", {{"S0704Entry C", "S0704    Cdetail for C"}});
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"),
+              "S0704Entry C\r\nS0704Entry D\r\nS0704Entry C\r\nS0704    Cdetail for C\r\n");
+
+    // The beginning of an entry that the file holds with more lines is there.
+    result = AppendEntries("TODAY.JUL", {{"S0704Entry C"}, {"S0704Entry A"}});
+    EXPECT_EQ(result.added, 1u);
+    EXPECT_EQ(result.present, 1u);
+}
+
+// A second run of the same import changes no byte and writes nothing, also
+// for entries whose lines repeat.
+TEST_F(AppendEntriesTest, ASecondRunChangesNothing) {
+    size_t notUtf8 = 0;
+    const CalendarEntry repeated{7, 4, "Notes", std::vector<std::string>(40, "(see the notes)")};
+    std::string word = "abcdefghij ";
+    std::string wrapping;
+    for (int i = 0; i < 30; ++i) wrapping += word;
+    const CalendarEntry wrapped{7, 5, wrapping, {}};
+    const Entries entries = {EntryLines(repeated, 'S', notUtf8), EntryLines(wrapped, 'S', notUtf8),
+                             {"S0706Twice"}, {"S0706Twice"}};
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    MonthImport result = AppendEntries("TODAY.JUL", entries);
+    EXPECT_EQ(result.added, entries[0].size() + entries[1].size() + 1);
+    const std::string once = fakedos::FileBytes("TODAY.JUL");
+
     fakedos::ClearCalls();
-    result = AppendEntries("TODAY.JUL", TwoEntries);
+    result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, 0u);
-    EXPECT_EQ(result.present, 3u);
+    EXPECT_EQ(result.present, entries[0].size() + entries[1].size() + 2);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), once);
-    EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
+    EXPECT_FALSE(fakedos::ReplacementOpen());
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::Open)) {
         EXPECT_EQ(open.accessCode, 0x40);
     }
-    // The same line twice in one run goes in once.
-    fakedos::Reset();
-    EXPECT_EQ(AppendEntries("TODAY.JUL", {{"S0704Twice"}, {"S0704Twice"}}).added, 1u);
 }
 
 TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
@@ -79,12 +112,21 @@ TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
     EXPECT_EQ(result.added, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
 
-    // A Ctrl-Z followed by more than a block of Ctrl-Zs: the driver's append
-    // point lies behind the end of the text, so nothing is written there.
-    fakedos::PutFile("TODAY.JUL", "S0701a\r\n" + std::string(200, '\x1a'));
-    result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_TRUE(result.ctrlZBeforeEnd);
-    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL").find("Independence"), std::string::npos);
+}
+
+TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {
+    // Two Ctrl-Zs across the end of the first 128 bytes, and more than a
+    // block of them: the text ends at the first, and the lines go there.
+    const std::string across = "S1001" + std::string(120, 'x') + "\r\n";
+    const std::string line = "S0701a\r\n";
+    for (const auto& [text, tail] : {std::pair{across, std::string("\x1a\x1a")},
+                                     std::pair{line, std::string(200, '\x1a')}}) {
+        fakedos::PutFile("TODAY.JUL", text + tail);
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_FALSE(result.ctrlZBeforeEnd);
+        EXPECT_EQ(result.added, 3u);
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), text + TwoEntriesBytes) << tail.size();
+    }
 }
 
 TEST_F(AppendEntriesTest, NoDayGetsMoreThan50Entries) {
@@ -118,6 +160,50 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(full.error, runtime::IoDiskWrite);
     EXPECT_EQ(full.added, 0u);
     EXPECT_FALSE(runtime::IoPending());
+}
+
+// Whatever fails, wherever it fails, the month file keeps its old bytes and
+// no new file is left.
+TEST_F(AppendEntriesTest, AFailureAtAnyPointLeavesTheOldBytes) {
+    std::string old;
+    for (int i = 0; i < 300; ++i) old += "S07" + std::to_string(10 + i % 20) + "Old entry " + std::to_string(i) + "\r\n";
+    old += "\x1a";
+    struct Fault {
+        const char* what;
+        std::function<void()> arrange;
+        uint16_t error;
+    };
+    const std::vector<Fault> faults = {
+        {"read error midway", [] { fakedos::FailReads("TODAY.JUL", 161, 40); }, 161},
+        {"full disk in the old text", [] { fakedos::SetFreeSpace(5000); }, runtime::IoDiskWrite},
+        {"full disk in the new lines", [&] { fakedos::SetFreeSpace(old.size() + 10); }, runtime::IoDiskWrite},
+        {"write fault", [] { fakedos::FailWrites("TODAY.JUL", 160); }, 160},
+        {"another import holds it", [] { fakedos::HoldUpdate("today.jul", true); }, platform::DosLockViolation},
+    };
+    for (const Fault& fault : faults) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", old);
+        fault.arrange();
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_EQ(result.error, fault.error) << fault.what;
+        EXPECT_EQ(result.added, 0u) << fault.what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << fault.what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << fault.what;
+    }
+    // A break while the new file is written ends the run; the break
+    // handler's clean-up removes the new file, and the old one stands.
+    runstate::ResetRunState();
+    fakedos::PutFile("TODAY.JUL", old);
+    platform::SetBreakHandler([] {
+        AbandonPendingAppend();
+        platform::TerminateProcess(platform::BreakExitCode);
+    });
+    for (int okWrites : {0, 1, 3}) {
+        fakedos::PressBreakAtReplacementWrite(okWrites);
+        EXPECT_EQ(fakedos::ExitCodeOf([] { AppendEntries("TODAY.JUL", TwoEntries); }), platform::BreakExitCode);
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << okWrites;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << okWrites;
+    }
 }
 
 TEST_F(AppendEntriesTest, AnImportedMonthPassesTqcheck) {

@@ -1,0 +1,217 @@
+// Replacing a file on POSIX: the new file is made with mkstemp in the
+// target's directory (a rename works only within one file system), given the
+// old file's mode and owner, written, fsync'ed, renamed over the target, and
+// the directory fsync'ed so that the rename itself is on the disk. A
+// symbolic link is followed to its target, so the link stays a link.
+//
+// The hold on an update is an flock on the target's directory: it leaves no
+// file behind, ends with the process however the process ends, and is not
+// lost when the rename gives the month file a new inode. The process holds
+// each directory's flock once, however many of its files it updates (a
+// second flock of its own would wait for the first).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/break_check.h"
+#include "platform/dos_errors.h"
+#include "platform/file_replace.h"
+#include "platform/host_names_posix.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* NewFileTemplate = "/.tqnew-XXXXXX";
+constexpr mode_t PermissionBits = 07777;
+constexpr mode_t NewFileMode = 0666;
+constexpr mode_t WriteBits = 0222;
+constexpr long LockPollNanoseconds = 50L * 1000 * 1000;
+constexpr uint32_t LockPollMilliseconds = 50;
+
+// A directory whose flock the process holds, and for how many updates.
+struct HeldDirectory {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    int holds;
+};
+std::vector<HeldDirectory> Held;
+
+uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
+
+// The file a DOS name stands for: a symbolic link's target, else the path.
+uint16_t TargetOf(const char* dosName, std::string& target) {
+    const uint16_t resolved = ResolveDosName(dosName, target);
+    if (resolved != DosOk) return resolved;
+    struct stat info;
+    if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char real[PATH_MAX];
+        if (realpath(target.c_str(), real) != nullptr) {
+            target = real;
+        } else {
+            // A link to a file not made yet: its target, as the link names it.
+            char link[PATH_MAX];
+            const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+            if (n < 0) return HostError(HostDirection::Other);
+            link[n] = '\0';
+            const std::string named(link);
+            const size_t slash = target.rfind('/');
+            target = named.starts_with('/') || slash == std::string::npos ? named : target.substr(0, slash + 1) + named;
+        }
+    }
+    return DosOk;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+    replacement = Replacement{};
+    const uint16_t found = TargetOf(dosName, replacement.targetPath);
+    if (found != DosOk) return found;
+    struct stat old;
+    const bool exists = stat(replacement.targetPath.c_str(), &old) == 0;
+    // As DOS refuses to write a read-only file: one without any write bit.
+    if (exists && ((old.st_mode & WriteBits) == 0 || access(replacement.targetPath.c_str(), W_OK) != 0)) {
+        return DosAccessDenied;
+    }
+    std::string path = DirectoryOf(replacement.targetPath) + NewFileTemplate;
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return HostError(HostDirection::Writing);
+    bool ok;
+    if (exists) {
+        // The owner first: a change of owner may clear the set-id bits.
+        ok = fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & PermissionBits) == 0;
+    } else {
+        ok = fchmod(fd, NewFileMode & ~CurrentUmask()) == 0;
+    }
+    if (!ok) {
+        const uint16_t code = errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
+        close(fd);
+        unlink(path.c_str());
+        return code;
+    }
+    replacement.host = fd;
+    replacement.newPath = path;
+    return DosOk;
+}
+
+uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written) {
+    CheckBreak();
+    const char* next = static_cast<const char*>(bytes);
+    written = 0;
+    while (written < count) {
+        const ssize_t n = write(static_cast<int>(replacement.host), next + written, count - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))) break;
+        if (n < 0) return HostError(HostDirection::Writing);
+        written += static_cast<uint32_t>(n);
+    }
+    return DosOk;
+}
+
+uint16_t CommitReplacement(Replacement& replacement) {
+    CheckBreak();
+    const int fd = static_cast<int>(replacement.host);
+    uint16_t code = DosOk;
+    if (fsync(fd) != 0) code = HostError(HostDirection::Writing);
+    if (close(fd) != 0 && code == DosOk && errno != EINTR) code = HostError(HostDirection::Writing);
+    replacement.host = -1;
+    if (code == DosOk && rename(replacement.newPath.c_str(), replacement.targetPath.c_str()) != 0) {
+        code = HostError(HostDirection::Writing);
+    }
+    if (code != DosOk) {
+        unlink(replacement.newPath.c_str());
+        return code;
+    }
+    const int directory = open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory >= 0) {
+        // The rename is done; a directory that cannot be synced (some file
+        // systems refuse) still holds it.
+        static_cast<void>(fsync(directory));
+        close(directory);
+    }
+    return DosOk;
+}
+
+void AbandonReplacement(Replacement& replacement) {
+    if (replacement.host < 0) return;
+    close(static_cast<int>(replacement.host));
+    unlink(replacement.newPath.c_str());
+    replacement.host = -1;
+}
+
+uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLock& lock) {
+    lock = UpdateLock{};
+    std::string target;
+    const uint16_t found = TargetOf(dosName, target);
+    if (found != DosOk) return found;
+    lock.lockPath = DirectoryOf(target);
+    const int fd = open(lock.lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return HostError(HostDirection::Other);
+    struct stat directory;
+    if (fstat(fd, &directory) != 0) {
+        const uint16_t code = HostError(HostDirection::Other);
+        close(fd);
+        return code;
+    }
+    for (HeldDirectory& held : Held) {
+        if (held.holds > 0 && held.device == directory.st_dev && held.inode == directory.st_ino) {
+            close(fd);
+            ++held.holds;
+            lock.host = held.fd;
+            return DosOk;
+        }
+    }
+    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
+        CheckBreak();
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const uint16_t code = HostError(HostDirection::Other);
+            close(fd);
+            return code;
+        }
+        if (waited >= waitMilliseconds) {
+            close(fd);
+            return DosLockViolation;
+        }
+        const timespec pause = {0, LockPollNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    Held.push_back({directory.st_dev, directory.st_ino, fd, 1});
+    lock.host = fd;
+    return DosOk;
+}
+
+void UnlockForUpdate(UpdateLock& lock) {
+    if (lock.host < 0) return;
+    for (auto it = Held.begin(); it != Held.end(); ++it) {
+        if (it->fd != lock.host) continue;
+        if (--it->holds == 0) {
+            close(it->fd);
+            Held.erase(it);
+        }
+        break;
+    }
+    lock.host = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+// Replacing a file on Windows: the new file is made beside the target (a
+// symbolic link's final path, so the link stays a link), written, flushed
+// with FlushFileBuffers, and put in place with ReplaceFileW, which keeps the
+// old file's attributes, security and owner, or with MoveFileExW
+// (write-through) where there was no old file. Both are one step on the
+// volume, so a kill leaves the old file or the new one, never a part.
+//
+// The hold on an update is a lock file beside the target, opened with no
+// sharing and deleted when the handle closes, so it ends with the process
+// however the process ends.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/break_check.h"
+#include "platform/dos_errors.h"
+#include "platform/file_replace.h"
+#include "platform/host_names_win32.h"
+
+namespace platform {
+namespace {
+
+constexpr const wchar_t* NewFileSuffix = L".tqnew";
+constexpr const wchar_t* LockFileSuffix = L".tqlock";
+constexpr DWORD LockPollMilliseconds = 50;
+constexpr size_t LongPath = 32768;
+
+uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
+
+
+// The file a DOS name stands for: a symbolic link's final target, else the
+// name itself.
+uint16_t TargetOf(const char* dosName, std::wstring& target) {
+    const uint16_t named = DosNameToWide(dosName, target);
+    if (named != DosOk) return named;
+    // A full path: the replace takes nothing relative.
+    std::wstring full(LongPath, L'\0');
+    const DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return HostError(HostDirection::Other);
+    target.assign(full.data(), length);
+    // The name as the directory holds it, in its own case: the new file
+    // takes that name, not the one the program asked for.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(target.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        const size_t slash = target.find_last_of(L"\\/");
+        target = target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + found.cFileName;
+    }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosOk;
+    HANDLE file = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return DosOk;
+    std::wstring final(LongPath, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+    CloseHandle(file);
+    if (n > 0 && n < final.size()) target.assign(final.data(), n);
+    return DosOk;
+}
+
+// Wide paths of the replacement are kept as UTF-16 code units in the
+// replacement's strings, two bytes each, so that nothing is lost.
+std::string Pack(const std::wstring& wide) {
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+std::wstring Unpack(const std::string& packed) {
+    return std::wstring(reinterpret_cast<const wchar_t*>(packed.data()), packed.size() / sizeof(wchar_t));
+}
+
+}  // namespace
+
+uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+    replacement = Replacement{};
+    std::wstring target;
+    const uint16_t found = TargetOf(dosName, target);
+    if (found != DosOk) return found;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return DosAccessDenied;
+    const std::wstring newPath = target + NewFileSuffix;
+    HANDLE file = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Writing);
+    replacement.host = reinterpret_cast<intptr_t>(file);
+    replacement.newPath = Pack(newPath);
+    replacement.targetPath = Pack(target);
+    return DosOk;
+}
+
+uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written) {
+    CheckBreak();
+    written = 0;
+    DWORD done = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(replacement.host), bytes, count, &done, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return DosOk;
+        return HostError(HostDirection::Writing);
+    }
+    written = done;
+    return DosOk;
+}
+
+uint16_t CommitReplacement(Replacement& replacement) {
+    CheckBreak();
+    HANDLE file = reinterpret_cast<HANDLE>(replacement.host);
+    uint16_t code = DosOk;
+    if (!FlushFileBuffers(file)) code = HostError(HostDirection::Writing);
+    CloseHandle(file);
+    replacement.host = -1;
+    const std::wstring newPath = Unpack(replacement.newPath);
+    const std::wstring target = Unpack(replacement.targetPath);
+    if (code == DosOk) {
+        const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool moved =
+            exists ? ReplaceFileW(target.c_str(), newPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                  nullptr) != 0
+                   : MoveFileExW(newPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (!moved) code = HostError(HostDirection::Writing);
+    }
+    if (code != DosOk) DeleteFileW(newPath.c_str());
+    return code;
+}
+
+void AbandonReplacement(Replacement& replacement) {
+    if (replacement.host == -1) return;
+    CloseHandle(reinterpret_cast<HANDLE>(replacement.host));
+    DeleteFileW(Unpack(replacement.newPath).c_str());
+    replacement.host = -1;
+}
+
+uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLock& lock) {
+    lock = UpdateLock{};
+    std::wstring target;
+    const uint16_t found = TargetOf(dosName, target);
+    if (found != DosOk) return found;
+    const std::wstring lockPath = target + LockFileSuffix;
+    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
+        CheckBreak();
+        HANDLE file = CreateFileW(lockPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            lock.host = reinterpret_cast<intptr_t>(file);
+            lock.lockPath = Pack(lockPath);
+            return DosOk;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return HostError(HostDirection::Other);
+        if (waited >= waitMilliseconds) return DosLockViolation;
+        Sleep(LockPollMilliseconds);
+    }
+}
+
+void UnlockForUpdate(UpdateLock& lock) {
+    if (lock.host == -1) return;
+    CloseHandle(reinterpret_cast<HANDLE>(lock.host));
+    lock.host = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+"""TQIMPORT against what befalls a month file on a real host.
+
+Each case runs the built tqimport on a board whose TODAY.JUL is large (so an
+append takes long enough to be interrupted), does something to the run, a
+kill at some point, a signal, a file-size limit, a second import, a calendar
+that cannot be read, and then holds the month file to the one rule: it has
+its old bytes exactly, or its old text followed by whole new entries, and
+nothing half-written is left beside it. POSIX only: the kills, limits and
+locks are the host's own.
+"""
+
+import fcntl
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import runenv
+
+RUN_TIMEOUT = 30
+# About 6 MB of the board's own lines, which take a while to copy.
+OLD_TEXT = b"".join(b"; the board's own note number %07d, kept by hand\r\n" % i for i in range(120000))
+OLD_BYTES = OLD_TEXT + b"\x1a"
+CALENDAR = "".join("07/%02d\tEntry %d of the day\n\tits detail %d\n" % (1 + i % 31, i, i) for i in range(600))
+LOCK_WAIT = 5
+
+
+def tqimport():
+    return runenv.program("TQIMPORT")
+
+
+@unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "kills, limits and locks of the POSIX host")
+class ImportFaults(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.board = self.tmp.name
+        self.month = os.path.join(self.board, "TODAY.JUL")
+        self.calendar = os.path.join(self.board, "calendar")
+        with open(self.calendar, "w") as f:
+            f.write(CALENDAR)
+        self.put_month(OLD_BYTES)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def put_month(self, data):
+        with open(self.month, "wb") as f:
+            f.write(data)
+
+    def month_bytes(self):
+        with open(self.month, "rb") as f:
+            return f.read()
+
+    def start(self, *extra, **kwargs):
+        return subprocess.Popen([tqimport(), *extra, self.calendar], cwd=self.board, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+
+    def full_result(self):
+        """The month file after an import that nothing disturbs."""
+        saved = self.month_bytes()
+        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        result = self.month_bytes()
+        self.put_month(saved)
+        return result
+
+    def assert_whole(self, what, full):
+        data = self.month_bytes()
+        self.assertTrue(data in (OLD_BYTES, full), "%s: %d bytes, neither old nor whole" % (what, len(data)))
+        leftovers = sorted(set(os.listdir(self.board)) - {"TODAY.JUL", "calendar"})
+        return data, leftovers
+
+    def test_faults_leave_old_bytes_or_whole_entries(self):
+        full = self.full_result()
+        self.assertTrue(full.startswith(OLD_TEXT) and full.endswith(b"its detail 599\r\n"))
+
+        def limit_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(OLD_BYTES) // 2, len(OLD_BYTES) // 2))
+
+        for delay in (0.0, 0.005, 0.02, 0.05, 0.1, 0.2):
+            with self.subTest(kill=delay):
+                run = self.start()
+                time.sleep(delay)
+                run.send_signal(signal.SIGKILL)
+                run.communicate(timeout=RUN_TIMEOUT)
+                _, leftovers = self.assert_whole("SIGKILL after %ss" % delay, full)
+                # A kill leaves at most the new file, never a cut month file.
+                self.assertTrue(all(name.startswith(".tqnew-") for name in leftovers), leftovers)
+                for name in leftovers:
+                    os.unlink(os.path.join(self.board, name))
+                self.put_month(OLD_BYTES)
+
+        for delay in (0.005, 0.05):
+            with self.subTest(term=delay):
+                run = self.start()
+                time.sleep(delay)
+                run.send_signal(signal.SIGTERM)
+                _, err = run.communicate(timeout=RUN_TIMEOUT)
+                data, leftovers = self.assert_whole("SIGTERM after %ss" % delay, full)
+                self.assertEqual(leftovers, [])
+                if data == OLD_BYTES:
+                    self.assertEqual(run.returncode, 255)
+                    self.assertIn(b"interrupted", err)
+                self.put_month(OLD_BYTES)
+
+        with self.subTest("ulimit -f"):
+            run = self.start(preexec_fn=limit_size)
+            _, err = run.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(run.returncode, 2, err)
+            self.assertIn(b"TODAY.JUL: cannot add to it", err)
+            data, leftovers = self.assert_whole("ulimit -f", full)
+            self.assertEqual((data, leftovers), (OLD_BYTES, []))
+
+        # A calendar read fails: a directory, and a file whose read gives an
+        # I/O error (the process's own memory at address 0). With another,
+        # good calendar in the same run, still no month file changes.
+        for unreadable in (self.board, "/proc/self/mem"):
+            with self.subTest(read_error=unreadable):
+                done = subprocess.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
+                                      timeout=RUN_TIMEOUT)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(b"cannot read", done.stderr)
+                self.assertEqual(self.month_bytes(), OLD_BYTES)
+
+    def test_a_second_import_waits_and_then_refuses(self):
+        # Another import holds the board: this one waits, then refuses.
+        holder = os.open(self.board, os.O_RDONLY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            began = time.monotonic()
+            run = self.start()
+            out, err = run.communicate(timeout=RUN_TIMEOUT)
+            self.assertGreaterEqual(time.monotonic() - began, LOCK_WAIT - 0.5)
+            self.assertEqual(run.returncode, 2)
+            self.assertIn(b"TODAY.JUL: another import is adding to it", err)
+            self.assertEqual(self.month_bytes(), OLD_BYTES)
+            # Given up while the second one waits, it goes ahead.
+            run = self.start()
+            time.sleep(0.5)
+            fcntl.flock(holder, fcntl.LOCK_UN)
+            out, err = run.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(run.returncode, 0, err)
+        finally:
+            os.close(holder)
+
+    def test_two_imports_at_once_lose_nothing(self):
+        other = os.path.join(self.board, "other")
+        with open(other, "w") as f:
+            f.write("".join("07/%02d\tThe other's entry %d\n" % (1 + i % 31, i) for i in range(300)))
+        first = self.start()
+        second = subprocess.Popen([tqimport(), other], cwd=self.board, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for run in (first, second):
+            _, err = run.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(run.returncode, 0, err)
+        data = self.month_bytes()
+        self.assertTrue(data.startswith(OLD_TEXT))
+        for text in (b"S0705Entry 4 of the day\r\n", b"its detail 599\r\n", b"S0701The other's entry 0\r\n",
+                     b"S0721The other's entry 299\r\n"):
+            self.assertTrue(text in data, text)
+
+    def test_a_line_of_megabytes_is_cut_and_said_so(self):
+        with open(self.calendar, "wb") as f:
+            f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n12/25\tAnother month\n")
+        began = time.monotonic()
+        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        # Two months of one board: the import holds the board once, and
+        # never waits for itself.
+        self.assertLess(time.monotonic() - began, LOCK_WAIT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"TODAY.DEC: 1 line added", done.stdout)
+        self.assertIn(b"3 entries, 0 continuation lines", done.stdout)
+        self.assertIn(b"1 line longer than 16384 bytes, cut there", done.stdout)
+        self.assertIn(b"TODAY.JUL: 51 lines added", done.stdout)
+        self.assertTrue(self.month_bytes().endswith(b"S0705The next day\r\n"))
+
+    def test_a_symlinked_month_file_stays_a_link_with_its_mode(self):
+        os.mkdir(os.path.join(self.board, "data"))
+        target = os.path.join(self.board, "data", "july")
+        os.rename(self.month, target)
+        os.symlink("data/july", self.month)
+        os.chmod(target, 0o640)
+        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.islink(self.month))
+        self.assertEqual(os.readlink(self.month), "data/july")
+        self.assertEqual(os.stat(target).st_mode & 0o7777, 0o640)
+        self.assertTrue(self.month_bytes().endswith(b"its detail 599\r\n"))
+        self.assertEqual(sorted(os.listdir(os.path.join(self.board, "data"))), ["july"])
+
+
+if __name__ == "__main__":
+    unittest.main()
