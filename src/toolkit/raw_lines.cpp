@@ -24,19 +24,32 @@ void Take(RawReader& reader) {
 
 }  // namespace
 
-bool NextRawLine(RawReader& reader, RawLine& line) {
+bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
+    const int first = Peek(reader);
+    if (first == NoByte || first == runtime::EndOfTextMark) return false;
     line = RawLine{};
-    int c = Peek(reader);
-    if (c == NoByte || c == runtime::EndOfTextMark) return false;
-    while ((c = Peek(reader)) != NoByte && c != runtime::EndOfTextMark) {
-        Take(reader);
-        if (c == runtime::CarriageReturn) {
-            line.endsWithCr = true;
-            if (Peek(reader) == runtime::LineFeed) Take(reader);
-            break;
+    text.Clear();
+    runtime::TextFileRecord& file = *reader.file;
+    // The bytes up to the CR or the Ctrl-Z, a buffer at a time.
+    while (Peek(reader) != NoByte) {
+        const char* bytes = file.BufferPtr;
+        const size_t from = file.BufferPos;
+        size_t stop = from;
+        while (stop < file.BufferEnd && bytes[stop] != runtime::CarriageReturn &&
+               bytes[stop] != runtime::EndOfTextMark) {
+            if (bytes[stop] == runtime::LineFeed) ++line.bareLineFeeds;
+            ++stop;
         }
-        if (c == runtime::LineFeed) ++line.bareLineFeeds;
-        ++line.length;
+        text.Append(std::string_view(bytes + from, stop - from));
+        line.length += stop - from;
+        reader.offset += stop - from;
+        file.BufferPos = static_cast<uint16_t>(stop);
+        if (stop == file.BufferEnd) continue;
+        if (bytes[stop] == runtime::EndOfTextMark) break;
+        Take(reader);  // the CR
+        line.endsWithCr = true;
+        if (Peek(reader) == runtime::LineFeed) Take(reader);
+        break;
     }
     return reader.error == 0;
 }
