@@ -1,5 +1,8 @@
 #include "toolkit/raw_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace toolkit {
 namespace {
 
@@ -15,6 +18,36 @@ int Peek(RawReader& reader) {
     }
     if (file.BufferPos == file.BufferEnd) return NoByte;
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
+}
+
+// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
+// else at the end.
+size_t LineStop(const char* bytes, size_t from, size_t end) {
+    const void* cr = std::memchr(bytes + from, runtime::CarriageReturn, end - from);
+    const size_t beforeCr = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes) : end;
+    const void* mark = std::memchr(bytes + from, runtime::EndOfTextMark, beforeCr - from);
+    return mark != nullptr ? static_cast<size_t>(static_cast<const char*>(mark) - bytes) : beforeCr;
+}
+
+// LFs in [from, end): rare, so looked for rather than counted byte by byte.
+size_t LineFeeds(const char* from, const char* end) {
+    size_t count = 0;
+    while (const void* lf = std::memchr(from, runtime::LineFeed, static_cast<size_t>(end - from))) {
+        ++count;
+        from = static_cast<const char*>(lf) + 1;
+    }
+    return count;
+}
+
+// Appends what the text has room for, as the line reader keeps a line's start.
+void Keep(core::Text& text, const char* bytes, size_t count) {
+    const size_t take = std::min(count, text.chars.size() - text.length);
+    char* to = text.chars.data() + text.length;
+    size_t at = 0;
+    // A word at a time: a line is short, and a call to copy it costs more.
+    for (; at + sizeof(uint64_t) <= take; at += sizeof(uint64_t)) std::memcpy(to + at, bytes + at, sizeof(uint64_t));
+    for (; at < take; ++at) to[at] = bytes[at];
+    text.length = static_cast<uint8_t>(text.length + take);
 }
 
 void Take(RawReader& reader) {
@@ -34,13 +67,9 @@ bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
     while (Peek(reader) != NoByte) {
         const char* bytes = file.BufferPtr;
         const size_t from = file.BufferPos;
-        size_t stop = from;
-        while (stop < file.BufferEnd && bytes[stop] != runtime::CarriageReturn &&
-               bytes[stop] != runtime::EndOfTextMark) {
-            if (bytes[stop] == runtime::LineFeed) ++line.bareLineFeeds;
-            ++stop;
-        }
-        text.Append(std::string_view(bytes + from, stop - from));
+        const size_t stop = LineStop(bytes, from, file.BufferEnd);
+        line.bareLineFeeds += LineFeeds(bytes + from, bytes + stop);
+        Keep(text, bytes + from, stop - from);
         line.length += stop - from;
         reader.offset += stop - from;
         file.BufferPos = static_cast<uint16_t>(stop);

@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "sources/day_lists.h"
+#include "sources/event_line.h"
 #include "sources/today_key.h"
 
 namespace tqcheck {
 namespace {
+
+// The type letter of each list, in the order of its tallies.
+constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType,
+                                                      sources::ReminderType};
 
 void AddLost(LostLines& lost, size_t number) {
     if (lost.count++ == 0) lost.first = number;
@@ -27,8 +32,9 @@ std::string RangeText(size_t first, size_t last) {
 }  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    DayTally& tally =
-        counts[std::string(1, taken.type) + sources::TwoDigits(taken.month) + sources::TwoDigits(taken.day)];
+    const size_t type = static_cast<size_t>(
+        std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
+    DayTally& tally = counts.tallies.at(type).at(taken.month).at(taken.day);
     bool lost = false;
     for (size_t weekday = 1; weekday <= tally.perWeekday.size(); ++weekday) {
         if (taken.weekday != 0 && taken.weekday != weekday) continue;
@@ -39,12 +45,18 @@ void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
 
 std::vector<Finding> DayFindings(const DayCounts& counts) {
     std::vector<Finding> findings;
-    for (const auto& [typeAndKey, tally] : counts) {
-        if (tally.lost.count == 0) continue;
-        const size_t most = *std::max_element(tally.perWeekday.begin(), tally.perWeekday.end());
-        findings.push_back(Finding{tally.lost.first,
-                                   message::DayFull(typeAndKey[0], std::string_view(typeAndKey).substr(1), most,
-                                                    tally.lost.count, LostLineRanges(tally.lost))});
+    for (size_t type = 0; type < TalliedTypes.size(); ++type) {
+        for (uint16_t month = 1; month <= 12; ++month) {
+            for (uint16_t day = 1; day <= 31; ++day) {
+                const DayTally& tally = counts.tallies[type][month][day];
+                if (tally.lost.count == 0) continue;
+                const size_t most = *std::max_element(tally.perWeekday.begin(), tally.perWeekday.end());
+                const std::string key = sources::TwoDigits(month) + sources::TwoDigits(day);
+                findings.push_back(Finding{tally.lost.first, message::DayFull(TalliedTypes[type], key, most,
+                                                                              tally.lost.count,
+                                                                              LostLineRanges(tally.lost))});
+            }
+        }
     }
     return findings;
 }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +32,13 @@ struct DayTally {
     LostLines lost;
 };
 
-/// Tallies by type letter and key ("S0704").
-using DayCounts = std::map<std::string, DayTally>;
+/// The lists: S, B and R.
+inline constexpr size_t ListKinds = 3;
+
+/// Tallies by list, month and day: one for every day of the year.
+struct DayCounts {
+    std::array<std::array<std::array<DayTally, 32>, 13>, ListKinds> tallies;
+};
 
 /// Counts a taken line's entry on its day.
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number);
