@@ -12,6 +12,7 @@ constexpr int NoByte = -1;
 int Peek(RawReader& reader) {
     runtime::TextFileRecord& file = *reader.file;
     if (reader.error != 0) return NoByte;
+    if (file.BufferPos < file.BufferEnd) return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
     if (const uint16_t result = runtime::FillInputBuffer(file)) {
         reader.error = result;
         return NoByte;

@@ -35,12 +35,16 @@ void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
     const size_t type = static_cast<size_t>(
         std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
     DayTally& tally = counts.tallies.at(type).at(taken.month).at(taken.day);
-    bool lost = false;
-    for (size_t weekday = 1; weekday <= tally.perWeekday.size(); ++weekday) {
-        if (taken.weekday != 0 && taken.weekday != weekday) continue;
-        if (++tally.perWeekday[weekday - 1] > sources::DayListEntries) lost = true;
+    // The line is lost when it is past the 50th entry on some weekday it shows on.
+    size_t most;
+    if (taken.weekday == 0) {
+        most = ++tally.everyDay + tally.mostOnAWeekday;
+    } else {
+        const size_t onIt = ++tally.onWeekday.at(taken.weekday - 1);
+        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, onIt);
+        most = tally.everyDay + onIt;
     }
-    if (lost) AddLost(tally.lost, number);
+    if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 
 std::vector<Finding> DayFindings(const DayCounts& counts) {
@@ -50,7 +54,7 @@ std::vector<Finding> DayFindings(const DayCounts& counts) {
             for (uint16_t day = 1; day <= 31; ++day) {
                 const DayTally& tally = counts.tallies[type][month][day];
                 if (tally.lost.count == 0) continue;
-                const size_t most = *std::max_element(tally.perWeekday.begin(), tally.perWeekday.end());
+                const size_t most = tally.everyDay + tally.mostOnAWeekday;
                 const std::string key = sources::TwoDigits(month) + sources::TwoDigits(day);
                 findings.push_back(Finding{tally.lost.first, message::DayFull(TalliedTypes[type], key, most,
                                                                               tally.lost.count,

@@ -27,8 +27,12 @@ struct LostLines {
     bool more = false;                              ///< lines past those ranges
 };
 
+/// The entries on one day: those of every weekday, and those of one weekday
+/// on top (the entries on Sunday are `everyDay + onWeekday[0]`).
 struct DayTally {
-    std::array<size_t, 7> perWeekday{};  ///< entries on Sunday ... Saturday
+    size_t everyDay = 0;
+    std::array<size_t, 7> onWeekday{};  ///< Sunday ... Saturday
+    size_t mostOnAWeekday = 0;          ///< the largest of onWeekday
     LostLines lost;
 };
 

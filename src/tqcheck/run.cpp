@@ -18,7 +18,8 @@ namespace tqcheck {
 namespace {
 
 constexpr std::string_view Usage = "usage: tqcheck [FILE...]\n"
-                                   "Checks TQTODAY events files (default: TODAY.JAN ... TODAY.DEC here).\n";
+                                   "Checks TQTODAY events files (default: the board here, TODAY.JAN ... TODAY.DEC\n"
+                                   "and TQUSERS.DAT).\n";
 
 struct RunState {
     std::ostream& out;
