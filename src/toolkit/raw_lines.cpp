@@ -21,23 +21,36 @@ int Peek(RawReader& reader) {
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
 }
 
-// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
-// else at the end.
-size_t LineStop(const char* bytes, size_t from, size_t end) {
-    const void* cr = std::memchr(bytes + from, runtime::CarriageReturn, end - from);
-    const size_t beforeCr = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes) : end;
-    const void* mark = std::memchr(bytes + from, runtime::EndOfTextMark, beforeCr - from);
-    return mark != nullptr ? static_cast<size_t>(static_cast<const char*>(mark) - bytes) : beforeCr;
+constexpr uint64_t EachByte = 0x0101010101010101;
+constexpr uint64_t HighBits = 0x8080808080808080;
+
+// Whether any of the eight bytes of `word` is `byte`.
+constexpr bool WordHolds(uint64_t word, char byte) {
+    const uint64_t x = word ^ (EachByte * static_cast<unsigned char>(byte));
+    return ((x - EachByte) & ~x & HighBits) != 0;
 }
 
-// LFs in [from, end): rare, so looked for rather than counted byte by byte.
-size_t LineFeeds(const char* from, const char* end) {
-    size_t count = 0;
-    while (const void* lf = std::memchr(from, runtime::LineFeed, static_cast<size_t>(end - from))) {
-        ++count;
-        from = static_cast<const char*>(lf) + 1;
+// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
+// else at the end; counts the LFs before it. Eight bytes at a time while
+// none of them is one of the three, which is nearly always.
+size_t LineStop(const char* bytes, size_t from, size_t end, size_t& lineFeeds) {
+    size_t at = from;
+    while (true) {
+        for (; at + sizeof(uint64_t) <= end; at += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if (WordHolds(word, runtime::CarriageReturn) || WordHolds(word, runtime::EndOfTextMark) ||
+                WordHolds(word, runtime::LineFeed)) {
+                break;
+            }
+        }
+        const size_t stop = std::min(at + sizeof(uint64_t), end);
+        for (; at < stop; ++at) {
+            if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
+            if (bytes[at] == runtime::LineFeed) ++lineFeeds;
+        }
+        if (at == end) return end;
     }
-    return count;
 }
 
 // Appends what the text has room for, as the line reader keeps a line's start.
@@ -68,8 +81,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
     while (Peek(reader) != NoByte) {
         const char* bytes = file.BufferPtr;
         const size_t from = file.BufferPos;
-        const size_t stop = LineStop(bytes, from, file.BufferEnd);
-        line.bareLineFeeds += LineFeeds(bytes + from, bytes + stop);
+        const size_t stop = LineStop(bytes, from, file.BufferEnd, line.bareLineFeeds);
         Keep(text, bytes + from, stop - from);
         line.length += stop - from;
         reader.offset += stop - from;

@@ -105,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "LongLineAcrossReads", Line(300, "\r\n") + "z", {{255, 300, 0, true}, {1, 1, 0, false}}, false, 0, 303},
         ReadCase{"LineFeedsInsideALine", "a\nb\nc\r\n", {{5, 5, 2, true}}, false, 0, 7},
+        ReadCase{"LineFeedsAmongLongRuns",
+                 Line(10, "\n") + Line(20, "\n\n") + Line(5, "\r\n"),
+                 {{38, 38, 3, true}},
+                 false,
+                 0,
+                 40},
+        ReadCase{"CtrlZInsideALongLine", Line(20, "\x1a") + "tail", {{20, 20, 0, false}}, true, 1, 20},
         ReadCase{"CtrlZAtTheEdge", Line(126, "\r\n") + "\x1a" + "after\r\nmore", {{126, 126, 0, true}}, true, 2, 128},
         ReadCase{"CtrlZEndsALine", "ab\x1a\x1a\r\n\x1a", {{2, 2, 0, false}}, true, 0, 2},
         ReadCase{"OnlyACtrlZ", "\x1a", {}, true, 0, 0}),
