@@ -1,6 +1,7 @@
 #include "toolkit/raw_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace toolkit {
@@ -21,36 +22,42 @@ int Peek(RawReader& reader) {
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
 }
 
+static_assert(std::endian::native == std::endian::little, "LineStop reads the bytes of a word lowest first");
+
 constexpr uint64_t EachByte = 0x0101010101010101;
 constexpr uint64_t HighBits = 0x8080808080808080;
 
-// Whether any of the eight bytes of `word` is `byte`.
-constexpr bool WordHolds(uint64_t word, char byte) {
+// The high bit of each byte of `word` that is `byte`, and perhaps of bytes
+// above such a one; the lowest bit set is always right.
+constexpr uint64_t BytesEqual(uint64_t word, char byte) {
     const uint64_t x = word ^ (EachByte * static_cast<unsigned char>(byte));
-    return ((x - EachByte) & ~x & HighBits) != 0;
+    return (x - EachByte) & ~x & HighBits;
 }
 
 // Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
-// else at the end; counts the LFs before it. Eight bytes at a time while
-// none of them is one of the three, which is nearly always.
+// else at the end; counts the LFs before it. Eight bytes at a time (the
+// bytes in memory order, lowest first, on the little-endian hosts built for).
 size_t LineStop(const char* bytes, size_t from, size_t end, size_t& lineFeeds) {
     size_t at = from;
-    while (true) {
-        for (; at + sizeof(uint64_t) <= end; at += sizeof(uint64_t)) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at, sizeof word);
-            if (WordHolds(word, runtime::CarriageReturn) || WordHolds(word, runtime::EndOfTextMark) ||
-                WordHolds(word, runtime::LineFeed)) {
-                break;
-            }
+    while (at + sizeof(uint64_t) <= end) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        const uint64_t hits = BytesEqual(word, runtime::CarriageReturn) | BytesEqual(word, runtime::EndOfTextMark) |
+                              BytesEqual(word, runtime::LineFeed);
+        if (hits == 0) {
+            at += sizeof(uint64_t);
+            continue;
         }
-        const size_t stop = std::min(at + sizeof(uint64_t), end);
-        for (; at < stop; ++at) {
-            if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
-            if (bytes[at] == runtime::LineFeed) ++lineFeeds;
-        }
-        if (at == end) return end;
+        at += static_cast<size_t>(std::countr_zero(hits)) / 8;
+        if (bytes[at] != runtime::LineFeed) return at;
+        ++lineFeeds;
+        ++at;
     }
+    for (; at < end; ++at) {
+        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
+        if (bytes[at] == runtime::LineFeed) ++lineFeeds;
+    }
+    return end;
 }
 
 // Appends what the text has room for, as the line reader keeps a line's start.
