@@ -9,17 +9,25 @@ namespace {
 
 constexpr int NoByte = -1;
 
-// The next byte without taking it, refilling the buffer when it is used up.
-int Peek(RawReader& reader) {
+// The next byte after a refill of the used-up buffer.
+int PeekAfterRefill(RawReader& reader) {
     runtime::TextFileRecord& file = *reader.file;
     if (reader.error != 0) return NoByte;
-    if (file.BufferPos < file.BufferEnd) return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
     if (const uint16_t result = runtime::FillInputBuffer(file)) {
         reader.error = result;
         return NoByte;
     }
     if (file.BufferPos == file.BufferEnd) return NoByte;
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
+}
+
+// The next byte without taking it, refilling the buffer when it is used up.
+inline int Peek(RawReader& reader) {
+    const runtime::TextFileRecord& file = *reader.file;
+    if (file.BufferPos < file.BufferEnd && reader.error == 0) {
+        return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
+    }
+    return PeekAfterRefill(reader);
 }
 
 static_assert(std::endian::native == std::endian::little, "LineStop reads the bytes of a word lowest first");

@@ -63,8 +63,12 @@ void CheckTakenLine(std::string_view line, char type, size_t number, std::vector
     } else if (flag == sources::ContinuationFlag && !AllBlank(unusedColumns)) {
         Add(findings, number, message::ContinuationAfterText());
     }
-    const size_t entryLength = sources::EntryText(line).Length();
-    if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    // An entry holds at most the line's characters after its key, so only a
+    // longer line can give one that is cut.
+    if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
+        const size_t entryLength = sources::EntryText(line).Length();
+        if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    }
     if (HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
 }
 
