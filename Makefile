@@ -49,7 +49,7 @@ package:
 bench:
 	$(ENSURE) build bench
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target tqtoday
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target tqtoday tqcheck tqimport
 	/usr/bin/python3 bench/run_bench.py --build-dir $(BUILD_DIR) $(BENCH_FLAGS)
 
 # The 64-bit Windows build, cross-compiled with mingw-w64:

@@ -6,7 +6,8 @@ to make them without timing anything:
   /usr/bin/python3 bench/make_inputs.py [--build-dir build] [--no-large] [--ten]
 
   realistic   BUILD_DIR/bench/realistic: TODAY.JAN .. TODAY.DEC of about
-              3,000 lines each, a user file of 10,000 records.
+              3,000 lines each, a user file of 10,000 records, and
+              calendar.bench, a Unix calendar file for tqimport to import.
   large       BUILD_DIR/bench/large: TODAY.JUL of about 1 GB and a user file
               of 1,000,000 records (315 MB), when the disk has room for it.
   ten         BUILD_DIR/bench/ten: TODAY.JUL of about 10 MB, for callgrind.
@@ -22,7 +23,7 @@ import random
 import shutil
 
 # Changing what the generator writes: raise this, and kept inputs are made anew.
-GENERATOR_VERSION = 2
+GENERATOR_VERSION = 3
 
 MONTH = 7  # the month of the benchmark's date, 2024-07-04
 MONTH_NAMES = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
@@ -34,6 +35,8 @@ BIRTH_DATE_OFFSET = 105
 
 REALISTIC_LINES_PER_MONTH = 3000
 REALISTIC_USERS = 10_000
+CALENDAR_ENTRIES_PER_DAY = 15  # with their continuations, within a day list's 50 entries
+CALENDAR_NAME = "calendar.bench"
 LARGE_EVENTS_BYTES = 1_000_000_000
 LARGE_USERS = 1_000_000
 TEN_EVENTS_BYTES = 10_000_000
@@ -96,6 +99,19 @@ def month_text(rng, month, lines_wanted):
     for day in range(1, days + 1):
         lines.extend(day_lines(rng, month, day, per_day))
     return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def calendar_text(rng):
+    """A calendar file as a Unix user keeps one: MM/DD, a tab, the text; now
+    and then a continuation line that begins with a tab."""
+    lines = ["/* The benchmark's calendar */"]
+    for month in range(1, 13):
+        for day in range(1, DAYS_IN_MONTH[month - 1] + 1):
+            for _ in range(CALENDAR_ENTRIES_PER_DAY):
+                lines.append(f"{month:02d}/{day:02d}\t" + text_of_length(rng, rng.randint(20, 70)))
+                if rng.random() < 0.1:
+                    lines.append("\t" + text_of_length(rng, rng.randint(10, 50)))
+    return "".join(line + "\n" for line in lines).encode("ascii")
 
 
 def user_record(rng):
@@ -166,6 +182,8 @@ def make_realistic(folder):
             # A DOS editor's Ctrl-Z at the end.
             f.write(month_text(rng, month, REALISTIC_LINES_PER_MONTH) + b"\x1a")
     write_user_file(os.path.join(folder, "TQUSERS.DAT"), REALISTIC_USERS, 2024)
+    with open(os.path.join(folder, CALENDAR_NAME), "wb") as f:
+        f.write(calendar_text(random.Random(1582)))
     write_stamp(folder, params)
 
 

@@ -48,6 +48,22 @@ def print_targets(found):
         share = ours / theirs
         print(f"  large events file at no less than half the throughput of grep -c: "
               f"{ours / 1e6:.0f} MB/s / {theirs / 1e6:.0f} MB/s = {share:.2f}  {verdict(share >= 0.5)}")
+    for name, rows in found.items():
+        by_label = dict((r.label, r) for r in rows)
+        if "tqcheck TODAY.JUL" not in by_label or "tqtoday" not in by_label:
+            continue
+        check = by_label["tqcheck TODAY.JUL"].median("wall")
+        today = by_label["tqtoday"].median("wall")
+        ratio = check / today
+        print(f"  {name}: tqcheck on TODAY.JUL within 2x tqtoday's wall time on it: "
+              f"{check * 1e3:.2f} ms / {today * 1e3:.2f} ms = {ratio:.2f}x  {verdict(ratio <= 2.0)}")
+    if "realistic" in found and "large events" in found:
+        small = next(r for r in found["realistic"] if r.label == "tqcheck TODAY.JUL").peak_rss()
+        large = next(r for r in found["large events"] if r.label == "tqcheck TODAY.JUL").peak_rss()
+        gap = abs(large - small) / 1048576
+        print(f"  tqcheck's peak RSS the same (within 1 MB) on the realistic and the large TODAY.JUL: "
+              f"{small / 1048576:.2f} MB and {large / 1048576:.2f} MB, {gap:.2f} MB apart  "
+              f"{verdict(gap <= 1.0)}")
     if "realistic" in found and "large board" in found:
         small = found["realistic"][0].peak_rss()
         large = found["large board"][0].peak_rss()

@@ -8,15 +8,18 @@ program, BUILD_DIR/tqtoday, on them several times (the date fixed at
 (report.py): the median wall time, the input throughput, the peak resident
 memory and the CPU time of each command, next to `cat` and `grep -c` of
 today's key on the same files and a process that does nothing, all measured
-in the same run. Then the instruction counts that valgrind's callgrind
+in the same run. Beside tqtoday stand the companion programs: tqcheck on the
+TODAY.JUL that tqtoday reads (and on the whole realistic board), and
+tqimport importing a generated calendar into a fresh board. Then the instruction counts that valgrind's callgrind
 reports, per input byte, with the functions where they go (callgrind.py).
 
 It measures and prints; it never fails on a figure. It stops with a message
-only when something it needs is missing or a run of tqtoday goes wrong.
+only when something it needs is missing or a run of a program goes wrong.
 
 Inputs:
   realistic   TODAY.JAN .. TODAY.DEC of about 3,000 lines each, a user file
               of 10,000 records; the run reads TODAY.JUL and TQUSERS.DAT.
+              And calendar.bench, the calendar that tqimport imports.
   large       TODAY.JUL of about 1 GB and a user file of 1,000,000 records
               (315 MB). Kept between runs and made again only when missing or
               when the generator changes; `rm -rf BUILD_DIR/bench` frees it.
@@ -52,6 +55,9 @@ class Tools:
         self.build_dir = build_dir
         self.scratch = scratch
         self.program = os.path.join(build_dir, "tqtoday")
+        self.tqcheck = os.path.join(build_dir, "tqcheck")
+        self.tqimport = os.path.join(build_dir, "tqimport")
+        self.sh = shutil.which("sh")
         self.faketime = None
         self.measure = os.path.join(scratch, "measure")
         self.valgrind = shutil.which("valgrind")
@@ -94,8 +100,9 @@ def compiler_of(build_dir):
 
 def prepare_tools(build_dir, scratch):
     tools = Tools(build_dir, scratch)
-    if not os.access(tools.program, os.X_OK):
-        fail(f"{tools.program} is missing: `make bench` builds it first")
+    for program in (tools.program, tools.tqcheck, tools.tqimport):
+        if not os.access(program, os.X_OK):
+            fail(f"{program} is missing: `make bench` builds it first")
     kind = build_type(build_dir)
     if kind not in ("Release", "RelWithDebInfo"):
         fail(f"{build_dir} is configured as {kind or 'nothing'}; the benchmark wants an "
@@ -105,7 +112,7 @@ def prepare_tools(build_dir, scratch):
         tools.faketime = runenv.find_libfaketime()
     except runenv.HarnessError as error:
         fail(str(error))
-    for name in ("cat", "grep", "true"):
+    for name in ("cat", "grep", "true", "sh"):
         if getattr(tools, name) is None:
             fail(f"`{name}` not found: install Debian's package coreutils / grep")
     os.makedirs(scratch, exist_ok=True)
@@ -166,7 +173,31 @@ def file_size(folder, name):
     return os.path.getsize(os.path.join(folder, name))
 
 
-def scenario_rows(tools, name, folder, users, with_startup):
+def month_files_size(folder):
+    return sum(file_size(folder, f"TODAY.{month}") for month in make_inputs.MONTH_NAMES)
+
+
+def import_command(tools, folder):
+    # Each run imports into a board made anew (its removal is timed too, and
+    # costs next to nothing beside the import).
+    board = os.path.join(tools.scratch, "import-board")
+    script = 'rm -rf "$1" && mkdir "$1" && exec "$0" --into "$1" "$2"'
+    return [tools.sh, "-c", script, tools.tqimport, board, os.path.join(folder, make_inputs.CALENDAR_NAME)]
+
+
+def companion_rows(tools, folder, events, with_board):
+    """TQCHECK on the month file tqtoday reads, and on the realistic board
+    TQCHECK on the whole board and TQIMPORT importing the calendar."""
+    rows = [Row("tqcheck TODAY.JUL", [tools.tqcheck, "TODAY.JUL"], folder, events, codes=(0, 1))]
+    if with_board:
+        board = month_files_size(folder) + file_size(folder, "TQUSERS.DAT")
+        rows.append(Row("tqcheck, whole board", [tools.tqcheck], folder, board, codes=(0, 1)))
+        calendar = file_size(folder, make_inputs.CALENDAR_NAME)
+        rows.append(Row("tqimport, fresh board", import_command(tools, folder), folder, calendar))
+    return rows
+
+
+def scenario_rows(tools, name, folder, users, with_startup, companions=True):
     events = file_size(folder, "TODAY.JUL")
     files = ["TODAY.JUL"] + (["TQUSERS.DAT"] if users else [])
     total = events + (file_size(folder, "TQUSERS.DAT") if users else 0)
@@ -178,6 +209,10 @@ def scenario_rows(tools, name, folder, users, with_startup):
         Row(f"grep -c {TODAY_KEY}", [tools.grep, "-c", TODAY_KEY] + files, folder, total, codes=(0, 1),
             output=os.path.join(tools.scratch, "grep-count.txt")),
     ]
+    if companions:
+        if users:
+            rows.append(Row("tqtoday", tqtoday_command(tools, False), folder, events))
+        rows += companion_rows(tools, folder, events, with_startup)
     if with_startup:
         rows.append(Row("true (does nothing)", [tools.true], folder, 0))
         rows.append(Row("tqtoday, no parameters", [tools.program], folder, 0))
@@ -215,7 +250,7 @@ def main():
     measure_rows(tools, scenarios[0][1], args.runs)
     if have_large:
         for name, users in (("large events", False), ("large board", True)):
-            scenario = scenario_rows(tools, name, large, users, False)
+            scenario = scenario_rows(tools, name, large, users, False, companions=not users)
             measure_rows(tools, scenario[1], args.large_runs)
             scenarios.append(scenario)
             runs_of[name] = args.large_runs

@@ -79,10 +79,14 @@ void Flush() {
         const ssize_t n = write(term.fd, term.output + done, term.outputLength - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
+            // A write cut short by a break signal: the terminal takes no more
+            // (stopped by XOFF, say), and the next write would block again.
+            if (done < term.outputLength && BreakPending()) term.outputBroken = true;
+        } else if (n < 0 && errno == EINTR && !BreakPending()) {
             continue;
         } else {
-            // EIO after a hangup, or anything else: the terminal is gone.
+            // EIO after a hangup, a break signal while the terminal took
+            // nothing, or anything else: no more output goes to the terminal.
             term.outputBroken = true;
         }
     }

@@ -25,27 +25,16 @@ uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
     reader.lineNumber = 0;
     reader.line.Clear();
     reader.rawLine = RawLine{};
-    reader.error = OpenForInput(reader.text, dosName);
-    if (reader.error == 0) reader.error = OpenForInput(reader.raw, dosName);
-    if (reader.error != 0) {
-        CloseMonthFile(reader);
-        return reader.error;
-    }
-    reader.rawReader = RawReader{&reader.raw, 0, 0};
+    if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
+    reader.rawReader = RawReader{&reader.file, 0, 0};
     return 0;
 }
 
 bool NextMonthLine(MonthFileReader& reader) {
     if (reader.error != 0) return false;
-    const bool ended = runtime::EndOfText(reader.text);
-    if ((reader.error = runtime::IoResult()) != 0 || ended) return false;
-    runtime::ReadLine(reader.text, reader.line);
-    if ((reader.error = runtime::IoResult()) != 0) return false;
-    // Both readers follow the same line rules, so the raw one has this line too.
-    if (!NextRawLine(reader.rawReader, reader.rawLine)) {
+    if (!NextRawLine(reader.rawReader, reader.rawLine, reader.line)) {
         reader.error = reader.rawReader.error;
-        if (reader.error != 0) return false;
-        reader.rawLine = RawLine{reader.line.Length(), 0, false};
+        return false;
     }
     ++reader.lineNumber;
     return true;
@@ -62,8 +51,7 @@ RawTail FinishMonthFile(MonthFileReader& reader) {
 }
 
 void CloseMonthFile(MonthFileReader& reader) {
-    CloseQuietly(reader.text);
-    CloseQuietly(reader.raw);
+    CloseQuietly(reader.file);
 }
 
 }  // namespace toolkit

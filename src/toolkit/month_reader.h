@@ -1,8 +1,8 @@
 // Reading a month file the way TQTODAY reads its events file: bound to the
 // shared-access driver, opened for input (read only, others may read and
-// write), read line by line through the text layer. A second record of the
-// same file follows along byte by byte (raw_lines.h), so that each line also
-// tells what the line reader cut or merged.
+// write), read line by line by the text layer's line rules (raw_lines.h), so
+// that each line also tells what the line reader cut or merged. One record,
+// one handle: the file is read once, as TQTODAY reads it.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,7 @@
 namespace toolkit {
 
 struct MonthFileReader {
-    runtime::TextFileRecord text;  ///< read as TQTODAY reads
-    runtime::TextFileRecord raw;   ///< the same file, byte by byte
+    runtime::TextFileRecord file;
     RawReader rawReader;
     uint16_t error = 0;     ///< the DOS or I/O code of a failed open or read
     size_t lineNumber = 0;  ///< of the line last read, from 1
@@ -25,8 +24,8 @@ struct MonthFileReader {
     RawLine rawLine;        ///< the same line's bytes
 };
 
-/// Binds and opens the file (a DOS name) twice; 0, or the open's code (2 for
-/// a missing file), with nothing left open.
+/// Binds and opens the file (a DOS name); 0, or the open's code (2 for a
+/// missing file), with nothing left open.
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
 
 /// Reads the next line into `line` and `rawLine`; false at the end of the
@@ -34,10 +33,10 @@ uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
 bool NextMonthLine(MonthFileReader& reader);
 
 /// What the file holds behind the end of its text, and where that end is
-/// (`rawReader.offset`); closes both records.
+/// (`rawReader.offset`); closes the record.
 RawTail FinishMonthFile(MonthFileReader& reader);
 
-/// Closes both records; for a reader given up early.
+/// Closes the record; for a reader given up early.
 void CloseMonthFile(MonthFileReader& reader);
 
 }  // namespace toolkit

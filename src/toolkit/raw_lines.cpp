@@ -1,12 +1,16 @@
 #include "toolkit/raw_lines.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace toolkit {
 namespace {
 
 constexpr int NoByte = -1;
 
-// The next byte without taking it, refilling the buffer when it is used up.
-int Peek(RawReader& reader) {
+// The next byte after a refill of the used-up buffer.
+int PeekAfterRefill(RawReader& reader) {
     runtime::TextFileRecord& file = *reader.file;
     if (reader.error != 0) return NoByte;
     if (const uint16_t result = runtime::FillInputBuffer(file)) {
@@ -17,6 +21,64 @@ int Peek(RawReader& reader) {
     return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
 }
 
+// The next byte without taking it, refilling the buffer when it is used up.
+inline int Peek(RawReader& reader) {
+    const runtime::TextFileRecord& file = *reader.file;
+    if (file.BufferPos < file.BufferEnd && reader.error == 0) {
+        return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
+    }
+    return PeekAfterRefill(reader);
+}
+
+static_assert(std::endian::native == std::endian::little, "LineStop reads the bytes of a word lowest first");
+
+constexpr uint64_t EachByte = 0x0101010101010101;
+constexpr uint64_t HighBits = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is `byte`, and perhaps of bytes
+// above such a one; the lowest bit set is always right.
+constexpr uint64_t BytesEqual(uint64_t word, char byte) {
+    const uint64_t x = word ^ (EachByte * static_cast<unsigned char>(byte));
+    return (x - EachByte) & ~x & HighBits;
+}
+
+// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
+// else at the end; counts the LFs before it. Eight bytes at a time (the
+// bytes in memory order, lowest first, on the little-endian hosts built for).
+size_t LineStop(const char* bytes, size_t from, size_t end, size_t& lineFeeds) {
+    size_t at = from;
+    while (at + sizeof(uint64_t) <= end) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        const uint64_t hits = BytesEqual(word, runtime::CarriageReturn) | BytesEqual(word, runtime::EndOfTextMark) |
+                              BytesEqual(word, runtime::LineFeed);
+        if (hits == 0) {
+            at += sizeof(uint64_t);
+            continue;
+        }
+        at += static_cast<size_t>(std::countr_zero(hits)) / 8;
+        if (bytes[at] != runtime::LineFeed) return at;
+        ++lineFeeds;
+        ++at;
+    }
+    for (; at < end; ++at) {
+        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
+        if (bytes[at] == runtime::LineFeed) ++lineFeeds;
+    }
+    return end;
+}
+
+// Appends what the text has room for, as the line reader keeps a line's start.
+void Keep(core::Text& text, const char* bytes, size_t count) {
+    const size_t take = std::min(count, text.chars.size() - text.length);
+    char* to = text.chars.data() + text.length;
+    size_t at = 0;
+    // A word at a time: a line is short, and a call to copy it costs more.
+    for (; at + sizeof(uint64_t) <= take; at += sizeof(uint64_t)) std::memcpy(to + at, bytes + at, sizeof(uint64_t));
+    for (; at < take; ++at) to[at] = bytes[at];
+    text.length = static_cast<uint8_t>(text.length + take);
+}
+
 void Take(RawReader& reader) {
     ++reader.file->BufferPos;
     ++reader.offset;
@@ -24,19 +86,27 @@ void Take(RawReader& reader) {
 
 }  // namespace
 
-bool NextRawLine(RawReader& reader, RawLine& line) {
+bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
+    const int first = Peek(reader);
+    if (first == NoByte || first == runtime::EndOfTextMark) return false;
     line = RawLine{};
-    int c = Peek(reader);
-    if (c == NoByte || c == runtime::EndOfTextMark) return false;
-    while ((c = Peek(reader)) != NoByte && c != runtime::EndOfTextMark) {
-        Take(reader);
-        if (c == runtime::CarriageReturn) {
-            line.endsWithCr = true;
-            if (Peek(reader) == runtime::LineFeed) Take(reader);
-            break;
-        }
-        if (c == runtime::LineFeed) ++line.bareLineFeeds;
-        ++line.length;
+    text.Clear();
+    runtime::TextFileRecord& file = *reader.file;
+    // The bytes up to the CR or the Ctrl-Z, a buffer at a time.
+    while (Peek(reader) != NoByte) {
+        const char* bytes = file.BufferPtr;
+        const size_t from = file.BufferPos;
+        const size_t stop = LineStop(bytes, from, file.BufferEnd, line.bareLineFeeds);
+        Keep(text, bytes + from, stop - from);
+        line.length += stop - from;
+        reader.offset += stop - from;
+        file.BufferPos = static_cast<uint16_t>(stop);
+        if (stop == file.BufferEnd) continue;
+        if (bytes[stop] == runtime::EndOfTextMark) break;
+        Take(reader);  // the CR
+        line.endsWithCr = true;
+        if (Peek(reader) == runtime::LineFeed) Take(reader);
+        break;
     }
     return reader.error == 0;
 }

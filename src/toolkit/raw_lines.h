@@ -1,13 +1,14 @@
-// The bytes of a month file as the line reader meets them: for each line its
-// full length, its line feeds and how it ended, and what stands behind the
-// end of the text. The line reader hands on only the first 255 characters of
-// a line and stops at a Ctrl-Z; this reader follows the same line rules over
-// a second record of the same file and reports what the first one hides.
+// The lines of a month file by the text layer's line rules, each with what
+// the line reader hides: the line as it reads it (its first 255 characters)
+// together with the line's full length, its line feeds and how it ended, and
+// what stands behind the end of the text (the line reader stops at a
+// Ctrl-Z). One record is read, a buffer at a time, so the file is read once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/capped_text.h"
 #include "runtime/text_file.h"
 
 namespace toolkit {
@@ -34,9 +35,11 @@ struct RawReader {
     uint16_t error = 0;   ///< the hook's failure, if one came
 };
 
-/// The next line, or false at the end of the text (no byte left, or a
-/// Ctrl-Z next) or on a read failure (error set).
-bool NextRawLine(RawReader& reader, RawLine& line);
+/// The next line into `text` (its first 255 characters, as the line reader
+/// keeps them) and `line`, or false at the end of the text (no byte left, or
+/// a Ctrl-Z next; `line` and `text` keep the last line) or on a read failure
+/// (error set).
+bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text);
 
 /// After NextRawLine gave false: reads what is left behind the end of the
 /// text. `offset` stays at the end of the text (the Ctrl-Z or the file size).

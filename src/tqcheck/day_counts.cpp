@@ -3,29 +3,64 @@
 #include <algorithm>
 
 #include "sources/day_lists.h"
+#include "sources/event_line.h"
 #include "sources/today_key.h"
 
 namespace tqcheck {
+namespace {
+
+// The type letter of each list, in the order of its tallies.
+constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType,
+                                                      sources::ReminderType};
+
+void AddLost(LostLines& lost, size_t number) {
+    if (lost.count++ == 0) lost.first = number;
+    if (lost.more) return;
+    if (!lost.ranges.empty() && lost.ranges.back().second + 1 == number) {
+        lost.ranges.back().second = number;
+    } else if (lost.ranges.size() < ListedRanges) {
+        lost.ranges.emplace_back(number, number);
+    } else {
+        lost.more = true;
+    }
+}
+
+std::string RangeText(size_t first, size_t last) {
+    return std::to_string(first) + (last > first ? "-" + std::to_string(last) : std::string());
+}
+
+}  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    DayTally& tally =
-        counts[std::string(1, taken.type) + sources::TwoDigits(taken.month) + sources::TwoDigits(taken.day)];
-    bool lost = false;
-    for (size_t weekday = 1; weekday <= tally.perWeekday.size(); ++weekday) {
-        if (taken.weekday != 0 && taken.weekday != weekday) continue;
-        if (++tally.perWeekday[weekday - 1] > sources::DayListEntries) lost = true;
+    const size_t type = static_cast<size_t>(
+        std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
+    DayTally& tally = counts.tallies.at(type).at(taken.month).at(taken.day);
+    // The line is lost when it is past the 50th entry on some weekday it shows on.
+    size_t most;
+    if (taken.weekday == 0) {
+        most = ++tally.everyDay + tally.mostOnAWeekday;
+    } else {
+        const size_t onIt = ++tally.onWeekday.at(taken.weekday - 1);
+        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, onIt);
+        most = tally.everyDay + onIt;
     }
-    if (lost) tally.lostLines.push_back(number);
+    if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 
 std::vector<Finding> DayFindings(const DayCounts& counts) {
     std::vector<Finding> findings;
-    for (const auto& [typeAndKey, tally] : counts) {
-        if (tally.lostLines.empty()) continue;
-        const size_t most = *std::max_element(tally.perWeekday.begin(), tally.perWeekday.end());
-        findings.push_back(Finding{tally.lostLines.front(),
-                                   message::DayFull(typeAndKey[0], std::string_view(typeAndKey).substr(1), most,
-                                                    tally.lostLines.size(), LineRanges(tally.lostLines))});
+    for (size_t type = 0; type < TalliedTypes.size(); ++type) {
+        for (uint16_t month = 1; month <= 12; ++month) {
+            for (uint16_t day = 1; day <= 31; ++day) {
+                const DayTally& tally = counts.tallies[type][month][day];
+                if (tally.lost.count == 0) continue;
+                const size_t most = tally.everyDay + tally.mostOnAWeekday;
+                const std::string key = sources::TwoDigits(month) + sources::TwoDigits(day);
+                findings.push_back(Finding{tally.lost.first, message::DayFull(TalliedTypes[type], key, most,
+                                                                              tally.lost.count,
+                                                                              LostLineRanges(tally.lost))});
+            }
+        }
     }
     return findings;
 }
@@ -36,11 +71,16 @@ std::string LineRanges(const std::vector<size_t>& numbers) {
         size_t last = i;
         while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
         if (!text.empty()) text += ", ";
-        text += std::to_string(numbers[i]);
-        if (last > i) text += "-" + std::to_string(numbers[last]);
+        text += RangeText(numbers[i], numbers[last]);
         i = last + 1;
     }
     return text;
+}
+
+std::string LostLineRanges(const LostLines& lost) {
+    std::string text;
+    for (const auto& [first, last] : lost.ranges) text += (text.empty() ? "" : ", ") + RangeText(first, last);
+    return lost.more ? text + ", ..." : text;
 }
 
 }  // namespace tqcheck

@@ -1,12 +1,14 @@
 // How many entries each day gets in each list, and which lines go past a
 // list's 50 entries and so never show. An R line limited to a weekday counts
-// only on that weekday, so a day's reminders are counted per weekday.
+// only on that weekday, so a day's reminders are counted per weekday. What is
+// kept does not grow with the file: the lines that do not show are counted,
+// and only their first ranges are listed.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tqcheck/line_checks.h"
@@ -14,13 +16,33 @@
 
 namespace tqcheck {
 
-struct DayTally {
-    std::array<size_t, 7> perWeekday{};  ///< entries on Sunday ... Saturday
-    std::vector<size_t> lostLines;       ///< past the 50th entry on some weekday
+/// The ranges of line numbers listed in a finding; later ones are only counted.
+inline constexpr size_t ListedRanges = 10;
+
+/// Lines past the 50th entry on some weekday.
+struct LostLines {
+    size_t count = 0;
+    size_t first = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;  ///< the first ListedRanges, first and last line
+    bool more = false;                              ///< lines past those ranges
 };
 
-/// Tallies by type letter and key ("S0704").
-using DayCounts = std::map<std::string, DayTally>;
+/// The entries on one day: those of every weekday, and those of one weekday
+/// on top (the entries on Sunday are `everyDay + onWeekday[0]`).
+struct DayTally {
+    size_t everyDay = 0;
+    std::array<size_t, 7> onWeekday{};  ///< Sunday ... Saturday
+    size_t mostOnAWeekday = 0;          ///< the largest of onWeekday
+    LostLines lost;
+};
+
+/// The lists: S, B and R.
+inline constexpr size_t ListKinds = 3;
+
+/// Tallies by list, month and day: one for every day of the year.
+struct DayCounts {
+    std::array<std::array<std::array<DayTally, 32>, 13>, ListKinds> tallies;
+};
 
 /// Counts a taken line's entry on its day.
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number);
@@ -31,5 +53,8 @@ std::vector<Finding> DayFindings(const DayCounts& counts);
 
 /// Line numbers as "51-53, 60".
 std::string LineRanges(const std::vector<size_t>& numbers);
+
+/// The lost lines as "51-53, 60", with ", ..." for lines past the listed ranges.
+std::string LostLineRanges(const LostLines& lost);
 
 }  // namespace tqcheck

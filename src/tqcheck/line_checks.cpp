@@ -1,5 +1,7 @@
 #include "tqcheck/line_checks.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "runtime/text_file.h"
 #include "sources/day_lists.h"
@@ -15,9 +17,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
+// Eight bytes at a time: every line that is taken is looked at.
 bool HasHighBytes(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    constexpr uint64_t HighBits = 0x8080808080808080;
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & HighBits) != 0) return true;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
     }
     return false;
 }
@@ -53,8 +63,12 @@ void CheckTakenLine(std::string_view line, char type, size_t number, std::vector
     } else if (flag == sources::ContinuationFlag && !AllBlank(unusedColumns)) {
         Add(findings, number, message::ContinuationAfterText());
     }
-    const size_t entryLength = sources::EntryText(line).Length();
-    if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    // An entry holds at most the line's characters after its key, so only a
+    // longer line can give one that is cut.
+    if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
+        const size_t entryLength = sources::EntryText(line).Length();
+        if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    }
     if (HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/cp437.h"
 #include "runtime/text_file.h"
+#include "runtime/io_result.h"
 #include "sources/day_lists.h"
+#include "sources/user_file.h"
 #include "toolkit/counting.h"
 
 namespace tqcheck {
@@ -93,6 +95,20 @@ std::string DayFull(char type, std::string_view key, size_t entries, size_t lost
     return std::to_string(entries) + " " + std::string(1, type) + " entries for " + Shown(key) + ", more than " +
            std::to_string(sources::DayListEntries) + ": " + (lost == 1 ? "line " : "lines ") + std::string(lines) +
            (lost == 1 ? " does" : " do") + " not show";
+}
+
+std::string MonthFileMissing(std::string_view days) {
+    return "file not found: TQTODAY halts on days " + std::string(days) + " of its month";
+}
+
+std::string UserFileEndsInRecord(size_t records) {
+    return "the file ends in the middle of record " + std::to_string(records + 1) + " (records are " +
+           std::to_string(sources::UserRecordSize) + " bytes): every run with /U ends in run-time error " +
+           std::to_string(runtime::IoDiskRead);
+}
+
+std::string BirthDateNeverMatches(std::string_view birthDate) {
+    return "birth date " + Quoted(birthDate) + " can never match a day: the user's birthday is never listed";
 }
 
 }  // namespace message

@@ -32,6 +32,11 @@ std::string ReminderColumnsUnused();
 std::string LooksLikeUtf8();
 /// `lost` lines do not show, `lines` names them ("55-57, 60").
 std::string DayFull(char type, std::string_view key, size_t entries, size_t lost, std::string_view lines);
+/// A month file that is not there; `days` names its days ("1-29").
+std::string MonthFileMissing(std::string_view days);
+/// The user file ends `records` whole records in, in the middle of the next.
+std::string UserFileEndsInRecord(size_t records);
+std::string BirthDateNeverMatches(std::string_view birthDate);
 
 }  // namespace message
 

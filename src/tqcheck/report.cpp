@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
 #include "tqcheck/day_counts.h"
 
@@ -9,6 +10,22 @@ namespace tqcheck {
 
 std::string FindingLine(std::string_view name, const Finding& finding) {
     return std::string(name) + ":" + std::to_string(finding.line) + ": warning: " + finding.text;
+}
+
+std::string FileWarningLine(std::string_view name, std::string_view text) {
+    return std::string(name) + ": warning: " + std::string(text);
+}
+
+std::string FileErrorLine(std::string_view name, std::string_view text) {
+    return std::string(name) + ": error: " + std::string(text);
+}
+
+std::string RecordFindingLine(std::string_view name, const Finding& finding) {
+    return std::string(name) + ": record " + std::to_string(finding.line) + ": warning: " + finding.text;
+}
+
+std::string UserSummaryLine(std::string_view name, size_t records) {
+    return std::string(name) + ": " + toolkit::Count(records, "record", "records");
 }
 
 std::string SummaryLine(std::string_view name, const Summary& summary) {

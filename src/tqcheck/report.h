@@ -2,6 +2,7 @@
 // line for a file that could not be read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,18 @@ std::string FindingLine(std::string_view name, const Finding& finding);
 
 /// "NAME: 31 lines; entries: 28 S, 2 B, 1 R; days without any entry: 3, 17-19"
 std::string SummaryLine(std::string_view name, const Summary& summary);
+
+/// "NAME: warning: TEXT", about a whole file
+std::string FileWarningLine(std::string_view name, std::string_view text);
+
+/// "NAME: error: TEXT": every run of TQTODAY that reads the file fails
+std::string FileErrorLine(std::string_view name, std::string_view text);
+
+/// "NAME: record 7: warning: TEXT"
+std::string RecordFindingLine(std::string_view name, const Finding& finding);
+
+/// "NAME: 120 records"
+std::string UserSummaryLine(std::string_view name, size_t records);
 
 /// "tqcheck: NAME: cannot read (DOS error 2: file not found)"
 std::string ReadErrorLine(std::string_view name, uint16_t error);

@@ -6,21 +6,27 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
+#include "sources/event_line.h"
 #include "sources/today_key.h"
+#include "sources/user_file.h"
 #include "tqcheck/check_file.h"
+#include "tqcheck/day_counts.h"
 #include "tqcheck/report.h"
+#include "tqcheck/user_checks.h"
 
 namespace tqcheck {
 namespace {
 
 constexpr std::string_view Usage = "usage: tqcheck [FILE...]\n"
-                                   "Checks TQTODAY events files (default: TODAY.JAN ... TODAY.DEC here).\n";
+                                   "Checks TQTODAY events files (default: the board here, TODAY.JAN ... TODAY.DEC\n"
+                                   "and TQUSERS.DAT).\n";
 
 struct RunState {
     std::ostream& out;
     std::ostream& err;
     bool warnings = false;
     bool unreadable = false;
+    bool errors = false;
 };
 
 void Report(RunState& run, std::string_view name, const FileReport& report) {
@@ -54,20 +60,55 @@ void CheckNamedFile(RunState& run, const std::string& name) {
     if (slash != std::string::npos) std::filesystem::current_path(start, failure);
 }
 
-// Every month file found here; a missing one is passed over.
+// Days 1 to the month's last, as "1-31".
+std::string DaysOf(uint16_t month) {
+    std::vector<size_t> days;
+    for (uint16_t day = 1; day <= sources::DaysInMonth(month); ++day) days.push_back(day);
+    return LineRanges(days);
+}
+
+// Every month file found here, and a warning for each one missing: TQTODAY
+// halts on each day of that month.
 void CheckMonthFiles(RunState& run) {
-    bool found = false;
+    std::vector<uint16_t> missing;
     for (uint16_t month = 1; month <= 12; ++month) {
         const std::string_view name = sources::MonthFileNameOf(month);
         const FileReport report = CheckMonthFile(name, month);
-        if (report.error == platform::DosFileNotFound) continue;
-        found = true;
+        if (report.error == platform::DosFileNotFound) {
+            missing.push_back(month);
+            continue;
+        }
         Report(run, name, report);
     }
-    if (!found) {
+    if (missing.size() == 12) {
         run.err << "tqcheck: no events file (TODAY.JAN ... TODAY.DEC) in the current directory\n";
         run.unreadable = true;
+        return;
     }
+    for (uint16_t month : missing) {
+        run.out << FileWarningLine(sources::MonthFileNameOf(month), message::MonthFileMissing(DaysOf(month))) << '\n';
+        run.warnings = true;
+    }
+}
+
+// The user file, when there is one: whole records, and birth dates that can
+// match a day.
+void CheckBoardUserFile(RunState& run) {
+    const std::string_view name = sources::UserFileName;
+    const UserFileReport report = CheckUserFile(name);
+    if (report.error == platform::DosFileNotFound) return;
+    if (report.error != 0) {
+        run.err << ReadErrorLine(name, report.error) << '\n';
+        run.unreadable = true;
+        return;
+    }
+    for (const Finding& finding : report.findings) run.out << RecordFindingLine(name, finding) << '\n';
+    if (report.endsInRecord) {
+        run.out << FileErrorLine(name, message::UserFileEndsInRecord(report.records)) << '\n';
+        run.errors = true;
+    }
+    run.out << UserSummaryLine(name, report.records) << '\n';
+    if (!report.findings.empty()) run.warnings = true;
 }
 
 }  // namespace
@@ -91,9 +132,11 @@ int RunTqCheck(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (files.empty()) {
         CheckMonthFiles(run);
+        CheckBoardUserFile(run);
     } else {
         for (const std::string& file : files) CheckNamedFile(run, file);
     }
+    if (run.errors) return ExitErrors;
     if (run.unreadable) return ExitUnreadable;
     return run.warnings ? ExitWarnings : ExitClean;
 }

@@ -6,6 +6,7 @@ before the failure stays whole."""
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 import board
@@ -102,10 +103,44 @@ class DisplayFileFaults(unittest.TestCase):
                 (1, {"WELCOME2.BBS": PLAIN, "WELCOME2.CLR": COLOUR[:512]},
                  "Writing Reminders to WELCOME2.CLR!")]:
             with self.subTest(blocks=blocks):
-                with Run(shell=f'ulimit -f {blocks} && exec "$TQTODAY" /O welcome2 '
-                               '/S "Tarnwick\'s BBS" /U', files=BOARD) as r:
-                    result = r.finish()
-                self.check_error_run(result, 101, {**BOARD, **files}, last_line)
+                self.check_size_limit_run(blocks, files, last_line)
+
+    def check_size_limit_run(self, blocks, files, last_line):
+        # The preloaded date library writes files of its own when a process
+        # starts, which a file-size limit would kill before the program runs;
+        # so this run goes without it, on the host's own date, with a board
+        # made for that date (the same entries, none bound to a weekday).
+        for _ in range(2):
+            key, month_file = todays_key_and_month_file()
+            today_board = {month_file: todays_month_file(key)}
+            with Run(shell=f'unset LD_PRELOAD FAKETIME && ulimit -f {blocks} && exec "$TQTODAY" /O welcome2 '
+                           '/S "Tarnwick\'s BBS" /U', files=today_board) as r:
+                result = r.finish()
+            if todays_key_and_month_file()[0] == key:  # else midnight came between: once more
+                break
+        progress = [line.replace("TODAY.JUL", month_file) for line in board.progress_lines(with_user_file=False)]
+        self.assertEqual(result.exit_code, 101)
+        self.assertIsNotNone(board.error_line(101).fullmatch(result.stdout), result.stdout)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.files, {**today_board, **files})
+        board.check_lines_below_banner(self, result, progress[:progress.index(last_line) + 1])
+
+
+MONTH_NAMES = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
+
+
+def todays_key_and_month_file():
+    """Today's key and month file in UTC, the time zone the runs are given."""
+    now = time.gmtime()
+    return b"%02d%02d" % (now.tm_mon, now.tm_mday), "TODAY." + MONTH_NAMES[now.tm_mon - 1]
+
+
+def todays_month_file(key):
+    """The July board's entries, as S, B and R lines for today: the display
+    files are PLAIN and COLOUR."""
+    return crlf(*[b"S" + key + e for e in board.EVENTS],
+                *[b"B" + key + e for e in board.USER_BIRTHDAYS + board.FILE_BIRTHDAYS],
+                *[b"R" + key + b"     " + e for e in board.REMINDERS])
 
 
 # A day with so many entries that the plain file outgrows a file system of

@@ -125,8 +125,12 @@ class CompanionTools(unittest.TestCase):
         self.assertNotIn(b"The next day", b"\r\n".join(shown))
 
         check = run(program("TQCHECK"), cwd=self.board)
-        self.assertEqual(check.returncode, 0, check.stdout)
-        self.assertNotIn(b"warning", check.stdout)
+        # The only warnings are the ten month files the board lacks.
+        self.assertEqual(check.returncode, 1, check.stdout)
+        warnings = [line for line in check.stdout.splitlines() if b"warning" in line]
+        self.assertEqual(len(warnings), 10, check.stdout)
+        self.assertTrue(all(b": warning: file not found: TQTODAY halts on days 1-" in line for line in warnings),
+                        check.stdout)
         self.assertIn(b"TODAY.JUL: 8 lines; entries: 8 S, 0 B, 0 R; days without any entry: 1-3, 6-31",
                       check.stdout)
 

@@ -1,3 +1,4 @@
+#include "platform/break_posix.h"
 #include "platform/scan_codes.h"
 #include "platform/terminal.h"
 
@@ -191,6 +192,52 @@ TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     // Keys were not echoed.
     EXPECT_EQ(shown.find("^["), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\xc3\xa9"), std::string::npos) << shown;
+}
+
+// A terminal stopped by XOFF takes no output, so a flush blocks in its
+// write; a break signal must end that write and let the run end.
+TEST(TerminalPosix, ABreakSignalEndsAWriteToAStoppedTerminal) {
+    int reportPipe[2];
+    ASSERT_EQ(pipe(reportPipe), 0);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(reportPipe[0]);
+        alarm(10);  // killed by SIGALRM if the write is never ended
+        InstallBreakSignals();
+        TerminalOpen();
+        tcflow(STDIN_FILENO, TCOOFF);
+        WriteAll(reportPipe[1], "s", 1);
+        for (int round = 0; round < 50; ++round) {
+            for (int row = 1; row <= 25; ++row) {
+                for (int column = 1; column <= 80; ++column) {
+                    TerminalShowCell(column, row, Cell{0xB0, static_cast<uint8_t>(round + column)});
+                }
+            }
+        }
+        TerminalClose(1, 1);
+        _exit(0);
+    }
+    close(reportPipe[1]);
+    ASSERT_TRUE(ReadByteFrom(reportPipe[0], 's'));
+    usleep(300 * 1000);  // the child fills the terminal's buffer and blocks
+    kill(pid, SIGTERM);
+
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 500 && ended == 0; ++waited) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(10 * 1000);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    close(reportPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child did not end after SIGTERM";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

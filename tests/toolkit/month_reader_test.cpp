@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/io_result.h"
+#include "sharedfile/shared_driver.h"
 #include "support/fake_dos.h"
 #include "support/run_state.h"
 
@@ -37,17 +38,36 @@ protected:
     void SetUp() override { runstate::ResetRunState(); }
 };
 
-// The raw reader must meet the same lines as the line reader, also where a
-// CR, its LF or a Ctrl-Z falls on the edge of a 128-byte read.
-TEST_P(MonthReaderTest, RawLinesFollowTheLineReader) {
+// The lines TQTODAY's line reader gives for the file.
+std::vector<std::string> LinesOfTheLineReader(std::string_view dosName) {
+    runtime::TextFileRecord file;
+    sharedfile::AssignShared(file, dosName);
+    runtime::ResetText(file);
+    std::vector<std::string> lines;
+    core::Text line;
+    while (!runtime::EndOfText(file) && !runtime::IoPending()) {
+        runtime::ReadLine(file, line);
+        lines.emplace_back(line.View());
+    }
+    runtime::CloseText(file);
+    EXPECT_EQ(runtime::IoResult(), 0);
+    return lines;
+}
+
+// The reader must meet the same lines as the line reader, also where a CR,
+// its LF or a Ctrl-Z falls on the edge of a 128-byte read, and read the file
+// once, through one handle.
+TEST_P(MonthReaderTest, LinesAreTheLineReadersAndTheirRawBytes) {
     const ReadCase& c = GetParam();
     fakedos::PutFile("TODAY.JUL", c.bytes);
     MonthFileReader reader;
     ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
     std::vector<SeenLine> seen;
+    std::vector<std::string> texts;
     while (NextMonthLine(reader)) {
         seen.push_back(
             {reader.line.Length(), reader.rawLine.length, reader.rawLine.bareLineFeeds, reader.rawLine.endsWithCr});
+        texts.emplace_back(reader.line.View());
     }
     const RawTail tail = FinishMonthFile(reader);
     EXPECT_EQ(reader.error, 0);
@@ -55,7 +75,11 @@ TEST_P(MonthReaderTest, RawLinesFollowTheLineReader) {
     EXPECT_EQ(tail.ctrlZ, c.ctrlZ);
     EXPECT_EQ(tail.linesAfter, c.linesAfter);
     EXPECT_EQ(reader.rawReader.offset, c.textEnd);
-    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 2u);
+    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Open).size(), 1u);
+    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 1u);
+    // One read per buffer, and the reads of nothing that find the end.
+    EXPECT_LE(fakedos::CallsOf(fakedos::CallKind::Read).size(), c.bytes.size() / runtime::TextBufferSize + 4);
+    EXPECT_EQ(texts, LinesOfTheLineReader("TODAY.JUL"));
 }
 
 std::string Line(size_t length, std::string_view end) { return std::string(length, 'x') + std::string(end); }
@@ -81,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "LongLineAcrossReads", Line(300, "\r\n") + "z", {{255, 300, 0, true}, {1, 1, 0, false}}, false, 0, 303},
         ReadCase{"LineFeedsInsideALine", "a\nb\nc\r\n", {{5, 5, 2, true}}, false, 0, 7},
+        ReadCase{"LineFeedsAmongLongRuns",
+                 Line(10, "\n") + Line(20, "\n\n") + Line(5, "\r\n"),
+                 {{38, 38, 3, true}},
+                 false,
+                 0,
+                 40},
+        ReadCase{"CtrlZInsideALongLine", Line(20, "\x1a") + "tail", {{20, 20, 0, false}}, true, 1, 20},
         ReadCase{"CtrlZAtTheEdge", Line(126, "\r\n") + "\x1a" + "after\r\nmore", {{126, 126, 0, true}}, true, 2, 128},
         ReadCase{"CtrlZEndsALine", "ab\x1a\x1a\r\n\x1a", {{2, 2, 0, false}}, true, 0, 2},
         ReadCase{"OnlyACtrlZ", "\x1a", {}, true, 0, 0}),
@@ -90,8 +121,7 @@ TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
     fakedos::Reset();
     MonthFileReader reader;
     EXPECT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 2);
-    EXPECT_EQ(reader.text.StreamMode, runtime::StreamClosed);
-    EXPECT_EQ(reader.raw.StreamMode, runtime::StreamClosed);
+    EXPECT_EQ(reader.file.StreamMode, runtime::StreamClosed);
     EXPECT_FALSE(runtime::IoPending());
 }
 

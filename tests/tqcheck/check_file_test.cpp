@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"MoreThan50EntriesForADay",
                     Repeated("S0704 event", 52) + Repeated("S0705 other day", 3) + CrLf({"S0704 one more"}),
                     {{51, "53 S entries for 0704, more than 50: lines 51-52, 56 do not show"}}},
+        FindingCase{"ManyLostRangesListTheFirstTen",
+                    Repeated("S0704 event", 50) + Repeated("S0704 lost\r\nS0705 other day", 12),
+                    {{51, "62 S entries for 0704, more than 50: lines 51, 53, 55, 57, 59, 61, 63, 65, 67, 69, ... "
+                          "do not show"}}},
         FindingCase{"WeekdayRemindersCountOnTheirDay",
                     Repeated("R0704     daily", 49) + CrLf({"R0704    1Sunday", "R0704    2Monday"}) +
                         Repeated("R0705     daily", 50) + CrLf({"R0705    1Sunday"}),
@@ -191,11 +195,11 @@ TEST_F(CheckFileTest, UnreadableFileGivesItsCode) {
 TEST_F(CheckFileTest, ReadsAsTqtodayDoesAndClosesWhatItOpened) {
     fakedos::PutFile("TODAY.JUL", CrLf({"S0704 x"}));
     CheckMonthFile("today.jul", 7);
-    // Two input opens, read only and deny none, and as many closes.
+    // One input open, read only and deny none, and one close.
     const auto opens = fakedos::CallsOf(fakedos::CallKind::Open);
-    ASSERT_EQ(opens.size(), 2u);
-    for (const fakedos::DosCall& open : opens) EXPECT_EQ(open.accessCode, 0x40);
-    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 2u);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].accessCode, 0x40);
+    EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 1u);
     EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Write).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/today_key.h"
 #include "support/fake_dos.h"
 #include "support/run_state.h"
 
@@ -31,10 +32,52 @@ TEST_F(RunTqCheckTest, ChecksEveryMonthFileFoundRegardlessOfCase) {
     fakedos::PutFile("Today.Aug", "s0801 lower\r\nS0801 fine\r\n");
     fakedos::PutFile("TODAY.BAK", "s0801 not a month file\r\n");
     EXPECT_EQ(Run({}), ExitWarnings);
-    EXPECT_EQ(out.str(), "TODAY.JUL: 1 line; entries: 1 S, 0 B, 0 R; days without any entry: 1-3, 5-31\n"
-                         "TODAY.AUG:1: warning: type letter 's' in lower case: the line is never taken (write 'S')\n"
-                         "TODAY.AUG: 2 lines; entries: 1 S, 0 B, 0 R; days without any entry: 2-31\n");
+    const std::string checked = "TODAY.JUL: 1 line; entries: 1 S, 0 B, 0 R; days without any entry: 1-3, 5-31\n"
+                                "TODAY.AUG:1: warning: type letter 's' in lower case: the line is never taken (write "
+                                "'S')\n"
+                                "TODAY.AUG: 2 lines; entries: 1 S, 0 B, 0 R; days without any entry: 2-31\n";
+    EXPECT_EQ(out.str().substr(0, checked.size()), checked);
+    EXPECT_EQ(out.str().find("TODAY.JUL: warning"), std::string::npos);
     EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunTqCheckTest, EachMissingMonthFileIsAWarningNamingItsDays) {
+    fakedos::PutFile("TODAY.DEC", "S1225 fine\r\n");
+    EXPECT_EQ(Run({}), ExitWarnings);
+    std::vector<std::string> lines;
+    std::istringstream shown(out.str());
+    for (std::string line; std::getline(shown, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[1], "TODAY.JAN: warning: file not found: TQTODAY halts on days 1-31 of its month");
+    EXPECT_EQ(lines[2], "TODAY.FEB: warning: file not found: TQTODAY halts on days 1-29 of its month");
+    EXPECT_EQ(lines[11], "TODAY.NOV: warning: file not found: TQTODAY halts on days 1-30 of its month");
+    // Files named on the command line are checked alone.
+    EXPECT_EQ(Run({"TODAY.DEC"}), ExitClean);
+}
+
+std::string UserRecord(std::string_view birthDate) {
+    std::string record(315, '\0');
+    record[105] = static_cast<char>(birthDate.size());
+    record.replace(106, birthDate.size(), birthDate);
+    return record;
+}
+
+TEST_F(RunTqCheckTest, TheUserFileIsCheckedWithTheMonthFiles) {
+    for (uint16_t month = 1; month <= 12; ++month) {
+        fakedos::PutFile(std::string(sources::MonthFileNameOf(month)), "; nothing\r\n");
+    }
+    fakedos::PutFile("TQUSERS.DAT", UserRecord("07/04/61") + UserRecord("02/30/70") + UserRecord("12/31/99"));
+    EXPECT_EQ(Run({}), ExitWarnings);
+    EXPECT_NE(out.str().find("TQUSERS.DAT: record 2: warning: birth date '02/30/70' can never match a day: the "
+                             "user's birthday is never listed\nTQUSERS.DAT: 3 records\n"),
+              std::string::npos);
+
+    // A part of a record at the end: every night with /U ends in error 100.
+    fakedos::PutFile("TQUSERS.DAT", UserRecord("07/04/61") + UserRecord("12/31/99") + std::string(100, 'x'));
+    EXPECT_EQ(Run({}), ExitErrors);
+    EXPECT_NE(out.str().find("TQUSERS.DAT: error: the file ends in the middle of record 3 (records are 315 bytes): "
+                             "every run with /U ends in run-time error 100\nTQUSERS.DAT: 2 records\n"),
+              std::string::npos);
 }
 
 TEST_F(RunTqCheckTest, ExitCodesForCleanWarningAndUnreadable) {
