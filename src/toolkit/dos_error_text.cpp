@@ -18,6 +18,7 @@ std::string_view DosErrorName(uint16_t code) {
         case runtime::IoDiskWrite: return "disk full";
         case platform::CriticalWriteProtected: return "write-protected";
         case platform::CriticalDriveNotReady: return "drive not ready";
+        case platform::CriticalSeekError: return "seek error";
         case platform::CriticalWriteFault: return "write fault";
         case platform::CriticalReadFault: return "read fault";
         case platform::CriticalGeneralFailure: return "general failure";
