@@ -101,9 +101,14 @@ class ImportFaults(unittest.TestCase):
                 _, err = run.communicate(timeout=RUN_TIMEOUT)
                 data, leftovers = self.assert_whole("SIGTERM after %ss" % delay, full)
                 self.assertEqual(leftovers, [])
-                if data == OLD_BYTES:
+                if data == OLD_BYTES and run.returncode != -signal.SIGTERM:
                     self.assertEqual(run.returncode, 255)
                     self.assertIn(b"interrupted", err)
+                # A signal that comes before the program has started its
+                # handling (a slow build, a busy machine) ends it as any
+                # process, before it has touched a file.
+                if run.returncode == -signal.SIGTERM:
+                    self.assertEqual((data, err), (OLD_BYTES, b""))
                 self.put_month(OLD_BYTES)
 
         with self.subTest("ulimit -f"):
