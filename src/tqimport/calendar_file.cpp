@@ -13,6 +13,8 @@ constexpr std::array<std::string_view, 12> MonthNames = {
 };
 constexpr size_t ShortestMonthName = 3;
 constexpr std::string_view Blanks = " \t";
+constexpr std::string_view CommentStart = "/*";
+constexpr std::string_view CommentEnd = "*/";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -56,17 +58,52 @@ bool MonthName(std::string_view word, uint16_t& month) {
     return false;
 }
 
+// A month as its number or its name.
+bool Month(std::string_view word, uint16_t& month) { return Number(word, month) || MonthName(word, month); }
+
 bool DateOfFields(std::string_view field, uint16_t& month, uint16_t& day) {
     const size_t slash = field.find('/');
     if (slash != std::string_view::npos) {
-        return Number(field.substr(0, slash), month) && Number(field.substr(slash + 1), day);
+        return Month(field.substr(0, slash), month) && Number(field.substr(slash + 1), day);
     }
     const size_t blank = field.find_first_of(Blanks);
-    if (blank == std::string_view::npos) return false;
+    if (blank == std::string_view::npos) {
+        // A month alone stands for its first day.
+        day = 1;
+        return Month(field, month);
+    }
     const std::string_view first = field.substr(0, blank);
     const std::string_view second = Trimmed(field.substr(blank));
     if (second.find_first_of(Blanks) != std::string_view::npos) return false;
     return (MonthName(first, month) && Number(second, day)) || (Number(first, day) && MonthName(second, month));
+}
+
+// A line that a comment begins, or inside one: passed over whole.
+std::string_view CommentLine(CalendarReader& reader, std::string_view line) {
+    const std::string_view trimmed = Trimmed(line);
+    ++reader.calendar.counts.preprocessorLines;
+    reader.inComment =
+        trimmed.find(CommentEnd, reader.inComment ? 0 : CommentStart.size()) == std::string_view::npos;
+    reader.continuing = false;
+    reader.passedOver = nullptr;
+    return SkippedComment;
+}
+
+// The line without the comments that follow its text; `inComment` is set
+// when the last one goes on past the line's end.
+std::string WithoutComments(std::string_view line, bool& inComment) {
+    std::string kept;
+    for (size_t start = line.find(CommentStart); start != std::string_view::npos; start = line.find(CommentStart)) {
+        kept.append(line.substr(0, start));
+        const size_t end = line.find(CommentEnd, start + CommentStart.size());
+        if (end == std::string_view::npos) {
+            inComment = true;
+            return kept;
+        }
+        line.remove_prefix(end + CommentEnd.size());
+    }
+    kept.append(line);
+    return kept;
 }
 
 }  // namespace
@@ -75,55 +112,66 @@ bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day) {
     return DateOfFields(field, month, day) && day >= 1 && day <= sources::DaysInMonth(month);
 }
 
-void ReadCalendarLine(CalendarReader& reader, std::string_view line) {
+std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line) {
     Calendar& calendar = reader.calendar;
     CalendarCounts& counts = calendar.counts;
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (reader.inComment || Trimmed(line).starts_with(CommentStart)) return CommentLine(reader, line);
+    // A comment after text is no part of it.
+    std::string uncommented;
+    if (line.find(CommentStart) != std::string_view::npos) {
+        uncommented = WithoutComments(line, reader.inComment);
+        line = uncommented;
+    }
 
     const std::string_view trimmed = Trimmed(line);
-    if (reader.inComment || trimmed.starts_with("/*")) {
-        ++counts.preprocessorLines;
-        reader.inComment = trimmed.find("*/", reader.inComment ? 0 : 2) == std::string_view::npos;
-        reader.continuing = false;
-        reader.passedOver = nullptr;
-        return;
-    }
     if (line.starts_with('\t')) {
-        if (trimmed.empty()) return;
+        if (trimmed.empty()) return {};
         if (reader.continuing) {
             std::vector<std::string>& continuations = calendar.entries.back().continuations;
             if (continuations.size() < KeptContinuations) continuations.emplace_back(trimmed);
             ++counts.continuations;
-        } else if (reader.passedOver != nullptr) {
-            ++(counts.*reader.passedOver);
-        } else {
-            ++counts.otherLines;
+            return {};
         }
-        return;
+        if (reader.passedOver != nullptr) {
+            ++(counts.*reader.passedOver);
+            return SkippedContinuation;
+        }
+        ++counts.otherLines;
+        return SkippedLoneContinuation;
     }
-    reader.continuing = false;
-    reader.passedOver = nullptr;
-    if (trimmed.empty()) return;
+    EndContinuations(reader);
+    if (trimmed.empty()) return {};
     if (line.starts_with('#')) {
         ++counts.preprocessorLines;
         reader.passedOver = &CalendarCounts::preprocessorLines;
-        return;
+        return SkippedPreprocessorLine;
     }
     const size_t tab = line.find('\t');
     CalendarEntry entry;
+    std::string_view why;
     if (tab == std::string_view::npos) {
         reader.passedOver = &CalendarCounts::otherLines;
+        why = SkippedUndated;
     } else if (!ParseCalendarDate(Trimmed(line.substr(0, tab)), entry.month, entry.day)) {
         reader.passedOver = &CalendarCounts::otherDateForms;
+        why = SkippedOtherDateForm;
     } else if ((entry.text = std::string(Trimmed(line.substr(tab + 1)))).empty()) {
         reader.passedOver = &CalendarCounts::otherLines;
+        why = SkippedNoText;
     } else {
         calendar.entries.push_back(std::move(entry));
         reader.continuing = true;
         ++counts.entries;
-        return;
+        return {};
     }
     ++(counts.*reader.passedOver);
+    return why;
+}
+
+void EndContinuations(CalendarReader& reader) {
+    reader.continuing = false;
+    reader.passedOver = nullptr;
 }
 
 std::vector<CalendarEntry> TakeFinishedEntries(CalendarReader& reader, bool atEnd) {

@@ -2,7 +2,7 @@
 // a line (MM/DD, or a month name and a day), a tab, the text; the lines that
 // follow and begin with a tab continue it. Lines in other date forms
 // (weekday rules, Easter, "*"), preprocessor lines and comments are passed
-// over and counted.
+// over, counted, and each is named with the reason it was passed over.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,7 @@ struct CalendarCounts {
     size_t preprocessorLines = 0;  ///< "#" lines and comment lines
     size_t otherLines = 0;         ///< undated lines, and dated lines without text
     size_t cutLines = 0;           ///< lines longer than CalendarLineLimit, cut there
+    size_t includedFiles = 0;      ///< files read through include directives
 };
 
 /// The longest calendar line taken, in bytes: more than a day of the month
@@ -59,8 +60,22 @@ struct CalendarReader {
     bool inComment = false;
 };
 
-/// Takes the next line of the file, without its line end.
-void ReadCalendarLine(CalendarReader& reader, std::string_view line);
+/// Why a line was passed over, as the reports name it.
+inline constexpr std::string_view SkippedComment = "comment";
+inline constexpr std::string_view SkippedPreprocessorLine = "preprocessor line";
+inline constexpr std::string_view SkippedOtherDateForm = "date in another form (weekday rule, Easter, *, ...)";
+inline constexpr std::string_view SkippedUndated = "no date and tab at its start";
+inline constexpr std::string_view SkippedNoText = "date without text";
+inline constexpr std::string_view SkippedContinuation = "continues a line passed over";
+inline constexpr std::string_view SkippedLoneContinuation = "continues no entry";
+
+/// Takes the next line of the file, without its line end. Returns why the
+/// line was passed over, or nothing when it was taken (blank lines too).
+std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line);
+
+/// Ends a line's continuations (as a line that is not a continuation does),
+/// for a line that is read elsewhere: an include.
+void EndContinuations(CalendarReader& reader);
 
 /// The entries that no later line can change (all but the last), taken out
 /// of the reader; with `atEnd`, all of them.

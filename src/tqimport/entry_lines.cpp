@@ -4,6 +4,7 @@
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
+#include "tqimport/plain_punctuation.h"
 
 namespace tqimport {
 namespace {
@@ -38,7 +39,7 @@ std::string BoardText(std::string_view text, bool& utf8) {
     std::string plain;
     for (char c : text) plain.push_back((c >= 0 && c < FirstPrintable) || c == Delete ? ' ' : c);
     utf8 = platform::IsValidUtf8(plain);
-    if (utf8) return platform::Utf8ToCp437(plain);
+    if (utf8) return platform::Utf8ToCp437(PlainPunctuation(plain));
     for (char& c : plain) {
         if (static_cast<unsigned char>(c) >= 0x80) c = Unmappable;
     }

@@ -14,7 +14,8 @@
 namespace tqimport {
 
 /// A text in CP437 for the board: control characters become blanks, valid
-/// UTF-8 is converted (characters CP437 lacks become "?"); in other text
+/// UTF-8 is converted (the common punctuation CP437 lacks in its plain form,
+/// other characters CP437 lacks become "?"); in other text
 /// every byte above 127 becomes "?" and `utf8` is set to false.
 std::string BoardText(std::string_view text, bool& utf8);
 

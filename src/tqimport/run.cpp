@@ -1,10 +1,7 @@
 #include "tqimport/run.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -15,13 +12,13 @@
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
 #include "tqimport/calendar_file.h"
+#include "tqimport/calendar_source.h"
 #include "tqimport/entry_lines.h"
 #include "tqimport/month_append.h"
 
 namespace tqimport {
 namespace {
 
-constexpr size_t ReadBlock = 65536;
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted =
     "tqimport: interrupted; the month file being written, if any, is as it was before\n";
@@ -85,46 +82,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std
     return problem.empty();
 }
 
-// Reads the file a block at a time into `reader`, each line at most
-// CalendarLineLimit bytes; false with the reason on a failure. A read error
-// anywhere (a directory included) fails the whole run, so no month file is
-// touched.
-// Each entry goes to `take` as soon as no later line can add to it.
-template <typename Take>
-bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem, Take take) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    std::array<char, ReadBlock> block;
-    std::string line;
-    bool cut = false;
-    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
-        std::string_view bytes(block.data(), static_cast<size_t>(in.gcount()));
-        while (!bytes.empty()) {
-            const size_t end = bytes.find('\n');
-            const std::string_view piece = bytes.substr(0, end);
-            const size_t room = CalendarLineLimit - line.size();
-            if (piece.size() > room) cut = true;
-            line.append(piece.substr(0, room));
-            if (end == std::string_view::npos) break;
-            bytes.remove_prefix(end + 1);
-            ReadCalendarLine(reader, line);
-            if (cut) ++reader.calendar.counts.cutLines;
-            for (const CalendarEntry& entry : TakeFinishedEntries(reader, false)) take(entry);
-            line.clear();
-            cut = false;
-        }
-    }
-    if (in.bad()) {
-        problem = errno != 0 ? std::strerror(errno) : "read error";
-        return false;
-    }
-    if (!line.empty()) ReadCalendarLine(reader, line);
-    if (cut) ++reader.calendar.counts.cutLines;
-    for (const CalendarEntry& entry : TakeFinishedEntries(reader, true)) take(entry);
-    return true;
+// The lines of a calendar that do not come across, one a line on standard
+// error: "FILE:LINE: skipped: why".
+void NameSkipped(std::ostream& err, std::string_view file, size_t line, std::string_view why) {
+    err << file << ':' << line << ": skipped: " << why << '\n';
 }
 
 // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
@@ -150,6 +111,9 @@ std::string CalendarLine(std::string_view name, const CalendarCounts& counts, si
     if (counts.cutLines > 0) {
         line += "; " + toolkit::Count(counts.cutLines, "line", "lines") + " longer than " +
                 std::to_string(CalendarLineLimit) + " bytes, cut there";
+    }
+    if (counts.includedFiles > 0) {
+        line += "; " + toolkit::Count(counts.includedFiles, "file included", "files included");
     }
     if (notUtf8 > 0) {
         line += "; " + toolkit::Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
@@ -187,12 +151,14 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     for (std::string& name : arguments.files) {
         CalendarReader reader;
         size_t notUtf8 = 0;
-        const auto count = [&](const CalendarEntry& entry) {
-            monthUsed[entry.month - 1] = true;
-            EntryLines(entry, arguments.type, notUtf8);
-        };
-        if (!ReadCalendarFile(name, reader, problem, count)) {
-            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
+        const CalendarSink count{
+            [&](const CalendarEntry& entry) {
+                monthUsed[entry.month - 1] = true;
+                EntryLines(entry, arguments.type, notUtf8);
+            },
+            [&](std::string_view file, size_t line, std::string_view why) { NameSkipped(err, file, line, why); }};
+        if (!ReadCalendarSource(name, reader, count, problem)) {
+            err << "tqimport: " << problem << "; no month file changed\n";
             return ExitFailed;
         }
         out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
@@ -218,12 +184,15 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     for (const std::string& name : arguments.files) {
         CalendarReader reader;
         size_t notUtf8 = 0;
-        const auto offer = [&](const CalendarEntry& entry) {
-            OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
-        };
-        if (!ReadCalendarFile(name, reader, problem, offer)) {
+        // The lines passed over were named in the first reading.
+        const CalendarSink offer{
+            [&](const CalendarEntry& entry) {
+                OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
+            },
+            {}};
+        if (!ReadCalendarSource(name, reader, offer, problem)) {
             for (MonthUpdate& update : months) CancelMonthUpdate(update);
-            err << "tqimport: " << name << ": cannot read (" << problem << "); no month file changed\n";
+            err << "tqimport: " << problem << "; no month file changed\n";
             return ExitFailed;
         }
     }

@@ -140,6 +140,37 @@ class CompanionTools(unittest.TestCase):
         self.assertIn(b"TODAY.JUL: 0 lines added, 7 already there", second.stdout)
         self.assertEqual(files_of(self.board), before)
 
+    def test_includes_are_followed_and_a_missing_one_changes_nothing(self):
+        # The included file is found beside the including one, whatever the
+        # current directory; a second include of it is passed over, named.
+        os.mkdir(os.path.join(self.work, "cals"))
+        with open(os.path.join(self.work, "cals", "local.cal"), "w", encoding="utf-8") as f:
+            f.write("08/01\tFrom the \u201cincluded\u201d file \u2013 it\u2019s here\u2026\n")
+        main = os.path.join(self.work, "cals", "main.cal")
+        with open(main, "w", encoding="utf-8") as f:
+            f.write('#include "local.cal"\n#include <local.cal>\nAug Sun+1\trule\n08/02\tFrom main\n')
+
+        imported = run([*program("TQIMPORT"), "--into", self.board, main], cwd=self.board)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertIn(b"main.cal: 2 entries, 0 continuation lines;", imported.stdout)
+        self.assertIn(b"; 1 file included", imported.stdout)
+        self.assertEqual(imported.stderr.decode().splitlines(), [
+            main + ":2: skipped: includes a file read already",
+            main + ":3: skipped: date in another form (weekday rule, Easter, *, ...)",
+        ])
+        self.assertEqual(read_bytes(os.path.join(self.board, "TODAY.AUG")),
+                         b"S0801From the \"included\" file - it's here...\r\nS0802From main\r\n")
+
+        # A missing include fails the run, naming it, and no month file changes.
+        with open(main, "a", encoding="utf-8") as f:
+            f.write("12/24\tA new month\n#include <no-such.cal>\n")
+        before = files_of(self.board)
+        failed = run([*program("TQIMPORT"), "--into", self.board, main], cwd=self.board)
+        self.assertEqual(failed.returncode, 2, failed.stderr)
+        self.assertIn((main + ":6: cannot include no-such.cal (not found beside it").encode(), failed.stderr)
+        self.assertIn(b"no month file changed", failed.stderr)
+        self.assertEqual(files_of(self.board), before)
+
     def test_tqcheck_names_what_is_wrong_and_the_exit_code_says_so(self):
         path = os.path.join(self.board, "TODAY.AUG")
         with open(path, "wb") as f:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,8 @@ TEST(ParseCalendarDate, TakesMonthDayAndMonthNamesWithADay) {
         {"07/04", {7, 4}},   {"7/4", {7, 4}},    {"12/31", {12, 31}},   {"02/29", {2, 29}},
         {"Jul 4", {7, 4}},   {"july 4", {7, 4}}, {"JULY  04", {7, 4}},  {"Sept. 3", {9, 3}},
         {"Sep 30", {9, 30}}, {"4 Jul", {7, 4}},  {"1 January", {1, 1}}, {"May 1", {5, 1}},
+        // A month's name before the slash; a month alone stands for its first.
+        {"jan/01", {1, 1}},  {"Dec/25", {12, 25}}, {"Jul", {7, 1}},     {"06", {6, 1}},
     };
     for (const auto& [field, date] : accepted) {
         uint16_t month = 0;
@@ -27,7 +30,8 @@ TEST(ParseCalendarDate, RefusesOtherFormsAndDaysThatDoNotExist) {
     for (const std::string field :
          {"02/30",    "13/01",      "00/10",      "07/00",  "07/32", "Jul Sun+1", "Jul SunFirst", "MonFirst",
           "Easter-2", "Easter",     "Paskha",     "*/15",   "* 15",  "Jul 4*",    "Jul *",        "Ju 4",
-          "Julyy 4",  "Jul 4 1776", "07/04/1776", "007/04", "07/",   "",          "Jul"}) {
+          "Julyy 4",  "Jul 4 1776", "07/04/1776", "007/04", "07/",   "",          "13",
+          "00",       "Ju",         "jan/", "Feb/WedLast"}) {
         uint16_t month = 0;
         uint16_t day = 0;
         EXPECT_FALSE(ParseCalendarDate(field, month, day)) << field;
@@ -73,6 +77,30 @@ TEST(ReadCalendar, TakesEntriesWithContinuationsAndCountsWhatItPassesOver) {
     EXPECT_EQ(calendar.counts.otherDateForms, 3u);     // the weekday rule with its continuation, Easter
     EXPECT_EQ(calendar.counts.preprocessorLines, 7u);  // 3 + 1 comment lines, #ifndef, #include, #endif
     EXPECT_EQ(calendar.counts.otherLines, 3u);         // LANG=, the stray continuation, 07/06 without text
+}
+
+// Each line passed over says why, in the order the lines come; a taken
+// line, a continuation taken and a blank line say nothing.
+TEST(ReadCalendarLine, NamesWhyEachLineIsPassedOver) {
+    const std::vector<std::pair<std::string_view, std::string_view>> lines = {
+        {"/* a comment", SkippedComment},
+        {"   still the comment */", SkippedComment},
+        {"#define _cal_", SkippedPreprocessorLine},
+        {"\tafter the directive", SkippedContinuation},
+        {"LANG=UTF-8", SkippedUndated},
+        {"07/04\tTaken", {}},
+        {"\tits continuation", {}},
+        {"", {}},
+        {"\tafter a blank line", SkippedLoneContinuation},
+        {"Jul Sun+1\tA weekday rule", SkippedOtherDateForm},
+        {"\tits continuation", SkippedContinuation},
+        {"*/15\tEvery month", SkippedOtherDateForm},
+        {"07/06\t  ", SkippedNoText},
+        {"02/30\tNo such day", SkippedOtherDateForm},
+    };
+    CalendarReader reader;
+    for (const auto& [line, why] : lines) EXPECT_EQ(ReadCalendarLine(reader, line), why) << line;
+    EXPECT_EQ(reader.calendar.counts.entries, 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/raw_lines.h"
@@ -51,6 +52,23 @@ TEST(EntryLines, TextIsConvertedToCp437) {
     EXPECT_EQ(EntryLines(Entry("Caf\xE9\tbar\x1A", {"ok", "na\xEFve"}), 'S', notUtf8),
               (Lines{"S0704Caf? bar", "S0704    Cok", "S0704    Cna?ve"}));
     EXPECT_EQ(notUtf8, 2u);
+}
+
+// Punctuation that CP437 lacks comes across in its plain form; what CP437
+// has (the pound sign) stays, what neither covers (the arrow) is "?".
+TEST(EntryLines, PunctuationCp437LacksBecomesItsPlainForm) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\u201CQuoted\u201D and \u2018single\u2019, it\u2019s \u201Elow\u201C",
+         "\"Quoted\" and 'single', it's \"low\""},
+        {"1914\u20131918 \u2014 the war\u2026", "1914-1918 -- the war..."},
+        {"10\u00A0km\u202Fh, co\u00ADop \u2022 \u00A3 5 \u2192", "10 km h, coop * \x9C 5 ?"},
+        {"Brand\u2122 \u00A9 \u2039a\u203A \u22122", "Brand(TM) (C) <a> -2"},
+    };
+    for (const auto& [text, shown] : cases) {
+        size_t notUtf8 = 0;
+        EXPECT_EQ(EntryLines(Entry(text), 'S', notUtf8), (Lines{"S0704" + shown})) << text;
+        EXPECT_EQ(notUtf8, 0u);
+    }
 }
 
 TEST(EntryLines, CInColumnTenOfAFirstLineGetsABlankInFront) {

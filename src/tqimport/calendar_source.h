@@ -1,0 +1,55 @@
+// A calendar file on the disk, read a block at a time together with the
+// files it includes: "#include <name>" and "#include "name"" read the named
+// file in the directive's place, looked for in the including file's
+// directory first, then in the system's calendar directory. Each file is read
+// once however often it is included, so an include cycle ends; the other
+// preprocessor lines are passed over.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tqimport/calendar_file.h"
+
+namespace tqimport {
+
+/// Where the system keeps its calendar files; Windows has none, and there an
+/// include is looked for only beside the including file.
+#ifdef _WIN32
+inline constexpr std::string_view SystemCalendarDirectory = "";
+#else
+inline constexpr std::string_view SystemCalendarDirectory = "/usr/share/calendar";
+#endif
+
+/// How deep includes may nest: each open file holds a block of its own.
+inline constexpr size_t IncludeDepthLimit = 32;
+
+/// The block a calendar file is read by.
+inline constexpr size_t CalendarReadBlock = 65536;
+
+/// Why an include line is passed over.
+inline constexpr std::string_view SkippedReadAlready = "includes a file read already";
+
+/// What reading a calendar hands on: each entry as soon as no later line can
+/// add to it, and each line passed over with its file, its number and why.
+struct CalendarSink {
+    std::function<void(const CalendarEntry&)> take;
+    /// May be empty: the lines passed over are then not named.
+    std::function<void(std::string_view file, size_t line, std::string_view why)> skipped;
+};
+
+/// The name of an include directive's file ("#include <a>", "# include "a""),
+/// or nothing when the line is no include directive.
+std::string_view IncludedName(std::string_view line);
+
+/// Reads the calendar file `name` and the files it includes into `reader`,
+/// each line at most CalendarLineLimit bytes (the rest is passed over and the
+/// line counted as cut). False with the reason on a failure: a file that
+/// cannot be read or an include that cannot be found (the including file and
+/// line named) or that nests too deep; the reason names the file.
+bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const CalendarSink& sink,
+                        std::string& problem);
+
+}  // namespace tqimport
