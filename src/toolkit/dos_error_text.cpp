@@ -36,8 +36,7 @@ uint16_t DosCodeOf(const std::error_code& error, HostDirection direction) {
     if (is(std::errc::too_many_files_open) || is(std::errc::too_many_files_open_in_system)) {
         return platform::DosTooManyOpenFiles;
     }
-    if (is(std::errc::permission_denied) || is(std::errc::operation_not_permitted) ||
-        is(std::errc::is_a_directory)) {
+    if (is(std::errc::permission_denied) || is(std::errc::operation_not_permitted) || is(std::errc::is_a_directory)) {
         return platform::DosAccessDenied;
     }
     if (is(std::errc::bad_file_descriptor)) return platform::DosInvalidHandle;

@@ -22,15 +22,14 @@ namespace tqcheck {
 namespace {
 
 constexpr std::string_view UsageLine = "usage: tqcheck [--help] [--version] [FILE...]\n";
-constexpr std::string_view Help =
-    "Checks TQTODAY events files as TQTODAY reads them (default: the board in the\n"
-    "current directory, TODAY.JAN ... TODAY.DEC and TQUSERS.DAT).\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 no warnings, 1 warnings, 2 a file could not be read,\n"
-    "3 an error found, 255 interrupted.\n";
+constexpr std::string_view Help = "Checks TQTODAY events files as TQTODAY reads them (default: the board in the\n"
+                                  "current directory, TODAY.JAN ... TODAY.DEC and TQUSERS.DAT).\n"
+                                  "\n"
+                                  "  -h, --help     show this help and exit\n"
+                                  "      --version  show the version and exit\n"
+                                  "\n"
+                                  "Exit status: 0 no warnings, 1 warnings, 2 a file could not be read,\n"
+                                  "3 an error found, 255 interrupted.\n";
 constexpr std::string_view NoFileName = "no file name";
 constexpr std::string_view NoEventsFile = "no events file (TODAY.JAN ... TODAY.DEC) in the current directory";
 constexpr std::string_view Interrupted = "interrupted; the files not yet checked were not read";

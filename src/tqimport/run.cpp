@@ -30,6 +30,9 @@ constexpr std::string_view Busy =
 constexpr std::string_view CtrlZBeforeEnd =
     "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
     "(tqcheck shows where)";
+constexpr std::string_view CannotReadText = "cannot read";
+constexpr std::string_view CannotEnterText = "cannot enter";
+constexpr std::string_view CannotAddText = "cannot add to it";
 constexpr std::string_view NoMonthChanged = "; no month file changed";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
@@ -77,8 +80,13 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
     return true;
 }
 
+// "WHAT (WHY)", what went wrong and the reason.
+std::string Because(std::string_view what, std::string_view why) {
+    return std::string(what) + " (" + std::string(why) + ")";
+}
+
 std::string CannotRead(std::string_view name, std::string_view why) {
-    return toolkit::ErrorLine(ProgramName, name, "cannot read (" + std::string(why) + ")" + std::string(NoMonthChanged));
+    return toolkit::ErrorLine(ProgramName, name, Because(CannotReadText, why) + std::string(NoMonthChanged));
 }
 
 // Reads the file a block at a time into `reader`, each line at most
@@ -90,7 +98,8 @@ template <typename Take>
 bool ReadCalendarFile(const std::string& name, CalendarReader& reader, std::string& problem, Take take) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
-        problem = toolkit::HostErrorText(std::error_code(errno, std::generic_category()), toolkit::HostDirection::Reading);
+        problem =
+            toolkit::HostErrorText(std::error_code(errno, std::generic_category()), toolkit::HostDirection::Reading);
         return false;
     }
     std::array<char, ReadBlock> block;
@@ -217,10 +226,8 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         std::error_code failure;
         std::filesystem::current_path(arguments.into, failure);
         if (failure) {
-            err << toolkit::ErrorLine(ProgramName, arguments.into,
-                                      "cannot enter (" +
-                                          toolkit::HostErrorText(failure, toolkit::HostDirection::Reading) + ")")
-                << '\n';
+            const std::string why = toolkit::HostErrorText(failure, toolkit::HostDirection::Reading);
+            err << toolkit::ErrorLine(ProgramName, arguments.into, Because(CannotEnterText, why)) << '\n';
             return ExitFailed;
         }
     }
@@ -253,7 +260,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             err << toolkit::ErrorLine(ProgramName, name, Busy) << '\n';
             exitCode = ExitFailed;
         } else if (result.error != 0) {
-            err << toolkit::ErrorLine(ProgramName, name, "cannot add to it (" + toolkit::DosErrorText(result.error) + ")")
+            err << toolkit::ErrorLine(ProgramName, name, Because(CannotAddText, toolkit::DosErrorText(result.error)))
                 << '\n';
             exitCode = ExitFailed;
         } else if (result.ctrlZBeforeEnd) {

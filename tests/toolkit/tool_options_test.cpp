@@ -68,10 +68,8 @@ TEST(ToolOptionsTest, UnknownOptionsAndMissingValuesAreRefused) {
         const char* what;
     };
     const Case cases[] = {
-        {{"--verbose"}, "--verbose", "unknown option"},
-        {{"a", "-x"}, "-x", "unknown option"},
-        {{"--help=yes"}, "--help", "unknown option"},
-        {{"--kindly", "S"}, "--kindly", "unknown option"},
+        {{"--verbose"}, "--verbose", "unknown option"}, {{"a", "-x"}, "-x", "unknown option"},
+        {{"--help=yes"}, "--help", "unknown option"},   {{"--kindly", "S"}, "--kindly", "unknown option"},
         {{"a", "--kind"}, "--kind", "needs a value"},
     };
     for (const Case& c : cases) {
