@@ -14,6 +14,7 @@ std::string_view DosErrorName(uint16_t code) {
         case platform::DosPathNotFound: return "path not found";
         case platform::DosTooManyOpenFiles: return "too many open files";
         case platform::DosAccessDenied: return "access denied";
+        case platform::DosInvalidHandle: return "invalid handle";
         case platform::DosSharingViolation: return "sharing violation";
         case runtime::IoDiskWrite: return "disk full";
         case platform::CriticalWriteProtected: return "write-protected";
@@ -26,7 +27,33 @@ std::string_view DosErrorName(uint16_t code) {
     }
 }
 
+// The DOS code of a host error, or 0 for one that DOS has no code for.
+uint16_t DosCodeOf(const std::error_code& error, HostDirection direction) {
+    const std::error_condition condition = error.default_error_condition();
+    const auto is = [&](std::errc code) { return condition == std::make_error_condition(code); };
+    if (is(std::errc::no_such_file_or_directory)) return platform::DosFileNotFound;
+    if (is(std::errc::not_a_directory) || is(std::errc::filename_too_long)) return platform::DosPathNotFound;
+    if (is(std::errc::too_many_files_open) || is(std::errc::too_many_files_open_in_system)) {
+        return platform::DosTooManyOpenFiles;
+    }
+    if (is(std::errc::permission_denied) || is(std::errc::operation_not_permitted) || is(std::errc::is_a_directory)) {
+        return platform::DosAccessDenied;
+    }
+    if (is(std::errc::bad_file_descriptor)) return platform::DosInvalidHandle;
+    if (is(std::errc::read_only_file_system)) return platform::CriticalWriteProtected;
+    if (is(std::errc::no_space_on_device) || is(std::errc::file_too_large)) return runtime::IoDiskWrite;
+    if (is(std::errc::io_error)) {
+        return direction == HostDirection::Writing ? platform::CriticalWriteFault : platform::CriticalReadFault;
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string HostErrorText(const std::error_code& error, HostDirection direction) {
+    const uint16_t code = DosCodeOf(error, direction);
+    return code != 0 ? DosErrorText(code) : error.message();
+}
 
 std::string DosErrorText(uint16_t error) {
     std::string text = "DOS error " + std::to_string(error);

@@ -4,6 +4,7 @@
 
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
+#include "toolkit/tool_messages.h"
 #include "tqcheck/day_counts.h"
 
 namespace tqcheck {
@@ -37,8 +38,18 @@ std::string SummaryLine(std::string_view name, const Summary& summary) {
     return line + "days without any entry: " + (days.empty() ? std::string("none") : LineRanges(days));
 }
 
+namespace {
+
+constexpr std::string_view CannotRead = "cannot read";
+
+}  // namespace
+
+std::string ReadFailureLine(std::string_view name, std::string_view why) {
+    return toolkit::ErrorLine(ProgramName, name, std::string(CannotRead) + " (" + std::string(why) + ")");
+}
+
 std::string ReadErrorLine(std::string_view name, uint16_t error) {
-    return "tqcheck: " + std::string(name) + ": cannot read (" + toolkit::DosErrorText(error) + ")";
+    return ReadFailureLine(name, toolkit::DosErrorText(error));
 }
 
 }  // namespace tqcheck

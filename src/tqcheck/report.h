@@ -11,6 +11,9 @@
 
 namespace tqcheck {
 
+/// The name that starts each of TQCHECK's error lines.
+inline constexpr std::string_view ProgramName = "tqcheck";
+
 /// "NAME:LINE: warning: TEXT"
 std::string FindingLine(std::string_view name, const Finding& finding);
 
@@ -31,5 +34,8 @@ std::string UserSummaryLine(std::string_view name, size_t records);
 
 /// "tqcheck: NAME: cannot read (DOS error 2: file not found)"
 std::string ReadErrorLine(std::string_view name, uint16_t error);
+
+/// "tqcheck: NAME: cannot read (WHY)"
+std::string ReadFailureLine(std::string_view name, std::string_view why);
 
 }  // namespace tqcheck

@@ -6,9 +6,13 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_services.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
 #include "sources/user_file.h"
+#include "toolkit/dos_error_text.h"
+#include "toolkit/tool_messages.h"
+#include "toolkit/tool_options.h"
 #include "tqcheck/check_file.h"
 #include "tqcheck/day_counts.h"
 #include "tqcheck/report.h"
@@ -17,9 +21,18 @@
 namespace tqcheck {
 namespace {
 
-constexpr std::string_view Usage = "usage: tqcheck [FILE...]\n"
-                                   "Checks TQTODAY events files (default: the board here, TODAY.JAN ... TODAY.DEC\n"
-                                   "and TQUSERS.DAT).\n";
+constexpr std::string_view UsageLine = "usage: tqcheck [--help] [--version] [FILE...]\n";
+constexpr std::string_view Help = "Checks TQTODAY events files as TQTODAY reads them (default: the board in the\n"
+                                  "current directory, TODAY.JAN ... TODAY.DEC and TQUSERS.DAT).\n"
+                                  "\n"
+                                  "  -h, --help     show this help and exit\n"
+                                  "      --version  show the version and exit\n"
+                                  "\n"
+                                  "Exit status: 0 no warnings, 1 warnings, 2 a file could not be read,\n"
+                                  "3 an error found, 255 interrupted.\n";
+constexpr std::string_view NoFileName = "no file name";
+constexpr std::string_view NoEventsFile = "no events file (TODAY.JAN ... TODAY.DEC) in the current directory";
+constexpr std::string_view Interrupted = "interrupted; the files not yet checked were not read";
 
 struct RunState {
     std::ostream& out;
@@ -51,8 +64,9 @@ void CheckNamedFile(RunState& run, const std::string& name) {
         std::filesystem::current_path(slash == 0 ? std::string("/") : name.substr(0, slash), failure);
     }
     if (failure || base.empty()) {
-        run.err << "tqcheck: " << name << ": cannot read ("
-                << (failure ? failure.message() : std::string("no file name")) << ")\n";
+        const std::string why =
+            failure ? toolkit::HostErrorText(failure, toolkit::HostDirection::Reading) : std::string(NoFileName);
+        run.err << ReadFailureLine(name, why) << '\n';
         run.unreadable = true;
     } else {
         Report(run, name, CheckMonthFile(platform::Utf8ToCp437(base), MonthOfFileName(base)));
@@ -81,7 +95,7 @@ void CheckMonthFiles(RunState& run) {
         Report(run, name, report);
     }
     if (missing.size() == 12) {
-        run.err << "tqcheck: no events file (TODAY.JAN ... TODAY.DEC) in the current directory\n";
+        run.err << toolkit::ErrorLine(ProgramName, NoEventsFile) << '\n';
         run.unreadable = true;
         return;
     }
@@ -111,25 +125,40 @@ void CheckBoardUserFile(RunState& run) {
     if (!report.findings.empty()) run.warnings = true;
 }
 
+// A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: what
+// was reported so far is written out, and the break is said on standard
+// error. TQCHECK writes no file, so nothing is left half done.
+std::ostream* BreakOut = nullptr;
+std::ostream* BreakErr = nullptr;
+
+void EndAtBreak() {
+    if (BreakOut != nullptr) BreakOut->flush();
+    if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
+    platform::TerminateProcess(platform::BreakExitCode);
+}
+
 }  // namespace
 
 int RunTqCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    BreakOut = &out;
+    BreakErr = &err;
+    platform::SetBreakHandler(EndAtBreak);
     RunState run{out, err};
-    std::vector<std::string> files;
-    bool options = true;
-    for (const std::string& arg : args) {
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "--help" || arg == "-h")) {
-            out << Usage;
-            return ExitClean;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            err << "tqcheck: unknown option " << arg << '\n' << Usage;
-            return ExitUnreadable;
-        } else {
-            files.push_back(arg);
-        }
+    toolkit::ToolArguments parsed;
+    toolkit::ArgumentProblem problem;
+    if (!toolkit::ParseToolArguments(args, {}, parsed, problem)) {
+        err << toolkit::ErrorLine(ProgramName, problem.option, problem.what) << '\n' << UsageLine;
+        return ExitUnreadable;
     }
+    if (parsed.help) {
+        out << UsageLine << Help;
+        return ExitClean;
+    }
+    if (parsed.version) {
+        out << toolkit::VersionLine(ProgramName) << '\n';
+        return ExitClean;
+    }
+    const std::vector<std::string>& files = parsed.operands;
     if (files.empty()) {
         CheckMonthFiles(run);
         CheckBoardUserFile(run);

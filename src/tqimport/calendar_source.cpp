@@ -1,12 +1,13 @@
 #include "tqimport/calendar_source.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
 #include <vector>
+
+#include "toolkit/dos_error_text.h"
 
 namespace tqimport {
 namespace {
@@ -26,7 +27,11 @@ struct Reading {
     std::string& problem;
 };
 
-std::string ErrorText() { return errno != 0 ? std::strerror(errno) : std::string(ReadErrorText); }
+// Why a read failed, in the words of the tools' other errors.
+std::string ErrorText() {
+    if (errno == 0) return std::string(ReadErrorText);
+    return toolkit::HostErrorText(std::error_code(errno, std::generic_category()), toolkit::HostDirection::Reading);
+}
 
 std::string Place(const fs::path& file, size_t line) { return file.string() + ":" + std::to_string(line); }
 

@@ -11,6 +11,8 @@
 #include "sources/today_key.h"
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
+#include "toolkit/tool_messages.h"
+#include "toolkit/tool_options.h"
 #include "tqimport/calendar_file.h"
 #include "tqimport/calendar_source.h"
 #include "tqimport/entry_lines.h"
@@ -20,14 +22,34 @@ namespace tqimport {
 namespace {
 
 constexpr uint16_t MonthsInYear = 12;
-constexpr std::string_view Interrupted =
-    "tqimport: interrupted; the month file being written, if any, is as it was before\n";
+constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
 constexpr std::string_view Busy =
-    ": another import is adding to it and did not finish in time; nothing added, try again later\n";
+    "another import is adding to it and did not finish in time; nothing added, try again later";
+constexpr std::string_view CtrlZBeforeEnd =
+    "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
+    "(tqcheck shows where)";
+constexpr std::string_view CannotEnterText = "cannot enter";
+constexpr std::string_view CannotAddText = "cannot add to it";
+constexpr std::string_view NoMonthChanged = "; no month file changed";
 
-constexpr std::string_view Usage =
-    "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n"
-    "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n";
+constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
+constexpr std::string_view Help =
+    "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n"
+    "\n"
+    "      --kind S|B|R  the kind of line written: S events (default), B birthdays,\n"
+    "                    R reminders\n"
+    "      --into DIR    the board's directory, which holds the month files\n"
+    "                    (default: the current directory)\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 2 a file could not be read or written or the arguments\n"
+    "are wrong, 255 interrupted.\n";
+
+constexpr std::string_view KindOption = "--kind";
+constexpr std::string_view IntoOption = "--into";
+constexpr std::array<std::string_view, 2> ValueOptions{KindOption, IntoOption};
+constexpr std::string_view NoCalendarFile = "no calendar file named";
 
 struct Arguments {
     char type = sources::EventType;
@@ -35,51 +57,35 @@ struct Arguments {
     std::vector<std::string> files;
 };
 
-// Parses the arguments; false with a message for wrong ones.
-bool ParseArguments(const std::vector<std::string>& args, Arguments& parsed, std::string& problem) {
-    bool options = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        const auto takeValue = [&](std::string_view option) {
-            if (arg.size() > option.size() && arg.compare(0, option.size() + 1, std::string(option) + "=") == 0) {
-                value = arg.substr(option.size() + 1);
-                return true;
-            }
-            if (arg != option) return false;
-            if (i + 1 == args.size()) {
-                problem = std::string(option) + " needs a value";
-                return true;
-            }
-            value = args[++i];
-            return true;
-        };
-        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
-            parsed.files.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (takeValue("--kind")) {
-            if (!problem.empty()) return false;
-            if (value == "S" || value == "s")
-                parsed.type = sources::EventType;
-            else if (value == "B" || value == "b")
-                parsed.type = sources::BirthdayType;
-            else if (value == "R" || value == "r")
-                parsed.type = sources::ReminderType;
-            else {
-                problem = "--kind takes S, B or R, not " + value;
-                return false;
-            }
-        } else if (takeValue("--into")) {
-            if (!problem.empty()) return false;
+// Gives the options their meaning; false with what is wrong.
+bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolkit::ArgumentProblem& problem) {
+    for (const auto& [option, value] : given.values) {
+        if (option == IntoOption) {
             parsed.into = value;
+        } else if (value == "S" || value == "s") {
+            parsed.type = sources::EventType;
+        } else if (value == "B" || value == "b") {
+            parsed.type = sources::BirthdayType;
+        } else if (value == "R" || value == "r") {
+            parsed.type = sources::ReminderType;
         } else {
-            problem = "unknown option " + arg;
+            problem = {option, "takes S, B or R, not " + value};
             return false;
         }
     }
-    if (parsed.files.empty()) problem = "no calendar file named";
-    return problem.empty();
+    parsed.files = given.operands;
+    return true;
+}
+
+// "WHAT (WHY)", what went wrong and the reason.
+std::string Because(std::string_view what, std::string_view why) {
+    return std::string(what) + " (" + std::string(why) + ")";
+}
+
+// A calendar, or a file it includes, that could not be read: the reader's
+// "FILE: what went wrong", and that nothing was changed.
+std::string CalendarProblem(std::string_view problem) {
+    return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
 }
 
 // The lines of a calendar that do not come across, one a line on standard
@@ -97,7 +103,7 @@ std::ostream* BreakErr = nullptr;
 void EndAtBreak() {
     AbandonPendingAppend();
     if (BreakOut != nullptr) BreakOut->flush();
-    if (BreakErr != nullptr) *BreakErr << Interrupted << std::flush;
+    if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
     platform::TerminateProcess(platform::BreakExitCode);
 }
 
@@ -137,12 +143,26 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     BreakOut = &out;
     BreakErr = &err;
     platform::SetBreakHandler(EndAtBreak);
+    toolkit::ToolArguments given;
+    toolkit::ArgumentProblem wrong;
     Arguments arguments;
-    std::string problem;
-    if (!ParseArguments(args, arguments, problem)) {
-        err << "tqimport: " << problem << '\n' << Usage;
+    if (!toolkit::ParseToolArguments(args, ValueOptions, given, wrong) || !TakeArguments(given, arguments, wrong)) {
+        err << toolkit::ErrorLine(ProgramName, wrong.option, wrong.what) << '\n' << UsageLine;
         return ExitFailed;
     }
+    if (given.help) {
+        out << UsageLine << Help;
+        return ExitDone;
+    }
+    if (given.version) {
+        out << toolkit::VersionLine(ProgramName) << '\n';
+        return ExitDone;
+    }
+    if (arguments.files.empty()) {
+        err << toolkit::ErrorLine(ProgramName, NoCalendarFile) << '\n' << UsageLine;
+        return ExitFailed;
+    }
+    std::string problem;
 
     // Every calendar file is read through once before any month file is
     // touched, for its summary and to know that it can be read. The host
@@ -158,7 +178,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             },
             [&](std::string_view file, size_t line, std::string_view why) { NameSkipped(err, file, line, why); }};
         if (!ReadCalendarSource(name, reader, count, problem)) {
-            err << "tqimport: " << problem << "; no month file changed\n";
+            err << CalendarProblem(problem) << '\n';
             return ExitFailed;
         }
         out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
@@ -171,7 +191,8 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         std::error_code failure;
         std::filesystem::current_path(arguments.into, failure);
         if (failure) {
-            err << "tqimport: " << arguments.into << ": cannot enter (" << failure.message() << ")\n";
+            const std::string why = toolkit::HostErrorText(failure, toolkit::HostDirection::Reading);
+            err << toolkit::ErrorLine(ProgramName, arguments.into, Because(CannotEnterText, why)) << '\n';
             return ExitFailed;
         }
     }
@@ -192,7 +213,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             {}};
         if (!ReadCalendarSource(name, reader, offer, problem)) {
             for (MonthUpdate& update : months) CancelMonthUpdate(update);
-            err << "tqimport: " << problem << "; no month file changed\n";
+            err << CalendarProblem(problem) << '\n';
             return ExitFailed;
         }
     }
@@ -204,15 +225,14 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport& result = months[month - 1].result;
         if (result.busy) {
-            err << "tqimport: " << name << Busy;
+            err << toolkit::ErrorLine(ProgramName, name, Busy) << '\n';
             exitCode = ExitFailed;
         } else if (result.error != 0) {
-            err << "tqimport: " << name << ": cannot add to it (" << toolkit::DosErrorText(result.error) << ")\n";
+            err << toolkit::ErrorLine(ProgramName, name, Because(CannotAddText, toolkit::DosErrorText(result.error)))
+                << '\n';
             exitCode = ExitFailed;
         } else if (result.ctrlZBeforeEnd) {
-            err << "tqimport: " << name
-                << ": a Ctrl-Z stands before the end of the file, so lines added behind it would never be "
-                   "read; nothing added (tqcheck shows where)\n";
+            err << toolkit::ErrorLine(ProgramName, name, CtrlZBeforeEnd) << '\n';
             exitCode = ExitFailed;
         } else {
             out << MonthLine(name, result) << '\n';

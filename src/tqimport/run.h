@@ -4,14 +4,18 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tqimport {
 
+/// The name that starts each of TQIMPORT's error lines.
+inline constexpr std::string_view ProgramName = "tqimport";
+
 inline constexpr int ExitDone = 0;
 inline constexpr int ExitFailed = 2;
 
-/// tqimport [--kind S|B|R] [--into DIR] FILE...: reads every calendar file
+/// tqimport [--kind S|B|R] [--into DIR] FILE... (or --help, --version): reads every calendar file
 /// (host names) first, then enters DIR on the host and adds the entries to
 /// its month files (DOS names, TODAY.JAN ... TODAY.DEC). A summary goes to
 /// `out`, failures and usage errors to `err`. Returns 0, or 2 when a file

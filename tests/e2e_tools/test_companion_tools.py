@@ -16,6 +16,7 @@ tests/support on PYTHONPATH, for runenv.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -183,6 +184,31 @@ class CompanionTools(unittest.TestCase):
         missing = run([*program("TQCHECK"), "board/TODAY.SEP"], cwd=self.work)
         self.assertEqual(missing.returncode, 2)
         self.assertIn(b"board/TODAY.SEP: cannot read (DOS error 2: file not found)", missing.stderr)
+
+    def test_both_tools_answer_help_version_and_wrong_options_alike(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project\(tqtoday VERSION (\S+)", f.read()).group(1)
+        for name, tool in (("tqcheck", "TQCHECK"), ("tqimport", "TQIMPORT")):
+            with self.subTest(name):
+                for help_option in ("--help", "-h"):
+                    shown = run([*program(tool), help_option], cwd=self.work)
+                    self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                    self.assertTrue(shown.stdout.startswith(b"usage: " + name.encode() + b" "), shown.stdout)
+                    self.assertIn(b"--version", shown.stdout)
+                shown = run([*program(tool), "--version"], cwd=self.work)
+                self.assertEqual((shown.returncode, shown.stdout.strip()),
+                                 (0, f"{name} (TQTODAY) {version}".encode()))
+                wrong = run([*program(tool), "--verbose", "x"], cwd=self.work)
+                self.assertEqual(wrong.returncode, 2)
+                self.assertEqual(wrong.stdout, b"")
+                lines = wrong.stderr.decode().splitlines()
+                self.assertEqual(lines[0], f"{name}: --verbose: unknown option")
+                self.assertTrue(lines[1].startswith(f"usage: {name} "), lines)
+                # A file that is not there, in the one style of both.
+                missing = run([*program(tool), "no-such-file"], cwd=self.work)
+                self.assertEqual(missing.returncode, 2)
+                self.assertTrue(missing.stderr.startswith(
+                    f"{name}: no-such-file: cannot read (DOS error 2: file not found)".encode()), missing.stderr)
 
     @unittest.skipIf(RUN_WITH, "the Windows build installs into its zip")
     def test_install_puts_the_tools_beside_tqtoday(self):

@@ -96,10 +96,27 @@ TEST_F(RunTqCheckTest, ExitCodesForCleanWarningAndUnreadable) {
 TEST_F(RunTqCheckTest, NoMonthFileAndWrongOptionsAreErrors) {
     EXPECT_EQ(Run({}), ExitUnreadable);
     EXPECT_EQ(err.str(), "tqcheck: no events file (TODAY.JAN ... TODAY.DEC) in the current directory\n");
-    EXPECT_EQ(Run({"--verbose"}), ExitUnreadable);
-    EXPECT_EQ(err.str().rfind("tqcheck: unknown option --verbose\nusage: tqcheck [FILE...]", 0), 0u);
-    EXPECT_EQ(Run({"--help"}), ExitClean);
-    EXPECT_EQ(out.str().rfind("usage: tqcheck [FILE...]", 0), 0u);
+    for (const char* wrong : {"--verbose", "-x", "--help=yes"}) {
+        EXPECT_EQ(Run({wrong}), ExitUnreadable) << wrong;
+        EXPECT_EQ(err.str(), std::string("tqcheck: ") + std::string(wrong).substr(0, std::string(wrong).find('=')) +
+                                 ": unknown option\nusage: tqcheck [--help] [--version] [FILE...]\n");
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(RunTqCheckTest, HelpAndVersionAnswerWithoutCheckingAnything) {
+    fakedos::PutFile("TODAY.JUL", "s0704 lower\r\n");
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(Run({"TODAY.JUL", help}), ExitClean);
+        EXPECT_EQ(out.str().rfind("usage: tqcheck [--help] [--version] [FILE...]\n", 0), 0u);
+        EXPECT_NE(out.str().find("--version"), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_EQ(Run({"--version"}), ExitClean);
+    EXPECT_EQ(out.str().rfind("tqcheck (TQTODAY) ", 0), 0u);
+    // After "--" an option's name is a file's.
+    EXPECT_EQ(Run({"--", "--help"}), ExitUnreadable);
+    EXPECT_EQ(err.str(), "tqcheck: --help: cannot read (DOS error 2: file not found)\n");
 }
 
 }  // namespace
