@@ -40,7 +40,11 @@ inline int Peek(RawReader& reader) {
 // it is 0x80 or above. With the vector instructions that every x86-64 has,
 // sixteen bytes at a time, as the text layer's line reader looks for a
 // line's end; the last bytes of a buffer, fewer than sixteen, one by one.
-size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line) {
+// When `out` is given (with room for end - from bytes), each chunk looked at
+// is also stored there whole, bytes[from] at out[0]: what lies past the stop
+// is not part of the line, and a store of a whole chunk is cheaper than a
+// copy of the line's exact length afterwards.
+size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char* out) {
     constexpr size_t Lanes = 16;
     const __m128i carriageReturns = _mm_set1_epi8(runtime::CarriageReturn);
     const __m128i endMarks = _mm_set1_epi8(runtime::EndOfTextMark);
@@ -48,6 +52,7 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line) {
     size_t at = from;
     while (at + Lanes <= end) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        if (out != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - from)), chunk);
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
             _mm_cmpeq_epi8(chunk, lineFeeds));
@@ -69,6 +74,7 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line) {
         if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
         if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
         if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
+        if (out != nullptr) out[at - from] = bytes[at];
     }
     return end;
 }
@@ -90,12 +96,15 @@ constexpr uint64_t BytesEqual(uint64_t word, char byte) {
 // Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
 // else at the end; counts the LFs before it and notes whether a byte before
 // it is 0x80 or above. Without vector instructions, eight bytes at a time (the bytes in memory order, lowest first, on the
-// little-endian hosts built for).
-size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line) {
+// little-endian hosts built for). When `out` is given (with room for
+// end - from bytes), each word looked at is also stored there whole,
+// bytes[from] at out[0].
+size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char* out) {
     size_t at = from;
     while (at + sizeof(uint64_t) <= end) {
         uint64_t word;
         std::memcpy(&word, bytes + at, sizeof word);
+        if (out != nullptr) std::memcpy(out + (at - from), &word, sizeof word);
         const uint64_t hits = BytesEqual(word, runtime::CarriageReturn) | BytesEqual(word, runtime::EndOfTextMark) |
                               BytesEqual(word, runtime::LineFeed);
         if (hits == 0) {
@@ -115,6 +124,7 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line) {
         if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
         if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
         if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
+        if (out != nullptr) out[at - from] = bytes[at];
     }
     return end;
 }
@@ -145,8 +155,15 @@ bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
     while (Peek(reader) != NoByte) {
         const char* bytes = file.BufferPtr;
         const size_t from = file.BufferPos;
-        const size_t stop = LineStop(bytes, from, file.BufferEnd, line);
-        Keep(text, bytes + from, stop - from);
+        // Mostly the rest of the buffer fits in the text, and the scan
+        // stores it there; else only the start that fits is kept.
+        const bool fits = file.BufferEnd - from <= text.chars.size() - text.length;
+        const size_t stop = LineStop(bytes, from, file.BufferEnd, line, fits ? text.chars.data() + text.length : nullptr);
+        if (fits) {
+            text.length = static_cast<uint8_t>(text.length + (stop - from));
+        } else {
+            Keep(text, bytes + from, stop - from);
+        }
         line.length += stop - from;
         reader.offset += stop - from;
         file.BufferPos = static_cast<uint16_t>(stop);
