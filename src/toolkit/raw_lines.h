@@ -19,6 +19,7 @@ struct RawLine {
     size_t length = 0;         ///< characters before its end, uncut
     size_t bareLineFeeds = 0;  ///< LFs among them (LFs not right after a CR)
     bool endsWithCr = false;   ///< else a Ctrl-Z or the end of the file ended it
+    bool highBytes = false;    ///< a byte of 0x80 or above among them
 };
 
 /// What follows the end of the text.

@@ -17,7 +17,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// Eight bytes at a time: every line that is taken is looked at.
+// Eight bytes at a time.
 bool HasHighBytes(std::string_view text) {
     constexpr uint64_t HighBits = 0x8080808080808080;
     size_t at = 0;
@@ -54,7 +54,8 @@ void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t num
 }
 
 // Flags and entry of a line that is taken on its day.
-void CheckTakenLine(std::string_view line, char type, size_t number, std::vector<Finding>& findings) {
+void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char type, size_t number,
+                    std::vector<Finding>& findings) {
     const char flag = sources::LineFlag(line);
     const std::string_view unusedColumns = core::Piece(line, sources::TextColumn, 4);
     if (type == sources::ReminderType) {
@@ -69,7 +70,8 @@ void CheckTakenLine(std::string_view line, char type, size_t number, std::vector
         const size_t entryLength = sources::EntryText(line).Length();
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
     }
-    if (HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
+    // Only a line with such a byte somewhere can have one in its first 255.
+    if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t n
     }
     taken.type = type;
     if (type == sources::ReminderType) taken.weekday = sources::ReminderWeekday(line);
-    CheckTakenLine(line, type, number, findings);
+    CheckTakenLine(line, raw, type, number, findings);
     return taken;
 }
 

@@ -117,6 +117,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyACtrlZ", "\x1a", {}, true, 0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// A line notes a byte of 0x80 or above only when it stands among the line's
+// own bytes: not in the line after its CR, also where it falls next to a line
+// end, behind an LF or in the last bytes of a 128-byte read.
+TEST(MonthReader, HighBytesAreNotedOnTheirOwnLine) {
+    runstate::ResetRunState();
+    const std::string high = "\xE9";
+    fakedos::PutFile("TODAY.JUL", "plain line\r\n" + high + "\r\nx" + high + "\r\n" + "a\n" + high +
+                                      "\r\n" + Line(90, "\r\n") + Line(5, "") + high + "\r\n" +
+                                      Line(40, "\r\n") + "no high byte");
+    MonthFileReader reader;
+    ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
+    std::vector<bool> seen;
+    while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
+    FinishMonthFile(reader);
+    EXPECT_EQ(reader.error, 0);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true, true, false, true, false, false}));
+}
+
 TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
     fakedos::Reset();
     MonthFileReader reader;
