@@ -33,6 +33,19 @@ inline int Peek(RawReader& reader) {
     return PeekAfterRefill(reader);
 }
 
+// LineStop's last bytes, from `at` on, one at a time: where the line stops
+// (end when it does not), its LFs counted and its high bytes noted, each byte
+// also stored in `out` when given.
+size_t LineStopBytes(const char* bytes, size_t at, size_t from, size_t end, RawLine& line, char* out) {
+    for (; at < end; ++at) {
+        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
+        if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
+        if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
+        if (out != nullptr) out[at - from] = bytes[at];
+    }
+    return end;
+}
+
 #if defined(__SSE2__) || defined(_M_X64)
 
 // Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
@@ -53,9 +66,9 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char*
     while (at + Lanes <= end) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         if (out != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - from)), chunk);
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
-            _mm_cmpeq_epi8(chunk, lineFeeds));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
+                         _mm_cmpeq_epi8(chunk, lineFeeds));
         const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(hits));  // bit i: byte at + i
         const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk));  // the bytes' top bits
         if (found == 0) {
@@ -70,13 +83,7 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char*
         ++line.bareLineFeeds;
         ++at;
     }
-    for (; at < end; ++at) {
-        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
-        if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
-        if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
-        if (out != nullptr) out[at - from] = bytes[at];
-    }
-    return end;
+    return LineStopBytes(bytes, at, from, end, line, out);
 }
 
 #else
@@ -95,8 +102,9 @@ constexpr uint64_t BytesEqual(uint64_t word, char byte) {
 
 // Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
 // else at the end; counts the LFs before it and notes whether a byte before
-// it is 0x80 or above. Without vector instructions, eight bytes at a time (the bytes in memory order, lowest first, on the
-// little-endian hosts built for). When `out` is given (with room for
+// it is 0x80 or above. Without vector instructions, eight bytes at a time
+// (the bytes in memory order, lowest first, on the little-endian hosts built
+// for). When `out` is given (with room for
 // end - from bytes), each word looked at is also stored there whole,
 // bytes[from] at out[0].
 size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char* out) {
@@ -120,13 +128,7 @@ size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char*
         ++line.bareLineFeeds;
         ++at;
     }
-    for (; at < end; ++at) {
-        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
-        if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
-        if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
-        if (out != nullptr) out[at - from] = bytes[at];
-    }
-    return end;
+    return LineStopBytes(bytes, at, from, end, line, out);
 }
 
 #endif
@@ -158,7 +160,8 @@ bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
         // Mostly the rest of the buffer fits in the text, and the scan
         // stores it there; else only the start that fits is kept.
         const bool fits = file.BufferEnd - from <= text.chars.size() - text.length;
-        const size_t stop = LineStop(bytes, from, file.BufferEnd, line, fits ? text.chars.data() + text.length : nullptr);
+        const size_t stop =
+            LineStop(bytes, from, file.BufferEnd, line, fits ? text.chars.data() + text.length : nullptr);
         if (fits) {
             text.length = static_cast<uint8_t>(text.length + (stop - from));
         } else {
