@@ -1,6 +1,9 @@
 #include "toolkit/tool_options.h"
 
 #include <algorithm>
+#include <ostream>
+
+#include "toolkit/tool_messages.h"
 
 namespace toolkit {
 namespace {
@@ -51,6 +54,19 @@ bool ParseToolArguments(const std::vector<std::string>& args, std::span<const st
         }
     }
     return true;
+}
+
+bool AnswerHelpOrVersion(const ToolArguments& parsed, std::ostream& out, std::string_view program,
+                         std::string_view usageLine, std::string_view help) {
+    if (parsed.help) {
+        out << usageLine << help;
+        return true;
+    }
+    if (parsed.version) {
+        out << VersionLine(program) << '\n';
+        return true;
+    }
+    return false;
 }
 
 }  // namespace toolkit

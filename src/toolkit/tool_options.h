@@ -4,6 +4,7 @@
 // operand.
 #pragma once
 
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ struct ToolArguments {
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<std::string> operands;
 };
+
+/// Answers --help (the usage line and the help) or --version (the version
+/// line) on `out` and returns true; false when neither was given.
+bool AnswerHelpOrVersion(const ToolArguments& parsed, std::ostream& out, std::string_view program,
+                         std::string_view usageLine, std::string_view help);
 
 /// What is wrong with an argument: the option ("--kind") and what
 /// ("needs a value").

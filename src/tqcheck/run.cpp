@@ -150,14 +150,7 @@ int RunTqCheck(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << toolkit::ErrorLine(ProgramName, problem.option, problem.what) << '\n' << UsageLine;
         return ExitUnreadable;
     }
-    if (parsed.help) {
-        out << UsageLine << Help;
-        return ExitClean;
-    }
-    if (parsed.version) {
-        out << toolkit::VersionLine(ProgramName) << '\n';
-        return ExitClean;
-    }
+    if (toolkit::AnswerHelpOrVersion(parsed, out, ProgramName, UsageLine, Help)) return ExitClean;
     const std::vector<std::string>& files = parsed.operands;
     if (files.empty()) {
         CheckMonthFiles(run);

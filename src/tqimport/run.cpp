@@ -150,14 +150,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         err << toolkit::ErrorLine(ProgramName, wrong.option, wrong.what) << '\n' << UsageLine;
         return ExitFailed;
     }
-    if (given.help) {
-        out << UsageLine << Help;
-        return ExitDone;
-    }
-    if (given.version) {
-        out << toolkit::VersionLine(ProgramName) << '\n';
-        return ExitDone;
-    }
+    if (toolkit::AnswerHelpOrVersion(given, out, ProgramName, UsageLine, Help)) return ExitDone;
     if (arguments.files.empty()) {
         err << toolkit::ErrorLine(ProgramName, NoCalendarFile) << '\n' << UsageLine;
         return ExitFailed;
@@ -206,11 +199,10 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         CalendarReader reader;
         size_t notUtf8 = 0;
         // The lines passed over were named in the first reading.
-        const CalendarSink offer{
-            [&](const CalendarEntry& entry) {
-                OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
-            },
-            {}};
+        const CalendarSink offer{[&](const CalendarEntry& entry) {
+                                     OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
+                                 },
+                                 {}};
         if (!ReadCalendarSource(name, reader, offer, problem)) {
             for (MonthUpdate& update : months) CancelMonthUpdate(update);
             err << CalendarProblem(problem) << '\n';
