@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,8 @@ TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // A terminal that moves its cursor, whatever the test was started from.
+        setenv("TERM", "xterm", 1);
         close(reportPipe[0]);
         close(stdoutPipe[0]);
         RunChild(reportPipe[1], stdoutPipe[1]);
@@ -203,6 +206,8 @@ TEST(TerminalPosix, ABreakSignalEndsAWriteToAStoppedTerminal) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // A terminal that moves its cursor, whatever the test was started from.
+        setenv("TERM", "xterm", 1);
         close(reportPipe[0]);
         alarm(10);  // killed by SIGALRM if the write is never ended
         InstallBreakSignals();
