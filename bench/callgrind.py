@@ -10,21 +10,43 @@ import sys
 FUNCTION_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$")
 
 
-def profile(tools, label, command, folder, input_bytes, top):
-    """Runs command (tqtoday and its parameters) in folder under callgrind
-    and prints its counts as the line labelled label, with the top busiest
-    functions below."""
+def run(tools, label, command, folder):
+    """Runs command (tqtoday and its parameters) in folder under callgrind;
+    returns its output file, named after label, and its instruction total."""
     out = os.path.join(tools.scratch, "callgrind." + re.sub(r"[^A-Za-z0-9]+", "-", label).strip("-") + ".out")
     env = dict(os.environ)
     env.update(s.split("=", 1) for s in tools.environment())
     command = [tools.valgrind, "--tool=callgrind", f"--callgrind-out-file={out}"] + command
     subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, start_new_session=True, check=True)
-    total = instruction_total(out)
+    return out, instruction_total(out)
+
+
+def profile(tools, label, command, folder, input_bytes, top):
+    """Runs command in folder under callgrind and prints its counts as the
+    line labelled label, with the top busiest functions below. Returns the
+    instruction total."""
+    out, total = run(tools, label, command, folder)
     print(f"  {label}: {total:,} instructions for {input_bytes:,} input bytes = "
           f"{total / input_bytes:.2f} instructions per byte")
-    if tools.annotate is None:
-        return
+    if tools.annotate is not None:
+        print_functions(tools, out, total, input_bytes, top)
+    return total
+
+
+def per_record(tools, label, total, command, folder, records):
+    """Prints what each record of the user file costs: the instructions of
+    the run with /U (total) less those of command, the same run without it,
+    over the number of records."""
+    _, without = run(tools, label, command, folder)
+    extra = total - without
+    print(f"  {label}: ({total:,} - {without:,} without /U) / {records:,} records = "
+          f"{extra / records:.1f} instructions per user record")
+
+
+def print_functions(tools, out, total, input_bytes, top):
+    """The shares of the layers and the top busiest functions of callgrind's
+    output file out."""
     listing = subprocess.run([tools.annotate, "--inclusive=no", "--auto=no", "--threshold=100", out],
                              capture_output=True, text=True, check=True)
     costs, objects = self_costs(listing.stdout)

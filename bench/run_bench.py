@@ -11,7 +11,8 @@ today's key on the same files and a process that does nothing, all measured
 in the same run. Beside tqtoday stand the companion programs: tqcheck on the
 TODAY.JUL that tqtoday reads (and on the whole realistic board), and
 tqimport importing a generated calendar into a fresh board. Then the instruction counts that valgrind's callgrind
-reports, per input byte, with the functions where they go (callgrind.py).
+reports, per input byte, with the functions where they go, and per record of
+the user file: the run with /U against the run without it (callgrind.py).
 
 It measures and prints; it never fails on a figure. It stops with a message
 only when something it needs is missing or a run of a program goes wrong.
@@ -266,8 +267,11 @@ def main():
     make_inputs.make_ten(ten)
     print("Instruction counts (valgrind --tool=callgrind; whole run, start-up included), and the"
           " functions\nthat execute them (self cost):")
-    callgrind.profile(tools, "realistic board /U", tqtoday_command(tools, True), realistic,
-                      file_size(realistic, "TODAY.JUL") + file_size(realistic, "TQUSERS.DAT"), args.top)
+    with_users = callgrind.profile(tools, "realistic board /U", tqtoday_command(tools, True), realistic,
+                                   file_size(realistic, "TODAY.JUL") + file_size(realistic, "TQUSERS.DAT"),
+                                   args.top)
+    callgrind.per_record(tools, "user file", with_users, tqtoday_command(tools, False), realistic,
+                         file_size(realistic, "TQUSERS.DAT") // make_inputs.RECORD_SIZE)
     callgrind.profile(tools, "10 MB events file", tqtoday_command(tools, False), ten,
                       file_size(ten, "TODAY.JUL"), args.top)
 

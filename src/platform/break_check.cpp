@@ -13,6 +13,15 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<bool> BreakFlag{false};
 BreakHandler TheBreakHandler = nullptr;
 
+// A break that has come: the flag is taken (once, whoever else looks at it)
+// and the run ends. Out of line and cold, so that the check itself stays a
+// load and a branch inside every file call.
+[[gnu::cold, gnu::noinline]] void ActOnBreak() {
+    if (!BreakFlag.exchange(false)) return;
+    if (TheBreakHandler != nullptr) TheBreakHandler();
+    TerminateProcess(BreakExitCode);
+}
+
 }  // namespace
 
 void RaiseBreak() { BreakFlag = true; }
@@ -20,9 +29,9 @@ void RaiseBreak() { BreakFlag = true; }
 bool BreakPending() { return BreakFlag; }
 
 void CheckBreak() {
-    if (!BreakFlag.exchange(false)) return;
-    if (TheBreakHandler != nullptr) TheBreakHandler();
-    TerminateProcess(BreakExitCode);
+    // A plain load at every file call; the exchange (a locked instruction on
+    // most machines) only once a break has come.
+    if (BreakFlag.load(std::memory_order_relaxed)) ActOnBreak();
 }
 
 void SetBreakHandler(BreakHandler handler) { TheBreakHandler = handler; }

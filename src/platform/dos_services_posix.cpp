@@ -103,6 +103,17 @@ bool IsReadOnlyFile(const std::string& path) {
     return DosOk;
 }
 
+// A read that the read-ahead's own buffer does not serve at once. Kept out
+// of line: the record-sized reads served from the buffer then need no
+// registers saved.
+[[gnu::noinline]] uint16_t ReadThroughSlot(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    bytesRead = 0;
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    if (!slot->canRead) return DosAccessDenied;
+    return ReadWithReadAhead(handle, slot->fd, slot->regularFile, buffer, count, bytesRead);
+}
+
 }  // namespace
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
@@ -153,11 +164,8 @@ uint16_t CloseHandle(DosHandle handle) {
 
 uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     CheckBreak();
-    bytesRead = 0;
-    HandleSlot* slot = OpenSlot(Handles, handle);
-    if (slot == nullptr) return DosInvalidHandle;
-    if (!slot->canRead) return DosAccessDenied;
-    return ReadWithReadAhead(handle, slot->fd, slot->regularFile, buffer, count, bytesRead);
+    if (ReadInReadAhead(handle, buffer, count, bytesRead)) return DosOk;
+    return ReadThroughSlot(handle, buffer, count, bytesRead);
 }
 
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {

@@ -50,6 +50,21 @@ void StartBufferAt(off_t offset) {
     Cache.size = -1;
 }
 
+// Takes the file's size for a seek from the end, at the first one after a
+// fill. False when the file was cut below the buffered bytes (or its size is
+// not to be had): the buffer is dropped and the descriptor makes the seek.
+[[gnu::noinline]] bool TakeSize() {
+    Cache.size = SizeOf(Cache.fd);
+    if (Cache.size >= BufferEnd()) return true;
+    DropReadAhead();
+    return false;
+}
+
+// Whether the file's size is known for a seek from the end. A known size is
+// never below the buffered bytes: it was checked when it was taken, and a
+// fill forgets it.
+bool KnowSize() { return Cache.size >= 0 || TakeSize(); }
+
 void DropReadAheadOf(DosHandle handle) {
     if (Cache.owner == handle) DropReadAhead();
 }
@@ -99,20 +114,23 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
 
 }  // namespace
 
+bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    // This runs for every record of the user file: the common case, one copy.
+    if (handle == NoHandle || Cache.owner != handle || count > ReadAheadSize / 2) return false;
+    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > BufferEnd()) return false;
+    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    Cache.position += static_cast<off_t>(count);
+    bytesRead = count;
+    return true;
+}
+
 uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
                            uint16_t& bytesRead) {
     auto* out = static_cast<unsigned char*>(buffer);
     if (!regularFile || count > ReadAheadSize / 2) {
         return ReadPastBuffer(handle, fd, regularFile, out, count, bytesRead);
     }
-    if (Cache.owner == handle && Cache.position >= Cache.start &&
-        Cache.position + static_cast<off_t>(count) <= BufferEnd()) {
-        // All of it in the buffer: the common case, one copy.
-        std::memcpy(out, Cache.bytes.data() + (Cache.position - Cache.start), count);
-        Cache.position += static_cast<off_t>(count);
-        bytesRead = count;
-        return DosOk;
-    }
+    if (ReadInReadAhead(handle, buffer, count, bytesRead)) return DosOk;
     if (const uint16_t code = TakeBuffer(handle, fd)) return code;
     size_t total = 0;
     while (total < count) {
@@ -138,29 +156,28 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
 }
 
 bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code) {
-    if (handle == NoHandle || Cache.owner != handle || method > SeekFromEnd) return false;
-    // This runs three times for every record of the user file.
-    off_t target = offset;
-    if (method == SeekFromCurrent) target += Cache.position;
-    if (method == SeekFromEnd) {
-        if (Cache.size < 0) Cache.size = SizeOf(Cache.fd);
-        target += Cache.size;
-    }
-    if (method == SeekFromEnd && Cache.size < BufferEnd()) {
-        DropReadAhead();  // the file was cut below the buffered bytes
+    // This runs three times for every record of the user file: arithmetic
+    // only, once the file's size is known.
+    if (handle == NoHandle || Cache.owner != handle) return false;
+    off_t target;
+    if (method == SeekFromStart) {
+        target = offset;
+    } else if (method == SeekFromCurrent) {
+        target = Cache.position + offset;
+    } else if (method == SeekFromEnd && KnowSize()) {
+        target = Cache.size + offset;
+    } else {
         return false;
     }
     if (target < 0) {
         code = DosInvalidFunction;  // as the host's own seek refuses it
-        return true;
-    }
-    if (target > MaxDosPosition) {
+    } else if (target > MaxDosPosition) {
         code = CriticalSeekError;  // the position stays where it was
-        return true;
+    } else {
+        Cache.position = target;
+        position = static_cast<int32_t>(target);
+        code = DosOk;
     }
-    Cache.position = target;
-    position = static_cast<int32_t>(target);
-    code = DosOk;
     return true;
 }
 

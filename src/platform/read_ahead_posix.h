@@ -23,6 +23,13 @@ inline constexpr size_t ReadAheadSize = 64 * 1024;
 uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
                            uint16_t& bytesRead);
 
+/// The common read: all count bytes in the buffer of this handle. Returns
+/// true with them copied and counted; false, having done nothing, when the
+/// read is ReadWithReadAhead's to make. The buffer only ever belongs to an
+/// open, readable handle of a regular file, so a caller may try this before
+/// it looks the handle up.
+bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead);
+
 /// Function 42h on the buffer's own handle: the position moves and the
 /// buffer stays. Returns true with the DOS result in code and the new
 /// position; false when the seek is the descriptor's to make (another

@@ -38,6 +38,15 @@ void AppendUserName(core::Text& entry, std::string_view name) {
         if (IsShownInEntry(c)) entry.Append(c);
 }
 
+// Characters 1-2 and 4-5 of the birth date (MM/DD/YY) are its key, set
+// against today's (MMDD) where they stand in the record: no copy of them is
+// made for each user. A date shorter than five characters never matches.
+bool BornToday(std::string_view birthDate) {
+    const std::string_view today = TodayKey.View();
+    return birthDate.size() >= 5 && today.size() == BirthKeyLength && birthDate[0] == today[0] &&
+           birthDate[1] == today[1] && birthDate[3] == today[2] && birthDate[4] == today[3];
+}
+
 }  // namespace
 
 std::string_view RecordField(const UserRecord& record, size_t offset) {
@@ -58,13 +67,7 @@ void CollectUserBirthdays() {
         runtime::ReadRecord(UserFile, &record);
         runtime::IoCheck(runtime::ErrorPlace::UserFileRead);
 
-        const std::string_view birthDate = RecordField(record, BirthDateOffset);
-        // Two characters and two more: a text of four holds the key whole,
-        // and costs less to set up for every record than a full one.
-        core::CappedText<BirthKeyLength> key;
-        key.Assign(core::Piece(birthDate, 1, 2));
-        key.Append(core::Piece(birthDate, 4, 2));
-        if (key.View() != TodayKey.View()) continue;
+        if (!BornToday(RecordField(record, BirthDateOffset))) continue;
 
         core::Text entry;
         entry.Assign(YearText);

@@ -57,6 +57,29 @@ TEST_F(ReadAheadTest, RecordLoopWithEndTestsReadsEveryRecordOnce) {
     EXPECT_EQ(Read(handle, RecordSize), "");
 }
 
+// Reads are served from the buffer before the handle is looked up: a closed
+// handle's buffered bytes are gone with it, and the file opened next on the
+// same handle reads its own.
+TEST_F(ReadAheadTest, ClosedHandleKeepsNothingOfItsBuffer) {
+    WriteHostFile("FIRST", NumberedBytes(4 * RecordSize));
+    WriteHostFile("SECOND", "second file");
+    const DosHandle first = Open("FIRST", 0x40);
+    ASSERT_EQ(Read(first, RecordSize).size(), RecordSize);  // the rest now stands in the buffer
+    ASSERT_EQ(CloseHandle(first), DosOk);
+
+    char buffer[RecordSize];
+    uint16_t done = 7;
+    int32_t position = 7;
+    EXPECT_EQ(ReadHandle(first, buffer, RecordSize, done), DosInvalidHandle);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MoveFilePointer(first, 0, SeekFromCurrent, position), DosInvalidHandle);
+    EXPECT_EQ(ReadHandle(NoHandle, buffer, 0, done), DosInvalidHandle);
+
+    const DosHandle second = Open("SECOND", 0x40);
+    ASSERT_EQ(second, first);
+    EXPECT_EQ(Read(second, RecordSize), "second file");
+}
+
 TEST_F(ReadAheadTest, SeeksInsideAndOutsideTheBufferReadTheRightBytes) {
     const std::string bytes = NumberedBytes(3 * ReadAheadSize);
     WriteHostFile("FILE", bytes);
