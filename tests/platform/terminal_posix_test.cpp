@@ -129,17 +129,24 @@ size_t Count(const std::string& text, std::string_view part) {
     return n;
 }
 
+// Forks a child whose controlling terminal is a new pty (its master side in
+// `master`), with a terminal type that moves the cursor whatever the test was
+// started from. Returns as fork does.
+pid_t ForkOnTerminal(int& master) {
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) setenv("TERM", "xterm", 1);
+    return pid;
+}
+
 TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     int reportPipe[2];
     int stdoutPipe[2];
     ASSERT_EQ(pipe(reportPipe), 0);
     ASSERT_EQ(pipe(stdoutPipe), 0);
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    const pid_t pid = ForkOnTerminal(master);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // A terminal that moves its cursor, whatever the test was started from.
-        setenv("TERM", "xterm", 1);
         close(reportPipe[0]);
         close(stdoutPipe[0]);
         RunChild(reportPipe[1], stdoutPipe[1]);
@@ -203,11 +210,9 @@ TEST(TerminalPosix, ABreakSignalEndsAWriteToAStoppedTerminal) {
     int reportPipe[2];
     ASSERT_EQ(pipe(reportPipe), 0);
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    const pid_t pid = ForkOnTerminal(master);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // A terminal that moves its cursor, whatever the test was started from.
-        setenv("TERM", "xterm", 1);
         close(reportPipe[0]);
         alarm(10);  // killed by SIGALRM if the write is never ended
         InstallBreakSignals();
