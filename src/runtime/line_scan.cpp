@@ -116,6 +116,94 @@ __attribute__((target("avx2"))) size_t TakeLineBytesAvx2(const char* buffer, siz
 }
 #endif
 
+// ---- The stops of a whole buffer ---------------------------------------
+
+static_assert(TextBufferSize == 2 * 64, "a buffer's stops are two 64-bit words");
+
+namespace {
+
+constexpr uint64_t EveryByte = 0x0101010101010101;
+constexpr uint64_t LowSevenBits = 0x7F7F7F7F7F7F7F7F;
+
+// The top bit of each byte of v that is zero, and no other bit: a byte's low
+// seven bits plus 0x7F reach its top bit unless they are all clear, and the
+// sum never carries into the next byte.
+uint64_t ZeroBytes(uint64_t v) { return ~(((v & LowSevenBits) + LowSevenBits) | v | LowSevenBits); }
+
+// The stops of eight bytes (the first in the lowest bits, as loaded on a
+// little-endian host) as eight bits: the byte flags are gathered by one
+// multiplication, whose partial products never overlap.
+uint64_t StopsOfWord(uint64_t bytes) {
+    const uint64_t flags = ZeroBytes(bytes ^ (EveryByte * static_cast<unsigned char>(CarriageReturn))) |
+                           ZeroBytes(bytes ^ (EveryByte * static_cast<unsigned char>(EndOfTextMark)));
+    constexpr uint64_t Gather = 0x0102040810204080;
+    return ((flags >> 7) * Gather) >> 56;
+}
+
+uint64_t LoadWord(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+}  // namespace
+
+LineStops FindLineStopsByWord(const char* buffer) {
+    LineStops stops{};
+    for (size_t at = 0; at < TextBufferSize; at += 8) stops.words[at / 64] |= StopsOfWord(LoadWord(buffer + at)) << (at % 64);
+    return stops;
+}
+
+#ifdef TQ_LINE_SCAN_SSE2
+LineStops FindLineStopsSse2(const char* buffer) {
+    const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
+    const __m128i endMarks = _mm_set1_epi8(EndOfTextMark);
+    const auto stopsAt = [&](size_t at) -> uint64_t {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    // Written out, so that each chunk's bits land by a constant shift.
+    return {{stopsAt(0) | stopsAt(16) << 16 | stopsAt(32) << 32 | stopsAt(48) << 48,
+             stopsAt(64) | stopsAt(80) << 16 | stopsAt(96) << 32 | stopsAt(112) << 48}};
+}
+#endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+// Written out without a helper lambda: it would not be compiled for AVX2 as
+// this function is.
+__attribute__((target("avx2"))) LineStops FindLineStopsAvx2(const char* buffer) {
+    const __m256i carriageReturns = _mm256_set1_epi8(CarriageReturn);
+    const __m256i endMarks = _mm256_set1_epi8(EndOfTextMark);
+    const auto* chunks = reinterpret_cast<const __m256i*>(buffer);
+    const __m256i first = _mm256_loadu_si256(chunks);
+    const __m256i second = _mm256_loadu_si256(chunks + 1);
+    const __m256i third = _mm256_loadu_si256(chunks + 2);
+    const __m256i fourth = _mm256_loadu_si256(chunks + 3);
+    const uint64_t chunkStops[4] = {
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(first, carriageReturns), _mm256_cmpeq_epi8(first, endMarks)))),
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(second, carriageReturns), _mm256_cmpeq_epi8(second, endMarks)))),
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(third, carriageReturns), _mm256_cmpeq_epi8(third, endMarks)))),
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(fourth, carriageReturns), _mm256_cmpeq_epi8(fourth, endMarks))))};
+    return {{chunkStops[0] | chunkStops[1] << 32, chunkStops[2] | chunkStops[3] << 32}};
+}
+#endif
+
+LineStops FindLineStops(const char* buffer) {
+#ifdef TQ_LINE_SCAN_AVX2
+    static const bool avx2 = HostHasAvx2();
+    if (avx2) return FindLineStopsAvx2(buffer);
+#endif
+#ifdef TQ_LINE_SCAN_SSE2
+    return FindLineStopsSse2(buffer);
+#else
+    return FindLineStopsByWord(buffer);
+#endif
+}
+
+// ---- The chosen scan ---------------------------------------------------
+
 size_t TakeLineBytes(const char* buffer, size_t from, size_t end, core::Text& line) {
 #ifdef TQ_LINE_SCAN_AVX2
     static const bool avx2 = HostHasAvx2();

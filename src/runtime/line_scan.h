@@ -7,9 +7,16 @@
 // thirty-two at a time with AVX2 (x86-64 processors that have it, found out
 // at run time). TakeLineBytes uses the widest one the processor has; the
 // others are here so that the tests can run each one on the same bytes.
+//
+// For a reader that takes every line that lies in a buffer at once, the
+// places of all the CRs and Ctrl-Zs of a whole text buffer are found in one
+// pass, as bits, in the same three ways (eight bytes at a time stands in for
+// the byte loop there).
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/capped_text.h"
 
@@ -37,5 +44,39 @@ bool HostHasAvx2();
 /// The same, thirty-two bytes at a time (AVX2). Only where HostHasAvx2().
 size_t TakeLineBytesAvx2(const char* buffer, size_t from, size_t end, core::Text& line);
 #endif
+
+/// The places of the CRs and Ctrl-Zs in a text buffer of 128 bytes: bit i
+/// of word i / 64 is set when byte i is one of them.
+struct LineStops {
+    uint64_t words[2];
+};
+
+/// The stops of all 128 bytes of buffer, whatever its fill.
+LineStops FindLineStops(const char* buffer);
+
+/// The same, eight bytes at a time in plain integers (every host).
+LineStops FindLineStopsByWord(const char* buffer);
+
+#ifdef TQ_LINE_SCAN_SSE2
+/// The same, sixteen bytes at a time (SSE2).
+LineStops FindLineStopsSse2(const char* buffer);
+#endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+/// The same, thirty-two bytes at a time (AVX2). Only where HostHasAvx2().
+LineStops FindLineStopsAvx2(const char* buffer);
+#endif
+
+/// The first stop at or after byte `from` (below 128), or 128 when there is
+/// none.
+inline size_t NextLineStop(const LineStops& stops, size_t from) {
+    constexpr size_t WordBits = 64;
+    if (from < WordBits) {
+        if (const uint64_t low = stops.words[0] >> from) return from + static_cast<size_t>(std::countr_zero(low));
+        from = WordBits;
+    }
+    const uint64_t high = stops.words[1] >> (from - WordBits);
+    return high != 0 ? from + static_cast<size_t>(std::countr_zero(high)) : 2 * WordBits;
+}
 
 }  // namespace runtime

@@ -85,6 +85,164 @@ void ReadLine(TextFileRecord& file, core::Text& line) {
     EndStatement(file);
 }
 
+namespace {
+
+// ReadLines as the loop it stands for, for buffers of any other size.
+LinesEnd ReadLinesOneByOne(TextFileRecord& file, LineTaker take) {
+    core::Text line;
+    while (true) {
+        if (EndOfText(file)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+        ReadLine(file, line);
+        if (IoPending()) return LinesEnd::LineReadFailed;
+        take(line.View());
+    }
+}
+
+// Copies a few bytes (at most a buffer's) in moves of sixteen bytes, the
+// last one overlapping, or of eight, four or one: a part of a line is copied
+// at every buffer's end, and a call of the library's copy costs more than
+// the copy itself.
+void CopyFewBytes(char* out, const char* in, size_t count) {
+    constexpr size_t Wide = 16;
+    constexpr size_t Half = 8;
+    constexpr size_t Quarter = 4;
+    if (count >= Wide) {
+        for (size_t at = 0; at + Wide < count; at += Wide) std::memcpy(out + at, in + at, Wide);
+        std::memcpy(out + count - Wide, in + count - Wide, Wide);
+    } else if (count >= Half) {
+        std::memcpy(out, in, Half);
+        std::memcpy(out + count - Half, in + count - Half, Half);
+    } else if (count >= Quarter) {
+        std::memcpy(out, in, Quarter);
+        std::memcpy(out + count - Quarter, in + count - Quarter, Quarter);
+    } else {
+        for (size_t at = 0; at < count; ++at) out[at] = in[at];
+    }
+}
+
+// Appends what still fits of the bytes to a line.
+void AppendToLine(core::Text& line, const char* bytes, size_t count) {
+    const size_t room = line.chars.size() - line.length;
+    const size_t take = count < room ? count : room;
+    CopyFewBytes(line.chars.data() + line.length, bytes, take);
+    line.length = static_cast<uint8_t>(line.length + take);
+}
+
+// The buffer of a ReadLines and the stops found in it, found again at each
+// refill that brings bytes.
+struct StoppedBuffer {
+    TextFileRecord& file;
+    LineStops stops;
+
+    explicit StoppedBuffer(TextFileRecord& record) : file(record), stops(FindLineStops(record.BufferPtr)) {}
+
+    // Runs the I/O hook on the used-up buffer; gives its code.
+    uint16_t Refill() {
+        const uint16_t code = file.IoHook(file);
+        if (code == 0 && file.BufferPos < file.BufferEnd) stops = FindLineStops(file.BufferPtr);
+        return code;
+    }
+};
+
+// ReadLine, from a byte in the buffer on, for a line that does not lie
+// wholly in the buffer with the byte after its CR: it runs on into the next
+// buffer, its CR is the buffer's last byte, or a Ctrl-Z ends it. Appends to
+// what the line holds. Gives false with the failure pending when a refill
+// fails.
+bool ReadRunningLine(StoppedBuffer& in, core::Text& line) {
+    TextFileRecord& file = in.file;
+    while (true) {
+        const size_t from = file.BufferPos;
+        const size_t stop = NextLineStop(in.stops, from);
+        if (stop >= file.BufferEnd) {
+            AppendToLine(line, file.BufferPtr + from, file.BufferEnd - from);
+            file.BufferPos = file.BufferEnd;
+            if (const uint16_t code = in.Refill()) {
+                SetIoResult(code);
+                return false;
+            }
+            if (file.BufferPos >= file.BufferEnd) return true;  // the text ends without a CR
+            continue;
+        }
+        AppendToLine(line, file.BufferPtr + from, stop - from);
+        file.BufferPos = static_cast<uint16_t>(stop);
+        if (file.BufferPtr[stop] == EndOfTextMark) return true;  // it stays unread
+        ++file.BufferPos;  // the CR
+        if (file.BufferPos >= file.BufferEnd) {
+            if (const uint16_t code = in.Refill()) {
+                SetIoResult(code);
+                return false;
+            }
+            if (file.BufferPos >= file.BufferEnd) return true;
+        }
+        if (file.BufferPtr[file.BufferPos] == LineFeed) ++file.BufferPos;
+        return true;
+    }
+}
+
+}  // namespace
+
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
+    if (!ReadyForInput(file)) return LinesEnd::EndTestFailed;
+    if (file.BufferSize != TextBufferSize) return ReadLinesOneByOne(file, take);
+    StoppedBuffer in(file);
+    core::Text line;
+    char joined[2 * TextBufferSize];
+    while (true) {
+        // EndOfText.
+        if (file.BufferPos >= file.BufferEnd) {
+            if (const uint16_t code = in.Refill()) {
+                SetIoResult(code);
+                return LinesEnd::EndTestFailed;
+            }
+            if (file.BufferPos >= file.BufferEnd) return LinesEnd::TextEnded;
+        }
+        const char* buffer = file.BufferPtr;
+        const size_t from = file.BufferPos;
+        if (buffer[from] == EndOfTextMark) return LinesEnd::TextEnded;
+        // ReadLine: most lines lie in the buffer with the byte after their CR
+        // and are handed on where they stand. A stop past the buffer's end is
+        // in stale bytes and counts as none.
+        const size_t stop = NextLineStop(in.stops, from);
+        std::string_view text;
+        if (stop + 1 < file.BufferEnd && buffer[stop] == CarriageReturn) {
+            file.BufferPos = static_cast<uint16_t>(buffer[stop + 1] == LineFeed ? stop + 2 : stop + 1);
+            text = std::string_view(buffer + from, stop - from);
+        } else if (stop >= TextBufferSize && file.BufferEnd == TextBufferSize) {
+            // The line runs on from a full buffer into the next. Both
+            // buffers are copied whole, one behind the other, which costs
+            // less than copying the line's own bytes, however many they are.
+            std::memcpy(joined, buffer, TextBufferSize);
+            file.BufferPos = file.BufferEnd;
+            if (const uint16_t code = in.Refill()) {
+                SetIoResult(code);
+                return LinesEnd::LineReadFailed;
+            }
+            const size_t end = file.BufferEnd;
+            const size_t next = end > 0 ? NextLineStop(in.stops, 0) : TextBufferSize;
+            if (next + 1 < end && file.BufferPtr[next] == CarriageReturn) {
+                std::memcpy(joined + TextBufferSize, file.BufferPtr, TextBufferSize);
+                file.BufferPos = static_cast<uint16_t>(file.BufferPtr[next + 1] == LineFeed ? next + 2 : next + 1);
+                text = std::string_view(joined + from, TextBufferSize - from + next);
+            } else {
+                // It runs on further, or ends with the text, at a Ctrl-Z or
+                // at the next buffer's last byte.
+                line.Clear();
+                AppendToLine(line, joined + from, TextBufferSize - from);
+                if (file.BufferPos < end && !ReadRunningLine(in, line)) return LinesEnd::LineReadFailed;
+                text = line.View();
+            }
+        } else {
+            line.Clear();
+            if (!ReadRunningLine(in, line)) return LinesEnd::LineReadFailed;
+            text = line.View();
+        }
+        EndStatement(file);
+        if (IoPending()) return LinesEnd::LineReadFailed;
+        take(text);
+    }
+}
+
 bool EndOfText(TextFileRecord& file) {
     if (!ReadyForInput(file)) return true;
     if (!Refill(file)) return true;

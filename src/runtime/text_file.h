@@ -74,6 +74,23 @@ void ReadLine(TextFileRecord& file, core::Text& line);
 /// True while a result is pending.
 bool EndOfText(TextFileRecord& file);
 
+/// What takes each line from ReadLines: the line's characters, which may
+/// stand in the record's buffer. It must not use the record.
+using LineTaker = void (*)(std::string_view line);
+
+/// How ReadLines ended: at the end of the text, or with a result pending
+/// from the end test or from the read of a line.
+enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
+
+/// Reads every line to the end of the text and hands each to `take`, as a
+/// loop of EndOfText and ReadLine would: the same lines, the same hook calls
+/// in the same order (the flush hook after each line), the same results. A
+/// pending result stops it where that loop would stop, before the line is
+/// handed on. Lines that lie wholly in the buffer are handed on where they
+/// stand, found a buffer at a time; only a line that runs on into the next
+/// buffer is copied.
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
+
 /// For a reader that takes the bytes of an input record's buffer itself:
 /// when the buffer is used up, runs the I/O hook to refill it. Gives the
 /// hook's code (0 also when bytes were left); the pending result is left

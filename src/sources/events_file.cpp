@@ -34,6 +34,19 @@ bool IsTodaysKey(std::string_view key) {
     return lineKey == todaysKey;
 }
 
+// A first look at a line, as it runs for every line of the file: false when
+// the line has a whole key and it is not today's (nothing of it is taken
+// then, whatever its type), true when the line is to be looked at in full.
+bool MayBeTodays(std::string_view line) {
+    const std::string_view today = TodayKey.View();
+    if (line.size() < KeyColumn - 1 + KeyLength || today.size() != KeyLength) return true;
+    uint32_t lineKey;
+    uint32_t todaysKey;
+    std::memcpy(&lineKey, line.data() + KeyColumn - 1, KeyLength);
+    std::memcpy(&todaysKey, today.data(), KeyLength);
+    return lineKey == todaysKey;
+}
+
 // R lines: a weekday digit 1-7 (1 = Sunday) limits the entry to that weekday.
 void AddReminderEntry(std::string_view line) {
     const uint16_t weekday = ReminderWeekday(line);
@@ -43,7 +56,11 @@ void AddReminderEntry(std::string_view line) {
 
 }  // namespace
 
-void AddLineEntries(std::string_view line) {
+namespace {
+
+// The entries of a line that may be today's. Kept out of line, so that the
+// first look, for every line, needs no room for an entry's text.
+[[gnu::noinline]] void AddEntriesOfLine(std::string_view line) {
     const core::RunOptions& options = core::Options;
     // Each of the three tests needs its own type letter and today's key, so
     // the type and the key are looked at once, for all three.
@@ -58,20 +75,22 @@ void AddLineEntries(std::string_view line) {
     }
 }
 
+}  // namespace
+
+void AddLineEntries(std::string_view line) {
+    if (MayBeTodays(line)) AddEntriesOfLine(line);
+}
+
 void CollectFileEntries() {
     std::string progress(ReadingText);
     progress += MonthFileName();
     progress += ProgressEnd;
     runtime::ConsoleWriteLine(progress);
 
-    core::Text line;
-    while (true) {
-        const bool ended = runtime::EndOfText(EventsFile);
-        runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd);
-        if (ended) break;
-        runtime::ReadLine(EventsFile, line);
-        runtime::IoCheck(runtime::ErrorPlace::EventsFileRead);
-        AddLineEntries(line.View());
+    switch (runtime::ReadLines(EventsFile, &AddLineEntries)) {
+        case runtime::LinesEnd::TextEnded: break;
+        case runtime::LinesEnd::EndTestFailed: runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd); break;
+        case runtime::LinesEnd::LineReadFailed: runtime::IoCheck(runtime::ErrorPlace::EventsFileRead); break;
     }
     runtime::CloseText(EventsFile);
     runtime::DiscardIoResult();

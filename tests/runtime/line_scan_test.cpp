@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,80 @@ TEST(LineScan, EveryPathCapsALineThatRunsAcrossBuffers) {
         EXPECT_EQ(path.scan(buffer.data(), 0, TextBufferSize, line), TextBufferSize) << path.name;
         EXPECT_EQ(line.View(), (buffer + buffer + buffer).substr(0, LineCapacity)) << path.name;
     }
+}
+
+// ---- The stops of a whole buffer ---------------------------------------
+
+using FindStops = LineStops (*)(const char*);
+
+struct StopsPath {
+    const char* name;
+    FindStops find;
+};
+
+std::vector<StopsPath> HostStopsPaths() {
+    std::vector<StopsPath> paths = {{"by word", FindLineStopsByWord}, {"chosen", FindLineStops}};
+#ifdef TQ_LINE_SCAN_SSE2
+    paths.push_back({"SSE2", FindLineStopsSse2});
+#endif
+#ifdef TQ_LINE_SCAN_AVX2
+    if (HostHasAvx2()) paths.push_back({"AVX2", FindLineStopsAvx2});
+#endif
+    return paths;
+}
+
+LineStops StopsByByte(const std::string& buffer) {
+    LineStops stops{};
+    for (size_t i = 0; i < TextBufferSize; ++i) {
+        if (buffer[i] == CarriageReturn || buffer[i] == EndOfTextMark) stops.words[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    return stops;
+}
+
+// A CR or Ctrl-Z alone at every place, with bytes that differ from them by
+// one bit or are their neighbours around it (the word path's carries), and
+// random buffers of those bytes: every path finds every stop and no other.
+TEST(LineStops, EveryPathFindsEveryCrAndCtrlZ) {
+    const std::string near("\x0C\x0E\x19\x1B\x8D\x9A\x00\xFF\n", 9);
+    std::vector<std::string> buffers;
+    for (size_t at = 0; at < TextBufferSize; ++at) {
+        for (const char mark : {CarriageReturn, EndOfTextMark}) {
+            std::string buffer(TextBufferSize, near[at % near.size()]);
+            buffer[at] = mark;
+            buffers.push_back(buffer);
+        }
+    }
+    std::mt19937 random(7);
+    const std::string alphabet = near + "\r\x1A" "a";
+    for (int n = 0; n < 2000; ++n) {
+        std::string buffer(TextBufferSize, ' ');
+        for (char& c : buffer) c = alphabet[random() % alphabet.size()];
+        buffers.push_back(buffer);
+    }
+    for (const std::string& buffer : buffers) {
+        const LineStops expected = StopsByByte(buffer);
+        for (const StopsPath& path : HostStopsPaths()) {
+            const LineStops found = path.find(buffer.data());
+            if (found.words[0] != expected.words[0] || found.words[1] != expected.words[1]) {
+                FAIL() << path.name << " on a buffer with stops " << std::hex << expected.words[1] << ":"
+                       << expected.words[0] << " found " << found.words[1] << ":" << found.words[0];
+            }
+        }
+    }
+}
+
+TEST(LineStops, NextStopIsTheFirstAtOrAfterAPlace) {
+    std::string buffer(TextBufferSize, 'a');
+    for (const size_t at : {0, 5, 63, 64, 100, 127}) buffer[at] = CarriageReturn;
+    const LineStops stops = StopsByByte(buffer);
+    // clang-format off
+    const std::vector<std::pair<size_t, size_t>> cases = {
+        {0, 0}, {1, 5}, {5, 5}, {6, 63}, {63, 63}, {64, 64}, {65, 100}, {101, 127}, {127, 127}};
+    // clang-format on
+    for (const auto& [from, next] : cases) EXPECT_EQ(NextLineStop(stops, from), next) << "from " << from;
+    EXPECT_EQ(NextLineStop(LineStops{{0, 0}}, 0), TextBufferSize);
+    EXPECT_EQ(NextLineStop(LineStops{{1, 0}}, 1), TextBufferSize);
+    EXPECT_EQ(NextLineStop(LineStops{{0, uint64_t{1} << 63}}, 3), TextBufferSize - 1);
 }
 
 }  // namespace

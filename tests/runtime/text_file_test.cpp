@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,15 @@ struct MemoryDevice {
     uint16_t modeAtOpen = 0;
     uint16_t posAtOpen = 0xFFFF;
     uint16_t endAtOpen = 0xFFFF;
+    // The read and the flush (counted from 1 after the open) that fail with
+    // faultCode; 0 for none.
+    size_t failingRead = 0;
+    size_t failingFlush = 0;
+    size_t reads = 0;
+    size_t flushes = 0;
 };
+
+constexpr uint16_t FaultCode = 161;
 
 MemoryDevice Device;
 
@@ -40,6 +49,7 @@ uint16_t MemoryRead(TextFileRecord& file) {
     file.BufferPos = 0;
     file.BufferEnd = 0;
     if (Device.readResult != 0) return Device.readResult;
+    if (++Device.reads == Device.failingRead) return FaultCode;
     const size_t n = std::min({Device.chunk, size_t{file.BufferSize}, Device.source.size() - Device.readPos});
     std::memcpy(file.BufferPtr, Device.source.data() + Device.readPos, n);
     Device.readPos += n;
@@ -58,6 +68,7 @@ uint16_t MemoryWrite(TextFileRecord& file) {
 
 uint16_t MemoryFlush(TextFileRecord&) {
     Device.log.push_back("flush");
+    if (++Device.flushes == Device.failingFlush) return FaultCode;
     return Device.flushResult;
 }
 
@@ -475,6 +486,120 @@ TEST_F(TextFileTest, NoFlushWhileAResultIsPendingAndNoneInstalledIsFine) {
     EXPECT_EQ(IoResult(), 0);
     CloseText(file);
     EXPECT_EQ(Device.written, std::string(128, 'z') + "after");
+}
+
+// ---- Reading every line ------------------------------------------------
+
+std::vector<std::string> TakenLines;
+void TakeLine(std::string_view line) { TakenLines.emplace_back(line); }
+
+// What a reading of every line did: the lines handed on, the hooks called,
+// how it ended, and where the record stands afterwards.
+struct LinesOutcome {
+    std::vector<std::string> lines;
+    std::vector<std::string> log;
+    LinesEnd end = LinesEnd::TextEnded;
+    uint16_t result = 0;
+    uint16_t bufferPos = 0;
+    uint16_t bufferEnd = 0;
+    bool operator==(const LinesOutcome&) const = default;
+};
+
+// A text of lines of every length up to 300 with CR LF, CR, LF and no line
+// end, LFs inside lines, now and then a Ctrl-Z: line ends fall everywhere in
+// and around the buffers, and lines run across two or three of them.
+std::string RandomText(std::mt19937& random) {
+    std::string text;
+    const size_t lines = random() % 12;
+    for (size_t n = 0; n < lines; ++n) {
+        const size_t length = random() % 4 == 0 ? random() % 300 : random() % 130;
+        for (size_t i = 0; i < length; ++i) text += random() % 40 == 0 ? '\n' : static_cast<char>('a' + i % 26);
+        const unsigned end = random() % 10;
+        text += end < 6 ? "\r\n" : end < 8 ? "\r" : end < 9 ? "\r\n\n" : "";
+        if (random() % 30 == 0) text += EndOfTextMark;
+    }
+    return text;
+}
+
+class ReadLinesTest : public TextFileTest {
+protected:
+    // Opens on the bytes and reads every line, with ReadLines or with the
+    // loop of EndOfText and ReadLine that it stands for.
+    LinesOutcome ReadAll(const std::string& bytes, size_t chunk, size_t failingRead, size_t failingFlush,
+                         bool byLoop) {
+        DiscardIoResult();
+        Device = MemoryDevice{};
+        OpenInput(bytes, chunk);
+        Device.failingRead = failingRead;
+        Device.failingFlush = failingFlush;
+        LinesOutcome outcome;
+        TakenLines.clear();
+        outcome.end = byLoop ? ReadByLoop() : ReadLines(file, &TakeLine);
+        outcome.lines = TakenLines;
+        outcome.log = Device.log;
+        outcome.result = IoResult();
+        outcome.bufferPos = file.BufferPos;
+        outcome.bufferEnd = file.BufferEnd;
+        DiscardIoResult();
+        CloseText(file);
+        return outcome;
+    }
+
+    LinesEnd ReadByLoop() {
+        core::Text line;
+        while (true) {
+            if (EndOfText(file)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+            ReadLine(file, line);
+            if (IoPending()) return LinesEnd::LineReadFailed;
+            TakeLine(line.View());
+        }
+    }
+
+    void ExpectSameAsTheLoop(const std::string& bytes, const std::string& what) {
+        for (const size_t chunk : {size_t{128}, size_t{127}, size_t{7}, size_t{1}}) {
+            for (const size_t failingRead : {0, 1, 2, 3, 5}) {
+                for (const size_t failingFlush : {0, 1, 2, 4}) {
+                    const LinesOutcome expected = ReadAll(bytes, chunk, failingRead, failingFlush, true);
+                    const LinesOutcome found = ReadAll(bytes, chunk, failingRead, failingFlush, false);
+                    if (!(found == expected)) {
+                        ADD_FAILURE() << what << ": reads of " << chunk << ", read " << failingRead << " and flush "
+                                      << failingFlush << " failing: " << found.lines.size() << " lines, "
+                                      << found.log.size() << " hook calls, end " << static_cast<int>(found.end)
+                                      << ", result " << found.result << ", at " << found.bufferPos << "/"
+                                      << found.bufferEnd << "; the loop: " << expected.lines.size() << ", "
+                                      << expected.log.size() << ", " << static_cast<int>(expected.end) << ", "
+                                      << expected.result << ", " << expected.bufferPos << "/" << expected.bufferEnd;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+};
+
+TEST_F(ReadLinesTest, ReadsAsTheLoopOfEndOfTextAndReadLine) {
+    for (const LineCase& c : LineCases()) ExpectSameAsTheLoop(c.bytes, c.what);
+    std::mt19937 random(11);
+    for (int n = 0; n < 300; ++n) ExpectSameAsTheLoop(RandomText(random), "random text " + std::to_string(n));
+}
+
+TEST_F(ReadLinesTest, ReportsWhichStatementFailed) {
+    // A text of whole buffers: the second read comes at a line's start (the
+    // end test), the first line's end needs the third.
+    const std::string bytes = std::string(127, 'a') + "\r" + std::string(200, 'b') + "\r\n";
+    EXPECT_EQ(ReadAll(bytes, 128, 2, 0, false).end, LinesEnd::LineReadFailed);
+    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 2, 0, false).end, LinesEnd::EndTestFailed);
+    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 0, 1, false).end, LinesEnd::LineReadFailed);
+    const LinesOutcome whole = ReadAll(bytes, 128, 0, 0, false);
+    EXPECT_EQ(whole.end, LinesEnd::TextEnded);
+    EXPECT_EQ(whole.lines, (std::vector<std::string>{std::string(127, 'a'), std::string(200, 'b')}));
+}
+
+TEST_F(ReadLinesTest, ANotOpenRecordFailsTheEndTest) {
+    TextFileRecord closed;
+    closed.OpenHook = &MemoryOpen;
+    EXPECT_EQ(ReadLines(closed, &TakeLine), LinesEnd::EndTestFailed);
+    EXPECT_EQ(IoResult(), IoNotOpenForInput);
 }
 
 }  // namespace
