@@ -120,6 +120,15 @@ void CopyFewBytes(char* out, const char* in, size_t count) {
     }
 }
 
+// Copies a whole buffer in moves of sixteen bytes, written out: as one copy
+// of 128 bytes the compiler makes it a string instruction, which is slower
+// for so few bytes.
+void CopyWholeBuffer(char* out, const char* in) {
+    constexpr size_t Wide = 16;
+    static_assert(TextBufferSize % Wide == 0);
+    for (size_t at = 0; at < TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
+}
+
 // Appends what still fits of the bytes to a line.
 void AppendToLine(core::Text& line, const char* bytes, size_t count) {
     const size_t room = line.chars.size() - line.length;
@@ -212,7 +221,7 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
             // The line runs on from a full buffer into the next. Both
             // buffers are copied whole, one behind the other, which costs
             // less than copying the line's own bytes, however many they are.
-            std::memcpy(joined, buffer, TextBufferSize);
+            CopyWholeBuffer(joined, buffer);
             file.BufferPos = file.BufferEnd;
             if (const uint16_t code = in.Refill()) {
                 SetIoResult(code);
@@ -221,7 +230,7 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
             const size_t end = file.BufferEnd;
             const size_t next = end > 0 ? NextLineStop(in.stops, 0) : TextBufferSize;
             if (next + 1 < end && file.BufferPtr[next] == CarriageReturn) {
-                std::memcpy(joined + TextBufferSize, file.BufferPtr, TextBufferSize);
+                CopyWholeBuffer(joined + TextBufferSize, file.BufferPtr);
                 file.BufferPos = static_cast<uint16_t>(file.BufferPtr[next + 1] == LineFeed ? next + 2 : next + 1);
                 text = std::string_view(joined + from, TextBufferSize - from + next);
             } else {

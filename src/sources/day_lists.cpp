@@ -14,7 +14,7 @@ void ClearDayLists() {
 }
 
 void AddEntry(DayList& list, std::string_view text) {
-    if (list.NextEntry > DayListEntries) return;
+    if (list.Full()) return;
     list.entries[list.NextEntry - 1].Assign(text);
     ++list.NextEntry;
 }

@@ -24,6 +24,8 @@ struct DayList {
     /// Entry number n (1-based).
     const Entry& At(size_t n) const { return entries[n - 1]; }
     size_t Count() const { return NextEntry - 1; }
+    /// Whether the list takes nothing more.
+    bool Full() const { return NextEntry > DayListEntries; }
 };
 
 extern DayList EventList;

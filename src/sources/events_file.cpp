@@ -67,10 +67,10 @@ namespace {
     const char type = LineType(line);
     if (type == NoType || !IsTodaysKey(LineKey(line))) return;
     // S and B lines give their text (a continuation indented), R lines theirs
-    // on their weekday.
-    if (options.IncludeEvents && type == EventType) AddEntry(EventList, EntryText(line).View());
-    if (options.IncludeReminders && type == ReminderType) AddReminderEntry(line);
-    if (options.IncludeFileBirthdays && type == BirthdayType) {
+    // on their weekday. A full list takes nothing, so its text is not made.
+    if (options.IncludeEvents && type == EventType && !EventList.Full()) AddEntry(EventList, EntryText(line).View());
+    if (options.IncludeReminders && type == ReminderType && !ReminderList.Full()) AddReminderEntry(line);
+    if (options.IncludeFileBirthdays && type == BirthdayType && !BirthdayList.Full()) {
         AddEntry(BirthdayList, EntryText(line).View());
     }
 }
