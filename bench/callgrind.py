@@ -7,6 +7,8 @@ import re
 import subprocess
 import sys
 
+import report
+
 FUNCTION_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$")
 
 
@@ -40,8 +42,10 @@ def per_record(tools, label, total, command, folder, records):
     over the number of records."""
     _, without = run(tools, label, command, folder)
     extra = total - without
+    per = extra / records
     print(f"  {label}: ({total:,} - {without:,} without /U) / {records:,} records = "
-          f"{extra / records:.1f} instructions per user record")
+          f"{per:.1f} instructions per user record  (target: fewer than {report.RECORD_INSTRUCTIONS_TARGET}, "
+          f"{report.verdict(per < report.RECORD_INSTRUCTIONS_TARGET)})")
 
 
 def print_functions(tools, out, total, input_bytes, top):

@@ -26,6 +26,14 @@ def print_table(scenarios, runs_of):
     print("  new session, standard input and output on /dev/null, its files in the page cache.")
 
 
+# The targets: the realistic board's run with /U against cat of its two
+# files, the large events file's throughput against grep -c's, and the
+# instructions of each user record (callgrind.py).
+REALISTIC_TARGET = 1.1
+EVENTS_TARGET = 2.0
+RECORD_INSTRUCTIONS_TARGET = 150
+
+
 def verdict(reached):
     return "reached" if reached else "NOT reached"
 
@@ -36,18 +44,25 @@ def print_targets(found):
     if "realistic" in found:
         rows = dict((r.label, r) for r in found["realistic"])
         ours = found["realistic"][0].median("wall")
+        cat = rows["cat >/dev/null"].median("wall")
         nothing = rows["true (does nothing)"].median("wall")
-        ratio = ours / nothing
-        print(f"  realistic board within 1.5x the wall time of a process that does nothing: "
-              f"{ours * 1e3:.2f} ms / {nothing * 1e3:.2f} ms = {ratio:.2f}x  {verdict(ratio <= 1.5)}")
+        ratio = ours / cat
+        print(f"  realistic board with /U within {REALISTIC_TARGET}x the wall time of cat of its input: "
+              f"{ours * 1e3:.2f} ms / {cat * 1e3:.2f} ms = {ratio:.2f}x  {verdict(ratio <= REALISTIC_TARGET)}")
+        print(f"      beside a process that does nothing: {ours * 1e3:.2f} ms / {nothing * 1e3:.2f} ms = "
+              f"{ours / nothing:.2f}x (cat: {cat / nothing:.2f}x)")
     if "large events" in found:
-        rows = found["large events"]
-        ours = rows[0].input_bytes / rows[0].median("wall")
-        grep = next(r for r in rows if r.label.startswith("grep"))
+        rows = dict((r.label, r) for r in found["large events"])
+        first = found["large events"][0]
+        ours = first.input_bytes / first.median("wall")
+        grep = next(r for r in found["large events"] if r.label.startswith("grep"))
         theirs = grep.input_bytes / grep.median("wall")
+        cat = rows["cat >/dev/null"]
+        floor = cat.input_bytes / cat.median("wall")
         share = ours / theirs
-        print(f"  large events file at no less than half the throughput of grep -c: "
-              f"{ours / 1e6:.0f} MB/s / {theirs / 1e6:.0f} MB/s = {share:.2f}  {verdict(share >= 0.5)}")
+        print(f"  large events file at no less than {EVENTS_TARGET}x the throughput of grep -c: "
+              f"{ours / 1e6:.0f} MB/s / {theirs / 1e6:.0f} MB/s = {share:.2f}x  {verdict(share >= EVENTS_TARGET)}")
+        print(f"      beside cat of the file: {ours / 1e6:.0f} MB/s / {floor / 1e6:.0f} MB/s = {ours / floor:.2f}x")
     for name, rows in found.items():
         by_label = dict((r.label, r) for r in rows)
         if "tqcheck TODAY.JUL" not in by_label or "tqtoday" not in by_label:

@@ -120,12 +120,13 @@ void CopyFewBytes(char* out, const char* in, size_t count) {
     }
 }
 
-// Copies a whole buffer in moves of sixteen bytes, written out: as one copy
-// of 128 bytes the compiler makes it a string instruction, which is slower
-// for so few bytes.
+// Copies a whole buffer in moves of sixteen bytes, unrolled: as one copy of
+// 128 bytes the compiler makes it a string instruction, which is slower for
+// so few bytes.
 void CopyWholeBuffer(char* out, const char* in) {
     constexpr size_t Wide = 16;
     static_assert(TextBufferSize % Wide == 0);
+#pragma GCC unroll 8
     for (size_t at = 0; at < TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
 }
 
