@@ -190,6 +190,30 @@ bool ReadRunningLine(StoppedBuffer& in, core::Text& line) {
     }
 }
 
+// The lines that lie in the buffer with the byte after their CR, from its
+// position on, read as ReadLine would read them and handed on where they
+// stand. It stops before any other line: one that runs past the buffer's
+// end (a stop past the end is in stale bytes and counts as none), whose CR
+// is the buffer's last byte, or that a Ctrl-Z ends. Gives false when the
+// flush hook's failure is pending.
+bool TakeLinesInBuffer(StoppedBuffer& in, LineTaker take) {
+    TextFileRecord& file = in.file;
+    const char* buffer = file.BufferPtr;
+    const size_t end = file.BufferEnd;
+    size_t from = file.BufferPos;
+    while (from < end) {
+        const size_t stop = NextLineStop(in.stops, from);
+        if (stop + 1 >= end || buffer[stop] != CarriageReturn) return true;
+        const size_t next = buffer[stop + 1] == LineFeed ? stop + 2 : stop + 1;
+        file.BufferPos = static_cast<uint16_t>(next);
+        EndStatement(file);
+        if (IoPending()) return false;
+        take(std::string_view(buffer + from, stop - from));
+        from = next;
+    }
+    return true;
+}
+
 }  // namespace
 
 LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
@@ -199,6 +223,7 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
     core::Text line;
     char joined[2 * TextBufferSize];
     while (true) {
+        if (!TakeLinesInBuffer(in, take)) return LinesEnd::LineReadFailed;
         // EndOfText.
         if (file.BufferPos >= file.BufferEnd) {
             if (const uint16_t code = in.Refill()) {
@@ -206,19 +231,16 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
                 return LinesEnd::EndTestFailed;
             }
             if (file.BufferPos >= file.BufferEnd) return LinesEnd::TextEnded;
+            continue;
         }
         const char* buffer = file.BufferPtr;
         const size_t from = file.BufferPos;
         if (buffer[from] == EndOfTextMark) return LinesEnd::TextEnded;
-        // ReadLine: most lines lie in the buffer with the byte after their CR
-        // and are handed on where they stand. A stop past the buffer's end is
-        // in stale bytes and counts as none.
+        // ReadLine, for a line that does not lie in the buffer with the byte
+        // after its CR.
         const size_t stop = NextLineStop(in.stops, from);
         std::string_view text;
-        if (stop + 1 < file.BufferEnd && buffer[stop] == CarriageReturn) {
-            file.BufferPos = static_cast<uint16_t>(buffer[stop + 1] == LineFeed ? stop + 2 : stop + 1);
-            text = std::string_view(buffer + from, stop - from);
-        } else if (stop >= TextBufferSize && file.BufferEnd == TextBufferSize) {
+        if (stop >= TextBufferSize && file.BufferEnd == TextBufferSize) {
             // The line runs on from a full buffer into the next. Both
             // buffers are copied whole, one behind the other, which costs
             // less than copying the line's own bytes, however many they are.
