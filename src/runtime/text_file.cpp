@@ -98,28 +98,6 @@ LinesEnd ReadLinesOneByOne(TextFileRecord& file, LineTaker take) {
     }
 }
 
-// Copies a few bytes (at most a buffer's) in moves of sixteen bytes, the
-// last one overlapping, or of eight, four or one: a part of a line is copied
-// at every buffer's end, and a call of the library's copy costs more than
-// the copy itself.
-void CopyFewBytes(char* out, const char* in, size_t count) {
-    constexpr size_t Wide = 16;
-    constexpr size_t Half = 8;
-    constexpr size_t Quarter = 4;
-    if (count >= Wide) {
-        for (size_t at = 0; at + Wide < count; at += Wide) std::memcpy(out + at, in + at, Wide);
-        std::memcpy(out + count - Wide, in + count - Wide, Wide);
-    } else if (count >= Half) {
-        std::memcpy(out, in, Half);
-        std::memcpy(out + count - Half, in + count - Half, Half);
-    } else if (count >= Quarter) {
-        std::memcpy(out, in, Quarter);
-        std::memcpy(out + count - Quarter, in + count - Quarter, Quarter);
-    } else {
-        for (size_t at = 0; at < count; ++at) out[at] = in[at];
-    }
-}
-
 // Copies a whole buffer in moves of sixteen bytes, unrolled: as one copy of
 // 128 bytes the compiler makes it a string instruction, which is slower for
 // so few bytes.
@@ -134,7 +112,7 @@ void CopyWholeBuffer(char* out, const char* in) {
 void AppendToLine(core::Text& line, const char* bytes, size_t count) {
     const size_t room = line.chars.size() - line.length;
     const size_t take = count < room ? count : room;
-    CopyFewBytes(line.chars.data() + line.length, bytes, take);
+    std::memcpy(line.chars.data() + line.length, bytes, take);
     line.length = static_cast<uint8_t>(line.length + take);
 }
 
