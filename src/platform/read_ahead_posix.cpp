@@ -7,6 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TQ_READ_AHEAD_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
@@ -21,8 +25,12 @@ namespace {
 // end test of a record file (where am I, how long is the file, back again)
 // keeps the buffer. The descriptor follows the position at the next read
 // outside the buffer, or when the buffer is dropped.
+// The owner of an empty buffer: a value that no DosHandle takes, NoHandle
+// included, so that one comparison tells whether a handle owns the buffer.
+constexpr int32_t NoOwner = -1;
+
 struct ReadAhead {
-    DosHandle owner = NoHandle;
+    int32_t owner = NoOwner;
     int fd = -1;  // the owner's descriptor
     off_t start = 0;
     size_t filled = 0;
@@ -112,13 +120,58 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
+#ifdef TQ_READ_AHEAD_AVX2
+// The bytes of one AVX2 register, and a block of two of them.
+constexpr size_t CopyLanes = 32;
+constexpr size_t CopyBlock = 2 * CopyLanes;
+
+// Whether the processor has AVX2, found out once, before main. The processor
+// model is read first: its own set-up may not have run yet.
+bool FindAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool HostHasAvx2 = FindAvx2();
+
+// Copies count bytes, at least a block: whole blocks, then the block that
+// ends at the last byte (it may overlap the one before). The buffer and the
+// caller's bytes never overlap.
+__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
+    size_t done = 0;
+    for (; done + CopyBlock < count; done += CopyBlock) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + done));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + done + CopyLanes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + CopyLanes), second);
+    }
+    const size_t last = count - CopyBlock;
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last + CopyLanes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last + CopyLanes), second);
+}
+#endif
+
+// Copies the bytes of a read that the buffer serves. Those reads are records
+// of a few hundred bytes, for which the C library's general copy, behind a
+// call, costs nearly twice the moves themselves; with AVX2 they are made here.
+void CopyOut(void* to, const unsigned char* from, size_t count) {
+#ifdef TQ_READ_AHEAD_AVX2
+    if (HostHasAvx2 && count >= CopyBlock) {
+        CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
+        return;
+    }
+#endif
+    std::memcpy(to, from, count);
+}
+
 }  // namespace
 
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
-    if (handle == NoHandle || Cache.owner != handle || count > ReadAheadSize / 2) return false;
+    if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
     if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > BufferEnd()) return false;
-    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    CopyOut(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
     bytesRead = count;
     return true;
@@ -158,7 +211,7 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
 bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code) {
     // This runs three times for every record of the user file: arithmetic
     // only, once the file's size is known.
-    if (handle == NoHandle || Cache.owner != handle) return false;
+    if (Cache.owner != handle) return false;
     off_t target;
     if (method == SeekFromStart) {
         target = offset;
@@ -171,8 +224,10 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
     }
     if (target < 0) {
         code = DosInvalidFunction;  // as the host's own seek refuses it
+        position = 0;
     } else if (target > MaxDosPosition) {
         code = CriticalSeekError;  // the position stays where it was
+        position = 0;
     } else {
         Cache.position = target;
         position = static_cast<int32_t>(target);
@@ -182,15 +237,15 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
 }
 
 void DropReadAhead() {
-    if (Cache.owner == NoHandle) return;
+    if (Cache.owner == NoOwner) return;
     if (Cache.position != BufferEnd()) lseek(Cache.fd, Cache.position, SEEK_SET);
-    Cache.owner = NoHandle;
+    Cache.owner = NoOwner;
     Cache.filled = 0;
 }
 
 void ForgetReadAheadOf(DosHandle handle) {
     if (Cache.owner != handle) return;
-    Cache.owner = NoHandle;
+    Cache.owner = NoOwner;
     Cache.filled = 0;
 }
 
