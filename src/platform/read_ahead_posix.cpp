@@ -121,9 +121,9 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
 }
 
 #ifdef TQ_READ_AHEAD_AVX2
-// The bytes of one AVX2 register, and a block of two of them.
+// The bytes of one AVX2 register, and a block of four of them.
 constexpr size_t CopyLanes = 32;
-constexpr size_t CopyBlock = 2 * CopyLanes;
+constexpr size_t CopyBlock = 4 * CopyLanes;
 
 // Whether the processor has AVX2, found out once, before main. The processor
 // model is read first: its own set-up may not have run yet.
@@ -133,22 +133,21 @@ bool FindAvx2() {
 }
 const bool HostHasAvx2 = FindAvx2();
 
-// Copies count bytes, at least a block: whole blocks, then the block that
-// ends at the last byte (it may overlap the one before). The buffer and the
-// caller's bytes never overlap.
-__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
-    size_t done = 0;
-    for (; done + CopyBlock < count; done += CopyBlock) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + done));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + done + CopyLanes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), first);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + CopyLanes), second);
+// Moves one block, a register at a time, unrolled into four loads and
+// stores. The buffer and the caller's bytes never overlap.
+__attribute__((target("avx2"))) void MoveBlockAvx2(unsigned char* out, const unsigned char* from) {
+#pragma GCC unroll 4
+    for (size_t lane = 0; lane < CopyBlock; lane += CopyLanes) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + lane));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + lane), bytes);
     }
-    const size_t last = count - CopyBlock;
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last + CopyLanes));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last + CopyLanes), second);
+}
+
+// Copies count bytes, at least a block: whole blocks, then the block that
+// ends at the last byte (it may overlap the one before).
+__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
+    for (size_t done = 0; done + CopyBlock < count; done += CopyBlock) MoveBlockAvx2(out + done, from + done);
+    MoveBlockAvx2(out + count - CopyBlock, from + count - CopyBlock);
 }
 #endif
 
@@ -222,11 +221,12 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
     } else {
         return false;
     }
-    if (target < 0) {
-        code = DosInvalidFunction;  // as the host's own seek refuses it
-        position = 0;
-    } else if (target > MaxDosPosition) {
-        code = CriticalSeekError;  // the position stays where it was
+    // One unsigned comparison finds both failures: a target before the start
+    // wraps to a value beyond MaxDosPosition.
+    if (static_cast<uint64_t>(target) > static_cast<uint64_t>(MaxDosPosition)) {
+        // Before the start, as the host's own seek refuses it; beyond the
+        // last position, the position stays where it was.
+        code = target < 0 ? DosInvalidFunction : CriticalSeekError;
         position = 0;
     } else {
         Cache.position = target;

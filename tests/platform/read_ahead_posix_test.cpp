@@ -93,7 +93,7 @@ TEST_F(ReadAheadTest, ReadsOfEverySizeAroundTheCopyBlocksGiveTheirBytesOnly) {
     constexpr char Untouched = '~';
     constexpr size_t Guard = 64;
     size_t at = 1;
-    for (const uint16_t count : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 192, 193, 315, 4000}) {
+    for (const uint16_t count : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 315, 4000}) {
         std::string out(count + Guard, Untouched);
         uint16_t done = 0;
         ASSERT_EQ(ReadHandle(handle, out.data(), count, done), DosOk) << count;
