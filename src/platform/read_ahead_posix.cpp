@@ -18,22 +18,23 @@
 namespace platform {
 namespace {
 
-// The buffer belongs to one handle at a time. It holds `filled` bytes of the
-// file from offset `start` on, and the descriptor's own offset stands right
-// behind them. The handle's logical position may be anywhere: reads inside
-// the buffer are served from it, and a seek only moves the position, so the
-// end test of a record file (where am I, how long is the file, back again)
-// keeps the buffer. The descriptor follows the position at the next read
-// outside the buffer, or when the buffer is dropped.
 // The owner of an empty buffer: a value that no DosHandle takes, NoHandle
 // included, so that one comparison tells whether a handle owns the buffer.
 constexpr int32_t NoOwner = -1;
 
+// The buffer belongs to one handle at a time. It holds the bytes of the file
+// from offset `start` up to `end` (kept rather than a count, so that a read's
+// test against it is one comparison), and the descriptor's own offset stands
+// right behind them. The handle's logical position may be anywhere: reads
+// inside the buffer are served from it, and a seek only moves the position,
+// so the end test of a record file (where am I, how long is the file, back
+// again) keeps the buffer. The descriptor follows the position at the next
+// read outside the buffer, or when the buffer is dropped.
 struct ReadAhead {
     int32_t owner = NoOwner;
     int fd = -1;  // the owner's descriptor
     off_t start = 0;
-    size_t filled = 0;
+    off_t end = 0;
     off_t position = 0;
     // The file's size, taken at the first seek from the end after the buffer
     // was filled (-1 until then): a view of the file as fresh as its bytes.
@@ -41,8 +42,6 @@ struct ReadAhead {
     std::array<unsigned char, ReadAheadSize> bytes;
 };
 ReadAhead Cache;
-
-off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
 
 // The size of an open file, or -1. Kept out of line: its record on the stack
 // would weigh on every seek.
@@ -53,8 +52,7 @@ off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
 
 // An empty buffer at the descriptor's offset, which is the logical position.
 void StartBufferAt(off_t offset) {
-    Cache.start = Cache.position = offset;
-    Cache.filled = 0;
+    Cache.start = Cache.end = Cache.position = offset;
     Cache.size = -1;
 }
 
@@ -63,7 +61,7 @@ void StartBufferAt(off_t offset) {
 // not to be had): the buffer is dropped and the descriptor makes the seek.
 [[gnu::noinline]] bool TakeSize() {
     Cache.size = SizeOf(Cache.fd);
-    if (Cache.size >= BufferEnd()) return true;
+    if (Cache.size >= Cache.end) return true;
     DropReadAhead();
     return false;
 }
@@ -112,7 +110,7 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
         Cache.owner = handle;
         Cache.fd = fd;
         StartBufferAt(offset);
-    } else if (Cache.position < Cache.start || Cache.position > BufferEnd()) {
+    } else if (Cache.position < Cache.start || Cache.position > Cache.end) {
         // A seek left the buffer: the descriptor goes there, a new buffer starts.
         if (lseek(fd, Cache.position, SEEK_SET) < 0) return ReadError();
         StartBufferAt(Cache.position);
@@ -169,7 +167,7 @@ void CopyOut(void* to, const unsigned char* from, size_t count) {
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
     if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
-    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > BufferEnd()) return false;
+    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
     CopyOut(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
     bytesRead = count;
@@ -186,7 +184,7 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
     if (const uint16_t code = TakeBuffer(handle, fd)) return code;
     size_t total = 0;
     while (total < count) {
-        if (Cache.position == BufferEnd()) {
+        if (Cache.position == Cache.end) {
             const ssize_t n = ReadDirect(fd, Cache.bytes.data(), Cache.bytes.size());
             // Bytes already served stand; a failure shows at the next read.
             StartBufferAt(Cache.position);
@@ -194,11 +192,11 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
                 if (total > 0) break;
                 return ReadError();
             }
-            Cache.filled = static_cast<size_t>(n);
+            Cache.end = Cache.start + n;
             if (n == 0) break;
         }
         const size_t served = static_cast<size_t>(Cache.position - Cache.start);
-        const size_t take = std::min<size_t>(count - total, Cache.filled - served);
+        const size_t take = std::min<size_t>(count - total, static_cast<size_t>(Cache.end - Cache.position));
         std::memcpy(out + total, Cache.bytes.data() + served, take);
         Cache.position += static_cast<off_t>(take);
         total += take;
@@ -238,15 +236,15 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
 
 void DropReadAhead() {
     if (Cache.owner == NoOwner) return;
-    if (Cache.position != BufferEnd()) lseek(Cache.fd, Cache.position, SEEK_SET);
+    if (Cache.position != Cache.end) lseek(Cache.fd, Cache.position, SEEK_SET);
     Cache.owner = NoOwner;
-    Cache.filled = 0;
+    Cache.end = Cache.start;
 }
 
 void ForgetReadAheadOf(DosHandle handle) {
     if (Cache.owner != handle) return;
     Cache.owner = NoOwner;
-    Cache.filled = 0;
+    Cache.end = Cache.start;
 }
 
 }  // namespace platform
