@@ -152,7 +152,9 @@ __attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const un
 // Copies the bytes of a read that the buffer serves. Those reads are records
 // of a few hundred bytes, for which the C library's general copy, behind a
 // call, costs nearly twice the moves themselves; with AVX2 they are made here.
-void CopyOut(void* to, const unsigned char* from, size_t count) {
+// Kept out of line, so that the read it serves stays small enough to be
+// inlined whole where it is made (the record loop, the text files' reads).
+[[gnu::noinline]] void CopyOut(void* to, const unsigned char* from, size_t count) {
 #ifdef TQ_READ_AHEAD_AVX2
     if (HostHasAvx2 && count >= CopyBlock) {
         CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
