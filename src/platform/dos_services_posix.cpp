@@ -78,8 +78,9 @@ bool IsReadOnlyFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & AnyWriteBit) == 0;
 }
 
-// A seek of the descriptor itself.
+// A seek of the descriptor itself; the position is 0 when it fails.
 [[gnu::noinline]] uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    position = 0;
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     int whence;
@@ -208,7 +209,8 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
-    position = 0;
+    // Both paths give the position 0 when the seek fails: no store of it
+    // ahead of the common case, a seek served from the read-ahead.
     uint16_t code;
     if (MoveInReadAhead(handle, offset, method, position, code)) return code;
     return MoveDescriptor(handle, offset, method, position);

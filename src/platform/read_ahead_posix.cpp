@@ -7,6 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TQ_READ_AHEAD_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
@@ -14,18 +18,23 @@
 namespace platform {
 namespace {
 
-// The buffer belongs to one handle at a time. It holds `filled` bytes of the
-// file from offset `start` on, and the descriptor's own offset stands right
-// behind them. The handle's logical position may be anywhere: reads inside
-// the buffer are served from it, and a seek only moves the position, so the
-// end test of a record file (where am I, how long is the file, back again)
-// keeps the buffer. The descriptor follows the position at the next read
-// outside the buffer, or when the buffer is dropped.
+// The owner of an empty buffer: a value that no DosHandle takes, NoHandle
+// included, so that one comparison tells whether a handle owns the buffer.
+constexpr int32_t NoOwner = -1;
+
+// The buffer belongs to one handle at a time. It holds the bytes of the file
+// from offset `start` up to `end` (kept rather than a count, so that a read's
+// test against it is one comparison), and the descriptor's own offset stands
+// right behind them. The handle's logical position may be anywhere: reads
+// inside the buffer are served from it, and a seek only moves the position,
+// so the end test of a record file (where am I, how long is the file, back
+// again) keeps the buffer. The descriptor follows the position at the next
+// read outside the buffer, or when the buffer is dropped.
 struct ReadAhead {
-    DosHandle owner = NoHandle;
+    int32_t owner = NoOwner;
     int fd = -1;  // the owner's descriptor
     off_t start = 0;
-    size_t filled = 0;
+    off_t end = 0;
     off_t position = 0;
     // The file's size, taken at the first seek from the end after the buffer
     // was filled (-1 until then): a view of the file as fresh as its bytes.
@@ -33,8 +42,6 @@ struct ReadAhead {
     std::array<unsigned char, ReadAheadSize> bytes;
 };
 ReadAhead Cache;
-
-off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
 
 // The size of an open file, or -1. Kept out of line: its record on the stack
 // would weigh on every seek.
@@ -45,8 +52,7 @@ off_t BufferEnd() { return Cache.start + static_cast<off_t>(Cache.filled); }
 
 // An empty buffer at the descriptor's offset, which is the logical position.
 void StartBufferAt(off_t offset) {
-    Cache.start = Cache.position = offset;
-    Cache.filled = 0;
+    Cache.start = Cache.end = Cache.position = offset;
     Cache.size = -1;
 }
 
@@ -55,7 +61,7 @@ void StartBufferAt(off_t offset) {
 // not to be had): the buffer is dropped and the descriptor makes the seek.
 [[gnu::noinline]] bool TakeSize() {
     Cache.size = SizeOf(Cache.fd);
-    if (Cache.size >= BufferEnd()) return true;
+    if (Cache.size >= Cache.end) return true;
     DropReadAhead();
     return false;
 }
@@ -104,7 +110,7 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
         Cache.owner = handle;
         Cache.fd = fd;
         StartBufferAt(offset);
-    } else if (Cache.position < Cache.start || Cache.position > BufferEnd()) {
+    } else if (Cache.position < Cache.start || Cache.position > Cache.end) {
         // A seek left the buffer: the descriptor goes there, a new buffer starts.
         if (lseek(fd, Cache.position, SEEK_SET) < 0) return ReadError();
         StartBufferAt(Cache.position);
@@ -112,13 +118,59 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
+#ifdef TQ_READ_AHEAD_AVX2
+// The bytes of one AVX2 register, and a block of four of them.
+constexpr size_t CopyLanes = 32;
+constexpr size_t CopyBlock = 4 * CopyLanes;
+
+// Whether the processor has AVX2, found out once, before main. The processor
+// model is read first: its own set-up may not have run yet.
+bool FindAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool HostHasAvx2 = FindAvx2();
+
+// Moves one block, a register at a time, unrolled into four loads and
+// stores. The buffer and the caller's bytes never overlap.
+__attribute__((target("avx2"))) void MoveBlockAvx2(unsigned char* out, const unsigned char* from) {
+#pragma GCC unroll 4
+    for (size_t lane = 0; lane < CopyBlock; lane += CopyLanes) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + lane));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + lane), bytes);
+    }
+}
+
+// Copies count bytes, at least a block: whole blocks, then the block that
+// ends at the last byte (it may overlap the one before).
+__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
+    for (size_t done = 0; done + CopyBlock < count; done += CopyBlock) MoveBlockAvx2(out + done, from + done);
+    MoveBlockAvx2(out + count - CopyBlock, from + count - CopyBlock);
+}
+#endif
+
+// Copies the bytes of a read that the buffer serves. Those reads are records
+// of a few hundred bytes, for which the C library's general copy, behind a
+// call, costs nearly twice the moves themselves; with AVX2 they are made here.
+// Kept out of line, so that the read it serves stays small enough to be
+// inlined whole where it is made (the record loop, the text files' reads).
+[[gnu::noinline]] void CopyOut(void* to, const unsigned char* from, size_t count) {
+#ifdef TQ_READ_AHEAD_AVX2
+    if (HostHasAvx2 && count >= CopyBlock) {
+        CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
+        return;
+    }
+#endif
+    std::memcpy(to, from, count);
+}
+
 }  // namespace
 
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
-    if (handle == NoHandle || Cache.owner != handle || count > ReadAheadSize / 2) return false;
-    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > BufferEnd()) return false;
-    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
+    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
+    CopyOut(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
     bytesRead = count;
     return true;
@@ -134,7 +186,7 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
     if (const uint16_t code = TakeBuffer(handle, fd)) return code;
     size_t total = 0;
     while (total < count) {
-        if (Cache.position == BufferEnd()) {
+        if (Cache.position == Cache.end) {
             const ssize_t n = ReadDirect(fd, Cache.bytes.data(), Cache.bytes.size());
             // Bytes already served stand; a failure shows at the next read.
             StartBufferAt(Cache.position);
@@ -142,11 +194,11 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
                 if (total > 0) break;
                 return ReadError();
             }
-            Cache.filled = static_cast<size_t>(n);
+            Cache.end = Cache.start + n;
             if (n == 0) break;
         }
         const size_t served = static_cast<size_t>(Cache.position - Cache.start);
-        const size_t take = std::min<size_t>(count - total, Cache.filled - served);
+        const size_t take = std::min<size_t>(count - total, static_cast<size_t>(Cache.end - Cache.position));
         std::memcpy(out + total, Cache.bytes.data() + served, take);
         Cache.position += static_cast<off_t>(take);
         total += take;
@@ -158,7 +210,7 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
 bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code) {
     // This runs three times for every record of the user file: arithmetic
     // only, once the file's size is known.
-    if (handle == NoHandle || Cache.owner != handle) return false;
+    if (Cache.owner != handle) return false;
     off_t target;
     if (method == SeekFromStart) {
         target = offset;
@@ -169,10 +221,13 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
     } else {
         return false;
     }
-    if (target < 0) {
-        code = DosInvalidFunction;  // as the host's own seek refuses it
-    } else if (target > MaxDosPosition) {
-        code = CriticalSeekError;  // the position stays where it was
+    // One unsigned comparison finds both failures: a target before the start
+    // wraps to a value beyond MaxDosPosition.
+    if (static_cast<uint64_t>(target) > static_cast<uint64_t>(MaxDosPosition)) {
+        // Before the start, as the host's own seek refuses it; beyond the
+        // last position, the position stays where it was.
+        code = target < 0 ? DosInvalidFunction : CriticalSeekError;
+        position = 0;
     } else {
         Cache.position = target;
         position = static_cast<int32_t>(target);
@@ -182,16 +237,16 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
 }
 
 void DropReadAhead() {
-    if (Cache.owner == NoHandle) return;
-    if (Cache.position != BufferEnd()) lseek(Cache.fd, Cache.position, SEEK_SET);
-    Cache.owner = NoHandle;
-    Cache.filled = 0;
+    if (Cache.owner == NoOwner) return;
+    if (Cache.position != Cache.end) lseek(Cache.fd, Cache.position, SEEK_SET);
+    Cache.owner = NoOwner;
+    Cache.end = Cache.start;
 }
 
 void ForgetReadAheadOf(DosHandle handle) {
     if (Cache.owner != handle) return;
-    Cache.owner = NoHandle;
-    Cache.filled = 0;
+    Cache.owner = NoOwner;
+    Cache.end = Cache.start;
 }
 
 }  // namespace platform

@@ -32,9 +32,10 @@ bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& b
 
 /// Function 42h on the buffer's own handle: the position moves and the
 /// buffer stays. Returns true with the DOS result in code and the new
-/// position; false when the seek is the descriptor's to make (another
-/// handle, an invalid method, or a seek from the end of a file that was cut
-/// below the buffered bytes, which drops the buffer).
+/// position (0 when the seek fails); false, the position untouched, when the
+/// seek is the descriptor's to make (another handle, an invalid method, or a
+/// seek from the end of a file that was cut below the buffered bytes, which
+/// drops the buffer).
 bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code);
 
 /// Empties the buffer, whichever handle it belongs to, and gives that

@@ -29,7 +29,12 @@ void ResetRecordFile(RecordFile& file) {
     file.open = true;
 }
 
-void ReadRecord(RecordFile& file, void* record) {
+// ReadRecord and EndOfRecordFile run once for every record of the user file.
+// Flattened, they take in the host's read and seek (across files, in the
+// optimised builds that link with LTO), each seek with its method known: the
+// common case, served from the host's read-ahead, is then a few loads and
+// compares with no call. The host keeps its rare paths out of line.
+[[gnu::flatten]] void ReadRecord(RecordFile& file, void* record) {
     if (IoPending()) return;
     if (!file.open) {
         SetIoResult(IoFileNotOpen);
@@ -43,7 +48,7 @@ void ReadRecord(RecordFile& file, void* record) {
     }
 }
 
-bool EndOfRecordFile(RecordFile& file) {
+[[gnu::flatten]] bool EndOfRecordFile(RecordFile& file) {
     if (IoPending()) return true;
     if (!file.open) {
         SetIoResult(IoFileNotOpen);

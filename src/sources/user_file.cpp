@@ -1,5 +1,7 @@
 #include "sources/user_file.h"
 
+#include <cstring>
+
 #include "core/run_options.h"
 #include "runtime/console.h"
 #include "runtime/io_result.h"
@@ -38,13 +40,24 @@ void AppendUserName(core::Text& entry, std::string_view name) {
         if (IsShownInEntry(c)) entry.Append(c);
 }
 
+// Two characters read as one number, so that a pair is compared at once.
+uint16_t PairAt(const char* chars) {
+    uint16_t pair;
+    std::memcpy(&pair, chars, sizeof pair);
+    return pair;
+}
+
 // Characters 1-2 and 4-5 of the birth date (MM/DD/YY) are its key, set
 // against today's (MMDD) where they stand in the record: no copy of them is
 // made for each user. A date shorter than five characters never matches.
+// The pairs are told apart in one test, not in a branch for each character:
+// few users are born on any one day, so that one branch is nearly always
+// right, where a branch on the month's first digit would go either way.
 bool BornToday(std::string_view birthDate) {
     const std::string_view today = TodayKey.View();
-    return birthDate.size() >= 5 && today.size() == BirthKeyLength && birthDate[0] == today[0] &&
-           birthDate[1] == today[1] && birthDate[3] == today[2] && birthDate[4] == today[3];
+    if (birthDate.size() < 5 || today.size() != BirthKeyLength) return false;
+    return ((PairAt(birthDate.data()) ^ PairAt(today.data())) |
+            (PairAt(birthDate.data() + 3) ^ PairAt(today.data() + 2))) == 0;
 }
 
 }  // namespace

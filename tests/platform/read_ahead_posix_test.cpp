@@ -73,11 +73,35 @@ TEST_F(ReadAheadTest, ClosedHandleKeepsNothingOfItsBuffer) {
     EXPECT_EQ(ReadHandle(first, buffer, RecordSize, done), DosInvalidHandle);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(MoveFilePointer(first, 0, SeekFromCurrent, position), DosInvalidHandle);
+    EXPECT_EQ(position, 0);
     EXPECT_EQ(ReadHandle(NoHandle, buffer, 0, done), DosInvalidHandle);
 
     const DosHandle second = Open("SECOND", 0x40);
     ASSERT_EQ(second, first);
     EXPECT_EQ(Read(second, RecordSize), "second file");
+}
+
+// Reads served from the buffer are copied in blocks, the last one ending at
+// the read's last byte: every size around a block's edges gives its bytes and
+// leaves the caller's bytes after them as they were.
+TEST_F(ReadAheadTest, ReadsOfEverySizeAroundTheCopyBlocksGiveTheirBytesOnly) {
+    const std::string bytes = NumberedBytes(ReadAheadSize);
+    WriteHostFile("FILE", bytes);
+    const DosHandle handle = Open("FILE", 0x40);
+    ASSERT_EQ(Read(handle, 1), bytes.substr(0, 1));  // the buffer is filled
+
+    constexpr char Untouched = '~';
+    constexpr size_t Guard = 64;
+    size_t at = 1;
+    for (const uint16_t count : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 315, 4000}) {
+        std::string out(count + Guard, Untouched);
+        uint16_t done = 0;
+        ASSERT_EQ(ReadHandle(handle, out.data(), count, done), DosOk) << count;
+        EXPECT_EQ(done, count);
+        EXPECT_EQ(out.substr(0, count), bytes.substr(at, count)) << count;
+        EXPECT_EQ(out.substr(count), std::string(Guard, Untouched)) << count;
+        at += count;
+    }
 }
 
 TEST_F(ReadAheadTest, SeeksInsideAndOutsideTheBufferReadTheRightBytes) {
@@ -100,7 +124,10 @@ TEST_F(ReadAheadTest, SeeksInsideAndOutsideTheBufferReadTheRightBytes) {
     EXPECT_EQ(Seek(handle, 70, SeekFromStart), 70);
     int32_t position = 12345;
     EXPECT_EQ(MoveFilePointer(handle, -71, SeekFromCurrent, position), DosInvalidFunction);
+    EXPECT_EQ(position, 0);
+    position = 12345;
     EXPECT_EQ(MoveFilePointer(handle, -1, SeekFromStart, position), DosInvalidFunction);
+    EXPECT_EQ(position, 0);
     EXPECT_EQ(Seek(handle, 0, SeekFromCurrent), 70);
     EXPECT_EQ(Read(handle, 5), bytes.substr(70, 5));
 }
