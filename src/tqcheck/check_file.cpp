@@ -44,8 +44,7 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
     DayCounts counts;
     std::array<bool, 32> dayTaken{};
     while (toolkit::NextMonthLine(reader)) {
-        const TakenLine taken =
-            CheckLine(reader.line.View(), reader.rawLine, reader.lineNumber, month, report.findings);
+        const TakenLine taken = CheckLine(reader.line, reader.rawLine, reader.lineNumber, month, report.findings);
         if (taken.type == sources::NoType) continue;
         CountKind(report.summary, taken.type);
         CountEntry(counts, taken, reader.lineNumber);
