@@ -1,6 +1,7 @@
 #include "toolkit/raw_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -26,11 +27,71 @@ bool AnyMarkIn(const runtime::LineStops& marks, size_t from, size_t to) {
     return ((marks.words[0] & low) | (marks.words[1] & high)) != 0;
 }
 
+// The first mark at or after byte `from` (below 128), or 128 when there is
+// none. Without a branch on which word `from` falls in, or on whether the
+// rest of the low word holds a mark: the places of the lines' ends in a
+// buffer follow no pattern that a branch could be foretold by.
+size_t NextMark(const runtime::LineStops& marks, size_t from) {
+    const uint64_t low = marks.words[0] & ~BitsBelow(from);
+    const uint64_t high = marks.words[1] & ~BitsBelow(from > WordBits ? from - WordBits : 0);
+    // A count of trailing zeros gives 64 for a word without marks.
+    const size_t inLow = static_cast<size_t>(std::countr_zero(low));
+    const size_t inHigh = static_cast<size_t>(std::countr_zero(high));
+    return inLow + (low == 0 ? inHigh : 0);
+}
+
 // Whether a high byte stands among bytes [from, to) of the buffer; mostly a
 // buffer holds none, and the range is not looked at.
 bool HighBytesIn(const BufferMarks& marks, size_t from, size_t to) {
     return (marks.high.words[0] | marks.high.words[1]) != 0 && AnyMarkIn(marks.high, from, to);
 }
+
+// The marks of a buffer, a byte at a time.
+BufferMarks MarkBytes(const char* buffer) {
+    BufferMarks marks{};
+    for (size_t at = 0; at < runtime::TextBufferSize; ++at) {
+        const uint64_t bit = uint64_t{1} << (at % WordBits);
+        if (IsStop(buffer[at])) marks.stops.words[at / WordBits] |= bit;
+        if (static_cast<unsigned char>(buffer[at]) >= 0x80) marks.high.words[at / WordBits] |= bit;
+    }
+    return marks;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+
+// Sixteen bytes at a time, with the vector instructions that every x86-64
+// has: a compare for each stop, and the bytes' own top bits for the high
+// ones. The words are put together in registers and stored once each, into
+// `marks` itself: a copy of a returned struct would read them back before
+// their stores are done.
+void MarkWide(const char* buffer, BufferMarks& marks) {
+    constexpr size_t Lanes = 16;
+    const __m128i carriageReturns = _mm_set1_epi8(runtime::CarriageReturn);
+    const __m128i endMarks = _mm_set1_epi8(runtime::EndOfTextMark);
+    const __m128i lineFeeds = _mm_set1_epi8(runtime::LineFeed);
+    uint64_t stops[2] = {};
+    uint64_t high[2] = {};
+#pragma GCC unroll 8
+    for (size_t at = 0; at < runtime::TextBufferSize; at += Lanes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
+                         _mm_cmpeq_epi8(chunk, lineFeeds));
+        const size_t shift = at % WordBits;
+        stops[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << shift;
+        high[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(chunk))} << shift;
+    }
+    marks.stops.words[0] = stops[0];
+    marks.stops.words[1] = stops[1];
+    marks.high.words[0] = high[0];
+    marks.high.words[1] = high[1];
+}
+
+#else
+
+void MarkWide(const char* buffer, BufferMarks& marks) { marks = MarkBytes(buffer); }
+
+#endif
 
 // Refills the used-up buffer and marks it; false when no byte came (the
 // end of the file, or a failure, which is kept).
@@ -42,7 +103,7 @@ bool Refill(RawReader& reader) {
         return false;
     }
     if (file.BufferPos >= file.BufferEnd) return false;
-    reader.marks = MarkBuffer(file.BufferPtr);
+    MarkWide(file.BufferPtr, reader.marks);
     return true;
 }
 
@@ -91,7 +152,7 @@ bool NextPiecedLine(RawReader& reader, RawLine& line, std::string_view& text) {
         const size_t from = file.BufferPos;
         const size_t end = file.BufferEnd;
         // A mark past the end stands in stale bytes and counts as none.
-        const size_t stop = std::min<size_t>(runtime::NextLineStop(reader.marks.stops, from), end);
+        const size_t stop = std::min<size_t>(NextMark(reader.marks.stops, from), end);
         Keep(reader.pieced, bytes + from, stop - from);
         line.length += stop - from;
         line.highBytes = line.highBytes || HighBytesIn(reader.marks, from, stop);
@@ -117,49 +178,18 @@ bool NextPiecedLine(RawReader& reader, RawLine& line, std::string_view& text) {
 
 }  // namespace
 
-BufferMarks MarkBufferByByte(const char* buffer) {
-    BufferMarks marks{};
-    for (size_t at = 0; at < runtime::TextBufferSize; ++at) {
-        const uint64_t bit = uint64_t{1} << (at % WordBits);
-        if (IsStop(buffer[at])) marks.stops.words[at / WordBits] |= bit;
-        if (static_cast<unsigned char>(buffer[at]) >= 0x80) marks.high.words[at / WordBits] |= bit;
-    }
-    return marks;
-}
-
-#if defined(__SSE2__) || defined(_M_X64)
-
-// Sixteen bytes at a time, with the vector instructions that every x86-64
-// has: a compare for each stop, and the bytes' own top bits for the high ones.
 BufferMarks MarkBuffer(const char* buffer) {
-    constexpr size_t Lanes = 16;
-    const __m128i carriageReturns = _mm_set1_epi8(runtime::CarriageReturn);
-    const __m128i endMarks = _mm_set1_epi8(runtime::EndOfTextMark);
-    const __m128i lineFeeds = _mm_set1_epi8(runtime::LineFeed);
-    BufferMarks marks{};
-#pragma GCC unroll 8
-    for (size_t at = 0; at < runtime::TextBufferSize; at += Lanes) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
-                         _mm_cmpeq_epi8(chunk, lineFeeds));
-        const size_t shift = at % WordBits;
-        marks.stops.words[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << shift;
-        marks.high.words[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(chunk))} << shift;
-    }
+    BufferMarks marks;
+    MarkWide(buffer, marks);
     return marks;
 }
 
-#else
-
-BufferMarks MarkBuffer(const char* buffer) { return MarkBufferByByte(buffer); }
-
-#endif
+BufferMarks MarkBufferByByte(const char* buffer) { return MarkBytes(buffer); }
 
 void StartRawReader(RawReader& reader, runtime::TextFileRecord& file) {
     reader = RawReader{};
     reader.file = &file;
-    if (file.BufferPos < file.BufferEnd) reader.marks = MarkBuffer(file.BufferPtr);
+    if (file.BufferPos < file.BufferEnd) MarkWide(file.BufferPtr, reader.marks);
 }
 
 bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
@@ -168,7 +198,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
     runtime::TextFileRecord& file = *reader.file;
     const char* bytes = file.BufferPtr;
     const size_t from = file.BufferPos;
-    const size_t stop = runtime::NextLineStop(reader.marks.stops, from);
+    const size_t stop = NextMark(reader.marks.stops, from);
     // Mostly the line lies in the buffer with the byte after its CR, and is
     // handed on where it stands.
     if (stop + 1 < file.BufferEnd && bytes[stop] == runtime::CarriageReturn) {
@@ -194,7 +224,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
     file.BufferPos = static_cast<uint16_t>(runtime::TextBufferSize);
     if (Refill(reader)) {
         const char* after = file.BufferPtr;
-        const size_t end = runtime::NextLineStop(reader.marks.stops, 0);
+        const size_t end = NextMark(reader.marks.stops, 0);
         if (end + 1 < file.BufferEnd && after[end] == runtime::CarriageReturn) {
             CopyWholeBuffer(reader.joined + runtime::TextBufferSize, after);
             const size_t next = after[end + 1] == runtime::LineFeed ? end + 2 : end + 1;
