@@ -19,10 +19,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
+// Added rather than tested: the types of the lines follow no pattern.
 void CountKind(Summary& summary, char type) {
-    if (type == sources::EventType) ++summary.events;
-    if (type == sources::BirthdayType) ++summary.birthdays;
-    if (type == sources::ReminderType) ++summary.reminders;
+    summary.events += type == sources::EventType;
+    summary.birthdays += type == sources::BirthdayType;
+    summary.reminders += type == sources::ReminderType;
 }
 
 }  // namespace

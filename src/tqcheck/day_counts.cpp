@@ -10,8 +10,7 @@ namespace tqcheck {
 namespace {
 
 // The type letter of each list, in the order of its tallies.
-constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType,
-                                                      sources::ReminderType};
+constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType, sources::ReminderType};
 
 void AddLost(LostLines& lost, size_t number) {
     if (lost.count++ == 0) lost.first = number;
@@ -32,18 +31,18 @@ std::string RangeText(size_t first, size_t last) {
 }  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    const size_t type = static_cast<size_t>(
-        std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
+    const size_t type =
+        static_cast<size_t>(std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
     DayTally& tally = counts.tallies.at(type).at(taken.month).at(taken.day);
-    // The line is lost when it is past the 50th entry on some weekday it shows on.
-    size_t most;
-    if (taken.weekday == 0) {
-        most = ++tally.everyDay + tally.mostOnAWeekday;
-    } else {
-        const size_t onIt = ++tally.onWeekday.at(taken.weekday - 1);
-        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, onIt);
-        most = tally.everyDay + onIt;
-    }
+    // The line is lost when it is past the 50th entry on some weekday it
+    // shows on. Both kinds of line are counted the same way, without a
+    // branch on which kind it is: R lines limited to a weekday and others
+    // come in no order.
+    const bool onAWeekday = taken.weekday != 0;
+    size_t& count = onAWeekday ? tally.onWeekday.at(taken.weekday - 1) : tally.everyDay;
+    ++count;
+    tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, onAWeekday ? count : 0);
+    const size_t most = tally.everyDay + (onAWeekday ? count : tally.mostOnAWeekday);
     if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 
@@ -56,9 +55,9 @@ std::vector<Finding> DayFindings(const DayCounts& counts) {
                 if (tally.lost.count == 0) continue;
                 const size_t most = tally.everyDay + tally.mostOnAWeekday;
                 const std::string key = sources::TwoDigits(month) + sources::TwoDigits(day);
-                findings.push_back(Finding{tally.lost.first, message::DayFull(TalliedTypes[type], key, most,
-                                                                              tally.lost.count,
-                                                                              LostLineRanges(tally.lost))});
+                findings.push_back(Finding{
+                    tally.lost.first,
+                    message::DayFull(TalliedTypes[type], key, most, tally.lost.count, LostLineRanges(tally.lost))});
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "tqcheck/line_checks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -15,7 +16,13 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+// Every character looked at, for a loop whose count (the few unused columns)
+// is known in advance, and no exit that depends on the characters.
+bool AllBlank(std::string_view text) {
+    bool blank = true;
+    for (char c : text) blank &= c == ' ';
+    return blank;
+}
 
 // Eight bytes at a time.
 bool HasHighBytes(std::string_view text) {
@@ -71,7 +78,8 @@ void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char typ
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
     }
     // Only a line with such a byte somewhere can have one in its first 255.
-    if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
+    if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line))
+        Add(findings, number, message::LooksLikeUtf8());
 }
 
 }  // namespace
@@ -91,15 +99,12 @@ TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t n
     if (type == sources::NoType) return {};
 
     const std::string_view key = sources::LineKey(line);
-    bool digits = key.size() == sources::KeyLength;
-    for (char c : key) digits = digits && IsDigit(c);
-    if (!digits) {
-        Add(findings, number, message::KeyNotDigits(key));
-        return {};
-    }
     TakenLine taken;
+    // Mostly the key names a day; only a key that does not is looked at
+    // again, for what is wrong with it.
     if (!sources::KeyDate(key, taken.month, taken.day)) {
-        Add(findings, number, message::NoSuchDate(key));
+        const bool digits = key.size() == sources::KeyLength && std::all_of(key.begin(), key.end(), IsDigit);
+        Add(findings, number, digits ? message::NoSuchDate(key) : message::KeyNotDigits(key));
         return {};
     }
     if (fileMonth != 0 && taken.month != fileMonth) {
@@ -107,7 +112,9 @@ TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t n
         return {};
     }
     taken.type = type;
-    if (type == sources::ReminderType) taken.weekday = sources::ReminderWeekday(line);
+    // Found for every line and kept for an R line, without a branch on the type.
+    const uint16_t weekday = sources::ReminderWeekday(line);
+    taken.weekday = type == sources::ReminderType ? weekday : 0;
     CheckTakenLine(line, raw, type, number, findings);
     return taken;
 }
