@@ -1,13 +1,26 @@
 #include "sources/event_line.h"
 
+#include <array>
+
 namespace sources {
+
+namespace {
+
+// Which characters are type letters. Looked up rather than compared one by
+// one, without a branch: in a file of all three types, the next line's type
+// cannot be foretold.
+constexpr std::array<bool, 256> TypeLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const char type : {EventType, ReminderType, BirthdayType}) letters[static_cast<unsigned char>(type)] = true;
+    return letters;
+}();
+
+}  // namespace
 
 char LineType(std::string_view line) {
     if (line.empty()) return NoType;
     const char type = line[0];
-    // Each compare made, without a branch between them: in a file of all
-    // three types, the next line's type cannot be foretold.
-    return (type == EventType) | (type == ReminderType) | (type == BirthdayType) ? type : NoType;
+    return TypeLetters[static_cast<unsigned char>(type)] ? type : NoType;
 }
 
 std::string_view LineKey(std::string_view line) { return core::Piece(line, KeyColumn, KeyLength); }
@@ -16,7 +29,9 @@ char LineFlag(std::string_view line) { return line.size() >= FlagColumn ? line[F
 
 uint16_t ReminderWeekday(std::string_view line) {
     const char flag = LineFlag(line);
-    return flag >= '1' && flag <= '7' ? static_cast<uint16_t>(flag - '0') : 0;
+    // One compare for the range '1' to '7'.
+    const unsigned afterOne = static_cast<unsigned char>(flag) - static_cast<unsigned>('1');
+    return afterOne < 7 ? static_cast<uint16_t>(afterOne + 1) : 0;
 }
 
 core::Text EntryText(std::string_view line) {

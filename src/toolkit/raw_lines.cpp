@@ -27,17 +27,24 @@ bool AnyMarkIn(const runtime::LineStops& marks, size_t from, size_t to) {
     return ((marks.words[0] & low) | (marks.words[1] & high)) != 0;
 }
 
+// The trailing zeros of a word, 64 for none, counted without a test for
+// none: the word with its top bit set is never 0.
+size_t TrailingZeros(uint64_t word) {
+    constexpr uint64_t TopBit = uint64_t{1} << (WordBits - 1);
+    return static_cast<size_t>(std::countr_zero(word | TopBit)) + (word == 0);
+}
+
 // The first mark at or after byte `from` (below 128), or 128 when there is
 // none. Without a branch on which word `from` falls in, or on whether the
 // rest of the low word holds a mark: the places of the lines' ends in a
 // buffer follow no pattern that a branch could be foretold by.
 size_t NextMark(const runtime::LineStops& marks, size_t from) {
-    const uint64_t low = marks.words[0] & ~BitsBelow(from);
-    const uint64_t high = marks.words[1] & ~BitsBelow(from > WordBits ? from - WordBits : 0);
-    // A count of trailing zeros gives 64 for a word without marks.
-    const size_t inLow = static_cast<size_t>(std::countr_zero(low));
-    const size_t inHigh = static_cast<size_t>(std::countr_zero(high));
-    return inLow + (low == 0 ? inHigh : 0);
+    const uint64_t fromHighWord = from >= WordBits ? ~uint64_t{0} : 0;  // all bits, or none
+    const uint64_t fromBit = ~uint64_t{0} << (from % WordBits);         // and the bits above it
+    const uint64_t low = marks.words[0] & fromBit & ~fromHighWord;
+    const uint64_t high = marks.words[1] & (fromBit | ~fromHighWord);
+    const size_t inHigh = TrailingZeros(high);
+    return TrailingZeros(low) + (inHigh & (low == 0 ? ~size_t{0} : 0));
 }
 
 // Whether a high byte stands among bytes [from, to) of the buffer; mostly a

@@ -64,13 +64,17 @@ void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t num
 void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char type, size_t number,
                     std::vector<Finding>& findings) {
     const char flag = sources::LineFlag(line);
-    const std::string_view unusedColumns = core::Piece(line, sources::TextColumn, 4);
-    if (type == sources::ReminderType) {
-        if (flag == '0' || flag == '8' || flag == '9') Add(findings, number, message::NoWeekday(flag));
-        if (!AllBlank(unusedColumns)) Add(findings, number, message::ReminderColumnsUnused());
-    } else if (flag == sources::ContinuationFlag && !AllBlank(unusedColumns)) {
-        Add(findings, number, message::ContinuationAfterText());
-    }
+    const bool unusedBlank = AllBlank(core::Piece(line, sources::TextColumn, 4));
+    // Each finding is weighed up for every line, and only a finding is
+    // branched on: which type the line has and whether it is a continuation
+    // follow no pattern, whereas findings are rare.
+    const bool reminder = type == sources::ReminderType;
+    const bool noWeekday = reminder & ((flag == '0') | (flag == '8') | (flag == '9'));
+    const bool reminderColumnsUsed = reminder & !unusedBlank;
+    const bool continuationAfterText = !reminder & (flag == sources::ContinuationFlag) & !unusedBlank;
+    if (noWeekday) Add(findings, number, message::NoWeekday(flag));
+    if (reminderColumnsUsed) Add(findings, number, message::ReminderColumnsUnused());
+    if (continuationAfterText) Add(findings, number, message::ContinuationAfterText());
     // An entry holds at most the line's characters after its key, so only a
     // longer line can give one that is cut.
     if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
