@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef TQ_LINE_SCAN_SSE2
 #include <emmintrin.h>
+#endif
+#ifdef TQ_LINE_SCAN_AVX2
+#include <immintrin.h>
 #endif
 
 namespace toolkit {
@@ -64,14 +67,14 @@ BufferMarks MarkBytes(const char* buffer) {
     return marks;
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef TQ_LINE_SCAN_SSE2
 
 // Sixteen bytes at a time, with the vector instructions that every x86-64
 // has: a compare for each stop, and the bytes' own top bits for the high
 // ones. The words are put together in registers and stored once each, into
 // `marks` itself: a copy of a returned struct would read them back before
 // their stores are done.
-void MarkWide(const char* buffer, BufferMarks& marks) {
+void MarkSse2(const char* buffer, BufferMarks& marks) {
     constexpr size_t Lanes = 16;
     const __m128i carriageReturns = _mm_set1_epi8(runtime::CarriageReturn);
     const __m128i endMarks = _mm_set1_epi8(runtime::EndOfTextMark);
@@ -94,11 +97,49 @@ void MarkWide(const char* buffer, BufferMarks& marks) {
     marks.high.words[1] = high[1];
 }
 
-#else
+#endif
 
-void MarkWide(const char* buffer, BufferMarks& marks) { marks = MarkBytes(buffer); }
+#ifdef TQ_LINE_SCAN_AVX2
+
+// Thirty-two bytes at a time, as MarkSse2 does it. Written out without
+// helpers: they would not be compiled for AVX2 as this function is.
+__attribute__((target("avx2"))) void MarkAvx2(const char* buffer, BufferMarks& marks) {
+    constexpr size_t Lanes = 32;
+    const __m256i carriageReturns = _mm256_set1_epi8(runtime::CarriageReturn);
+    const __m256i endMarks = _mm256_set1_epi8(runtime::EndOfTextMark);
+    const __m256i lineFeeds = _mm256_set1_epi8(runtime::LineFeed);
+    uint64_t stops[2] = {};
+    uint64_t high[2] = {};
+#pragma GCC unroll 4
+    for (size_t at = 0; at < runtime::TextBufferSize; at += Lanes) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks)),
+            _mm256_cmpeq_epi8(chunk, lineFeeds));
+        const size_t shift = at % WordBits;
+        stops[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << shift;
+        high[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(chunk))} << shift;
+    }
+    marks.stops.words[0] = stops[0];
+    marks.stops.words[1] = stops[1];
+    marks.high.words[0] = high[0];
+    marks.high.words[1] = high[1];
+}
 
 #endif
+
+// The marks with the widest way the processor has.
+void MarkWide(const char* buffer, BufferMarks& marks) {
+#ifdef TQ_LINE_SCAN_AVX2
+    static const bool avx2 = runtime::HostHasAvx2();
+    if (avx2) return MarkAvx2(buffer, marks);
+#endif
+#ifdef TQ_LINE_SCAN_SSE2
+    MarkSse2(buffer, marks);
+#else
+    marks = MarkBytes(buffer);
+#endif
+}
 
 // Refills the used-up buffer and marks it; false when no byte came (the
 // end of the file, or a failure, which is kept).
@@ -192,6 +233,22 @@ BufferMarks MarkBuffer(const char* buffer) {
 }
 
 BufferMarks MarkBufferByByte(const char* buffer) { return MarkBytes(buffer); }
+
+#ifdef TQ_LINE_SCAN_SSE2
+BufferMarks MarkBufferSse2(const char* buffer) {
+    BufferMarks marks;
+    MarkSse2(buffer, marks);
+    return marks;
+}
+#endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+BufferMarks MarkBufferAvx2(const char* buffer) {
+    BufferMarks marks;
+    MarkAvx2(buffer, marks);
+    return marks;
+}
+#endif
 
 void StartRawReader(RawReader& reader, runtime::TextFileRecord& file) {
     reader = RawReader{};

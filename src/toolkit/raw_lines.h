@@ -47,8 +47,18 @@ struct BufferMarks {
 /// The marks of a buffer of 128 bytes, with the widest way the host has.
 BufferMarks MarkBuffer(const char* buffer);
 
-/// The same, a byte at a time (every host); the tests hold the wide way to it.
+/// The same, a byte at a time (every host); the tests hold the wide ways to it.
 BufferMarks MarkBufferByByte(const char* buffer);
+
+#ifdef TQ_LINE_SCAN_SSE2
+/// The same, sixteen bytes at a time (SSE2, every x86-64).
+BufferMarks MarkBufferSse2(const char* buffer);
+#endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+/// The same, thirty-two bytes at a time (AVX2). Only where runtime::HostHasAvx2().
+BufferMarks MarkBufferAvx2(const char* buffer);
+#endif
 
 /// Reads a record opened for input (bound to the shared-access driver, so
 /// with a buffer of 128 bytes) a buffer at a time, the text layer refilling

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/io_result.h"
@@ -163,19 +164,28 @@ TEST(MonthReader, HighBytesAreNotedInALineAcrossReads) {
     EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false}));
 }
 
-// The wide marking of a buffer gives the marks of the byte by byte one, for
-// every byte value in every place of a buffer.
-TEST(MonthReader, BufferMarksAreTheSameEitherWay) {
+// Each wide way of marking a buffer gives the marks of the byte by byte one,
+// for every byte value in every place of a buffer.
+TEST(MonthReader, BufferMarksAreTheSameEveryWay) {
+    std::vector<std::pair<const char*, BufferMarks (*)(const char*)>> ways = {{"widest", MarkBuffer}};
+#ifdef TQ_LINE_SCAN_SSE2
+    ways.emplace_back("SSE2", MarkBufferSse2);
+#endif
+#ifdef TQ_LINE_SCAN_AVX2
+    if (runtime::HostHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
+#endif
     for (size_t start = 0; start < 256; start += 37) {
         char buffer[runtime::TextBufferSize];
         for (size_t at = 0; at < sizeof buffer; ++at) buffer[at] = static_cast<char>((start + at * 11) % 256);
         buffer[(start + 5) % sizeof buffer] = runtime::CarriageReturn;
         buffer[(start + 70) % sizeof buffer] = runtime::LineFeed;
-        const BufferMarks wide = MarkBuffer(buffer);
         const BufferMarks byByte = MarkBufferByByte(buffer);
-        for (size_t word = 0; word < 2; ++word) {
-            EXPECT_EQ(wide.stops.words[word], byByte.stops.words[word]) << start;
-            EXPECT_EQ(wide.high.words[word], byByte.high.words[word]) << start;
+        for (const auto& [name, mark] : ways) {
+            const BufferMarks wide = mark(buffer);
+            for (size_t word = 0; word < 2; ++word) {
+                EXPECT_EQ(wide.stops.words[word], byByte.stops.words[word]) << name << " " << start;
+                EXPECT_EQ(wide.high.words[word], byByte.high.words[word]) << name << " " << start;
+            }
         }
     }
 }
