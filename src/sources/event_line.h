@@ -47,9 +47,11 @@ inline uint16_t DaysInMonth(uint16_t month) {
 /// Here, so that a checker of every line of a file has it inlined.
 inline bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day) {
     if (key.size() != KeyLength) return false;
-    for (char c : key) {
-        if (c < '0' || c > '9') return false;
-    }
+    // Each character weighed, with no exit on the first that is not a digit:
+    // the loop then runs four times always, without a branch.
+    bool digits = true;
+    for (char c : key) digits &= static_cast<unsigned char>(c - '0') <= 9;
+    if (!digits) return false;
     month = static_cast<uint16_t>((key[0] - '0') * 10 + (key[1] - '0'));
     day = static_cast<uint16_t>((key[2] - '0') * 10 + (key[3] - '0'));
     return day >= 1 && day <= DaysInMonth(month);

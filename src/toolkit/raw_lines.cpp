@@ -1,7 +1,6 @@
 #include "toolkit/raw_lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #ifdef TQ_LINE_SCAN_SSE2
 #include <emmintrin.h>
@@ -28,26 +27,6 @@ bool AnyMarkIn(const runtime::LineStops& marks, size_t from, size_t to) {
     const uint64_t high =
         BitsBelow(to > WordBits ? to - WordBits : 0) & ~BitsBelow(from > WordBits ? from - WordBits : 0);
     return ((marks.words[0] & low) | (marks.words[1] & high)) != 0;
-}
-
-// The trailing zeros of a word, 64 for none, counted without a test for
-// none: the word with its top bit set is never 0.
-size_t TrailingZeros(uint64_t word) {
-    constexpr uint64_t TopBit = uint64_t{1} << (WordBits - 1);
-    return static_cast<size_t>(std::countr_zero(word | TopBit)) + (word == 0);
-}
-
-// The first mark at or after byte `from` (below 128), or 128 when there is
-// none. Without a branch on which word `from` falls in, or on whether the
-// rest of the low word holds a mark: the places of the lines' ends in a
-// buffer follow no pattern that a branch could be foretold by.
-size_t NextMark(const runtime::LineStops& marks, size_t from) {
-    const uint64_t fromHighWord = from >= WordBits ? ~uint64_t{0} : 0;  // all bits, or none
-    const uint64_t fromBit = ~uint64_t{0} << (from % WordBits);         // and the bits above it
-    const uint64_t low = marks.words[0] & fromBit & ~fromHighWord;
-    const uint64_t high = marks.words[1] & (fromBit | ~fromHighWord);
-    const size_t inHigh = TrailingZeros(high);
-    return TrailingZeros(low) + (inHigh & (low == 0 ? ~size_t{0} : 0));
 }
 
 // Whether a high byte stands among bytes [from, to) of the buffer; mostly a
@@ -200,7 +179,7 @@ bool NextPiecedLine(RawReader& reader, RawLine& line, std::string_view& text) {
         const size_t from = file.BufferPos;
         const size_t end = file.BufferEnd;
         // A mark past the end stands in stale bytes and counts as none.
-        const size_t stop = std::min<size_t>(NextMark(reader.marks.stops, from), end);
+        const size_t stop = std::min<size_t>(runtime::NextLineStop(reader.marks.stops, from), end);
         Keep(reader.pieced, bytes + from, stop - from);
         line.length += stop - from;
         line.highBytes = line.highBytes || HighBytesIn(reader.marks, from, stop);
@@ -262,7 +241,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
     runtime::TextFileRecord& file = *reader.file;
     const char* bytes = file.BufferPtr;
     const size_t from = file.BufferPos;
-    const size_t stop = NextMark(reader.marks.stops, from);
+    const size_t stop = runtime::NextLineStop(reader.marks.stops, from);
     // Mostly the line lies in the buffer with the byte after its CR, and is
     // handed on where it stands.
     if (stop + 1 < file.BufferEnd && bytes[stop] == runtime::CarriageReturn) {
@@ -288,7 +267,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
     file.BufferPos = static_cast<uint16_t>(runtime::TextBufferSize);
     if (Refill(reader)) {
         const char* after = file.BufferPtr;
-        const size_t end = NextMark(reader.marks.stops, 0);
+        const size_t end = runtime::NextLineStop(reader.marks.stops, 0);
         if (end + 1 < file.BufferEnd && after[end] == runtime::CarriageReturn) {
             CopyWholeBuffer(reader.joined + runtime::TextBufferSize, after);
             const size_t next = after[end + 1] == runtime::LineFeed ? end + 2 : end + 1;

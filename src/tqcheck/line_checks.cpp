@@ -16,12 +16,15 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Every character looked at, for a loop whose count (the few unused columns)
-// is known in advance, and no exit that depends on the characters.
+// Mostly the text is a line's four unused columns, compared at once.
 bool AllBlank(std::string_view text) {
-    bool blank = true;
-    for (char c : text) blank &= c == ' ';
-    return blank;
+    constexpr uint32_t FourBlanks = 0x20202020;  // the same bytes whatever their order
+    if (text.size() == sizeof FourBlanks) {
+        uint32_t four;
+        std::memcpy(&four, text.data(), sizeof four);
+        return four == FourBlanks;
+    }
+    return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
 // Eight bytes at a time.
