@@ -31,7 +31,7 @@ bool AnyMarkIn(const runtime::LineStops& marks, size_t from, size_t to) {
 
 // Whether a high byte stands among bytes [from, to) of the buffer; mostly a
 // buffer holds none, and the range is not looked at.
-bool HighBytesIn(const BufferMarks& marks, size_t from, size_t to) {
+inline bool HighBytesIn(const BufferMarks& marks, size_t from, size_t to) {
     return (marks.high.words[0] | marks.high.words[1]) != 0 && AnyMarkIn(marks.high, from, to);
 }
 
