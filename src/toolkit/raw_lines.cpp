@@ -80,24 +80,36 @@ void MarkSse2(const char* buffer, BufferMarks& marks) {
 
 #ifdef TQ_LINE_SCAN_AVX2
 
-// Thirty-two bytes at a time, as MarkSse2 does it. Written out without
-// helpers: they would not be compiled for AVX2 as this function is.
+// Thirty-two bytes at a time, as MarkSse2 does it, except that the high
+// bytes' marks are put together only for a buffer that has such a byte:
+// mostly none has, and one test of all the bytes' top bits tells. Written
+// out without helpers: they would not be compiled for AVX2 as this function is.
 __attribute__((target("avx2"))) void MarkAvx2(const char* buffer, BufferMarks& marks) {
     constexpr size_t Lanes = 32;
+    constexpr size_t Chunks = runtime::TextBufferSize / Lanes;
     const __m256i carriageReturns = _mm256_set1_epi8(runtime::CarriageReturn);
     const __m256i endMarks = _mm256_set1_epi8(runtime::EndOfTextMark);
     const __m256i lineFeeds = _mm256_set1_epi8(runtime::LineFeed);
+    __m256i chunks[Chunks];
     uint64_t stops[2] = {};
-    uint64_t high[2] = {};
+    __m256i anyHigh = _mm256_setzero_si256();
 #pragma GCC unroll 4
-    for (size_t at = 0; at < runtime::TextBufferSize; at += Lanes) {
-        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
+    for (size_t i = 0; i < Chunks; ++i) {
+        const size_t at = i * Lanes;
+        chunks[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
         const __m256i hits = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks)),
-            _mm256_cmpeq_epi8(chunk, lineFeeds));
-        const size_t shift = at % WordBits;
-        stops[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << shift;
-        high[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(chunk))} << shift;
+            _mm256_or_si256(_mm256_cmpeq_epi8(chunks[i], carriageReturns), _mm256_cmpeq_epi8(chunks[i], endMarks)),
+            _mm256_cmpeq_epi8(chunks[i], lineFeeds));
+        stops[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << (at % WordBits);
+        anyHigh = _mm256_or_si256(anyHigh, chunks[i]);
+    }
+    uint64_t high[2] = {};
+    if (_mm256_movemask_epi8(anyHigh) != 0) {
+#pragma GCC unroll 4
+        for (size_t i = 0; i < Chunks; ++i) {
+            const size_t at = i * Lanes;
+            high[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(chunks[i]))} << (at % WordBits);
+        }
     }
     marks.stops.words[0] = stops[0];
     marks.stops.words[1] = stops[1];

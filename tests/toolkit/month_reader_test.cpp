@@ -174,9 +174,11 @@ TEST(MonthReader, BufferMarksAreTheSameEveryWay) {
 #ifdef TQ_LINE_SCAN_AVX2
     if (runtime::HostHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
 #endif
-    for (size_t start = 0; start < 256; start += 37) {
+    // Also buffers without a high byte, which the widest way marks apart.
+    for (size_t start = 0; start < 512; start += 37) {
+        const size_t values = start < 256 ? 256 : 128;
         char buffer[runtime::TextBufferSize];
-        for (size_t at = 0; at < sizeof buffer; ++at) buffer[at] = static_cast<char>((start + at * 11) % 256);
+        for (size_t at = 0; at < sizeof buffer; ++at) buffer[at] = static_cast<char>((start + at * 11) % values);
         buffer[(start + 5) % sizeof buffer] = runtime::CarriageReturn;
         buffer[(start + 70) % sizeof buffer] = runtime::LineFeed;
         const BufferMarks byByte = MarkBufferByByte(buffer);
