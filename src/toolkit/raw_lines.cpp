@@ -14,6 +14,7 @@ namespace {
 
 constexpr int NoByte = -1;
 constexpr size_t WordBits = 64;
+constexpr unsigned char FirstHighByte = 0x80;
 static_assert(runtime::TextBufferSize == 2 * WordBits, "a buffer's marks are two 64-bit words");
 
 bool IsStop(char c) { return c == runtime::CarriageReturn || c == runtime::EndOfTextMark || c == runtime::LineFeed; }
@@ -41,7 +42,7 @@ BufferMarks MarkBytes(const char* buffer) {
     for (size_t at = 0; at < runtime::TextBufferSize; ++at) {
         const uint64_t bit = uint64_t{1} << (at % WordBits);
         if (IsStop(buffer[at])) marks.stops.words[at / WordBits] |= bit;
-        if (static_cast<unsigned char>(buffer[at]) >= 0x80) marks.high.words[at / WordBits] |= bit;
+        if (static_cast<unsigned char>(buffer[at]) >= FirstHighByte) marks.high.words[at / WordBits] |= bit;
     }
     return marks;
 }
