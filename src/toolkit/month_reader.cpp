@@ -23,10 +23,10 @@ void CloseQuietly(runtime::TextFileRecord& file) {
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
     reader.error = 0;
     reader.lineNumber = 0;
-    reader.line.Clear();
+    reader.line = {};
     reader.rawLine = RawLine{};
     if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
-    reader.rawReader = RawReader{&reader.file, 0, 0};
+    StartRawReader(reader.rawReader, reader.file);
     return 0;
 }
 
@@ -50,8 +50,6 @@ RawTail FinishMonthFile(MonthFileReader& reader) {
     return tail;
 }
 
-void CloseMonthFile(MonthFileReader& reader) {
-    CloseQuietly(reader.file);
-}
+void CloseMonthFile(MonthFileReader& reader) { CloseQuietly(reader.file); }
 
 }  // namespace toolkit

@@ -20,7 +20,7 @@ struct MonthFileReader {
     RawReader rawReader;
     uint16_t error = 0;     ///< the DOS or I/O code of a failed open or read
     size_t lineNumber = 0;  ///< of the line last read, from 1
-    core::Text line;        ///< the line as TQTODAY sees it
+    std::string_view line;  ///< the line as TQTODAY sees it, until the next read
     RawLine rawLine;        ///< the same line's bytes
 };
 

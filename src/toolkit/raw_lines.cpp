@@ -1,137 +1,173 @@
 #include "toolkit/raw_lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef TQ_LINE_SCAN_SSE2
 #include <emmintrin.h>
+#endif
+#ifdef TQ_LINE_SCAN_AVX2
+#include <immintrin.h>
 #endif
 
 namespace toolkit {
 namespace {
 
 constexpr int NoByte = -1;
+constexpr size_t WordBits = 64;
+constexpr unsigned char FirstHighByte = 0x80;
+static_assert(runtime::TextBufferSize == 2 * WordBits, "a buffer's marks are two 64-bit words");
 
-// The next byte after a refill of the used-up buffer.
-int PeekAfterRefill(RawReader& reader) {
-    runtime::TextFileRecord& file = *reader.file;
-    if (reader.error != 0) return NoByte;
-    if (const uint16_t result = runtime::FillInputBuffer(file)) {
-        reader.error = result;
-        return NoByte;
-    }
-    if (file.BufferPos == file.BufferEnd) return NoByte;
-    return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
+bool IsStop(char c) { return c == runtime::CarriageReturn || c == runtime::EndOfTextMark || c == runtime::LineFeed; }
+
+// The bits of a word below bit `count`, for any count.
+uint64_t BitsBelow(size_t count) { return count >= WordBits ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+// Whether a mark stands among bytes [from, to) of the buffer.
+bool AnyMarkIn(const runtime::LineStops& marks, size_t from, size_t to) {
+    const uint64_t low = BitsBelow(to) & ~BitsBelow(from);
+    const uint64_t high =
+        BitsBelow(to > WordBits ? to - WordBits : 0) & ~BitsBelow(from > WordBits ? from - WordBits : 0);
+    return ((marks.words[0] & low) | (marks.words[1] & high)) != 0;
 }
 
-// The next byte without taking it, refilling the buffer when it is used up.
-inline int Peek(RawReader& reader) {
-    const runtime::TextFileRecord& file = *reader.file;
-    if (file.BufferPos < file.BufferEnd && reader.error == 0) {
-        return static_cast<unsigned char>(file.BufferPtr[file.BufferPos]);
-    }
-    return PeekAfterRefill(reader);
+// Whether a high byte stands among bytes [from, to) of the buffer; mostly a
+// buffer holds none, and the range is not looked at.
+inline bool HighBytesIn(const BufferMarks& marks, size_t from, size_t to) {
+    return (marks.high.words[0] | marks.high.words[1]) != 0 && AnyMarkIn(marks.high, from, to);
 }
 
-// LineStop's last bytes, from `at` on, one at a time: where the line stops
-// (end when it does not), its LFs counted and its high bytes noted, each byte
-// also stored in `out` when given.
-size_t LineStopBytes(const char* bytes, size_t at, size_t from, size_t end, RawLine& line, char* out) {
-    for (; at < end; ++at) {
-        if (bytes[at] == runtime::CarriageReturn || bytes[at] == runtime::EndOfTextMark) return at;
-        if (bytes[at] == runtime::LineFeed) ++line.bareLineFeeds;
-        if (static_cast<unsigned char>(bytes[at]) >= 0x80) line.highBytes = true;
-        if (out != nullptr) out[at - from] = bytes[at];
+// The marks of a buffer, a byte at a time.
+BufferMarks MarkBytes(const char* buffer) {
+    BufferMarks marks{};
+    for (size_t at = 0; at < runtime::TextBufferSize; ++at) {
+        const uint64_t bit = uint64_t{1} << (at % WordBits);
+        if (IsStop(buffer[at])) marks.stops.words[at / WordBits] |= bit;
+        if (static_cast<unsigned char>(buffer[at]) >= FirstHighByte) marks.high.words[at / WordBits] |= bit;
     }
-    return end;
+    return marks;
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef TQ_LINE_SCAN_SSE2
 
-// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
-// else at the end; counts the LFs before it and notes whether a byte before
-// it is 0x80 or above. With the vector instructions that every x86-64 has,
-// sixteen bytes at a time, as the text layer's line reader looks for a
-// line's end; the last bytes of a buffer, fewer than sixteen, one by one.
-// When `out` is given (with room for end - from bytes), each chunk looked at
-// is also stored there whole, bytes[from] at out[0]: what lies past the stop
-// is not part of the line, and a store of a whole chunk is cheaper than a
-// copy of the line's exact length afterwards.
-size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char* out) {
+// Sixteen bytes at a time, with the vector instructions that every x86-64
+// has: a compare for each stop, and the bytes' own top bits for the high
+// ones. The words are put together in registers and stored once each, into
+// `marks` itself: a copy of a returned struct would read them back before
+// their stores are done.
+void MarkSse2(const char* buffer, BufferMarks& marks) {
     constexpr size_t Lanes = 16;
     const __m128i carriageReturns = _mm_set1_epi8(runtime::CarriageReturn);
     const __m128i endMarks = _mm_set1_epi8(runtime::EndOfTextMark);
     const __m128i lineFeeds = _mm_set1_epi8(runtime::LineFeed);
-    size_t at = from;
-    while (at + Lanes <= end) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        if (out != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - from)), chunk);
+    uint64_t stops[2] = {};
+    uint64_t high[2] = {};
+#pragma GCC unroll 8
+    for (size_t at = 0; at < runtime::TextBufferSize; at += Lanes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)),
                          _mm_cmpeq_epi8(chunk, lineFeeds));
-        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(hits));  // bit i: byte at + i
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk));  // the bytes' top bits
-        if (found == 0) {
-            line.highBytes = line.highBytes || high != 0;
-            at += Lanes;
-            continue;
-        }
-        const unsigned before = static_cast<unsigned>(std::countr_zero(found));
-        line.highBytes = line.highBytes || (high & ((1u << before) - 1)) != 0;
-        at += before;
-        if (bytes[at] != runtime::LineFeed) return at;
-        ++line.bareLineFeeds;
-        ++at;
+        const size_t shift = at % WordBits;
+        stops[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << shift;
+        high[at / WordBits] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(chunk))} << shift;
     }
-    return LineStopBytes(bytes, at, from, end, line, out);
-}
-
-#else
-
-static_assert(std::endian::native == std::endian::little, "LineStop reads the bytes of a word lowest first");
-
-constexpr uint64_t EachByte = 0x0101010101010101;
-constexpr uint64_t HighBits = 0x8080808080808080;
-
-// The high bit of each byte of `word` that is `byte`, and perhaps of bytes
-// above such a one; the lowest bit set is always right.
-constexpr uint64_t BytesEqual(uint64_t word, char byte) {
-    const uint64_t x = word ^ (EachByte * static_cast<unsigned char>(byte));
-    return (x - EachByte) & ~x & HighBits;
-}
-
-// Where the line's bytes in bytes[from, end) stop: at the first CR or Ctrl-Z,
-// else at the end; counts the LFs before it and notes whether a byte before
-// it is 0x80 or above. Without vector instructions, eight bytes at a time
-// (the bytes in memory order, lowest first, on the little-endian hosts built
-// for). When `out` is given (with room for
-// end - from bytes), each word looked at is also stored there whole,
-// bytes[from] at out[0].
-size_t LineStop(const char* bytes, size_t from, size_t end, RawLine& line, char* out) {
-    size_t at = from;
-    while (at + sizeof(uint64_t) <= end) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        if (out != nullptr) std::memcpy(out + (at - from), &word, sizeof word);
-        const uint64_t hits = BytesEqual(word, runtime::CarriageReturn) | BytesEqual(word, runtime::EndOfTextMark) |
-                              BytesEqual(word, runtime::LineFeed);
-        if (hits == 0) {
-            line.highBytes = line.highBytes || (word & HighBits) != 0;
-            at += sizeof(uint64_t);
-            continue;
-        }
-        const size_t before = static_cast<size_t>(std::countr_zero(hits)) / 8;
-        const uint64_t bytesBefore = (uint64_t{1} << (8 * before)) - 1;  // before is 0 to 7
-        line.highBytes = line.highBytes || (word & HighBits & bytesBefore) != 0;
-        at += before;
-        if (bytes[at] != runtime::LineFeed) return at;
-        ++line.bareLineFeeds;
-        ++at;
-    }
-    return LineStopBytes(bytes, at, from, end, line, out);
+    marks.stops.words[0] = stops[0];
+    marks.stops.words[1] = stops[1];
+    marks.high.words[0] = high[0];
+    marks.high.words[1] = high[1];
 }
 
 #endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+
+// Thirty-two bytes at a time, as MarkSse2 does it, except that the high
+// bytes' marks are put together only for a buffer that has such a byte:
+// mostly none has, and one test of all the bytes' top bits tells. Written
+// out without helpers: they would not be compiled for AVX2 as this function is.
+__attribute__((target("avx2"))) void MarkAvx2(const char* buffer, BufferMarks& marks) {
+    constexpr size_t Lanes = 32;
+    constexpr size_t Chunks = runtime::TextBufferSize / Lanes;
+    const __m256i carriageReturns = _mm256_set1_epi8(runtime::CarriageReturn);
+    const __m256i endMarks = _mm256_set1_epi8(runtime::EndOfTextMark);
+    const __m256i lineFeeds = _mm256_set1_epi8(runtime::LineFeed);
+    __m256i chunks[Chunks];
+    uint64_t stops[2] = {};
+    __m256i anyHigh = _mm256_setzero_si256();
+#pragma GCC unroll 4
+    for (size_t i = 0; i < Chunks; ++i) {
+        const size_t at = i * Lanes;
+        chunks[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(chunks[i], carriageReturns), _mm256_cmpeq_epi8(chunks[i], endMarks)),
+            _mm256_cmpeq_epi8(chunks[i], lineFeeds));
+        stops[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << (at % WordBits);
+        anyHigh = _mm256_or_si256(anyHigh, chunks[i]);
+    }
+    uint64_t high[2] = {};
+    if (_mm256_movemask_epi8(anyHigh) != 0) {
+#pragma GCC unroll 4
+        for (size_t i = 0; i < Chunks; ++i) {
+            const size_t at = i * Lanes;
+            high[at / WordBits] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(chunks[i]))} << (at % WordBits);
+        }
+    }
+    marks.stops.words[0] = stops[0];
+    marks.stops.words[1] = stops[1];
+    marks.high.words[0] = high[0];
+    marks.high.words[1] = high[1];
+}
+
+#endif
+
+// The marks with the widest way the processor has.
+void MarkWide(const char* buffer, BufferMarks& marks) {
+#ifdef TQ_LINE_SCAN_AVX2
+    static const bool avx2 = runtime::HostHasAvx2();
+    if (avx2) return MarkAvx2(buffer, marks);
+#endif
+#ifdef TQ_LINE_SCAN_SSE2
+    MarkSse2(buffer, marks);
+#else
+    marks = MarkBytes(buffer);
+#endif
+}
+
+// Refills the used-up buffer and marks it; false when no byte came (the
+// end of the file, or a failure, which is kept).
+bool Refill(RawReader& reader) {
+    runtime::TextFileRecord& file = *reader.file;
+    if (reader.error != 0) return false;
+    if (const uint16_t result = runtime::FillInputBuffer(file)) {
+        reader.error = result;
+        return false;
+    }
+    if (file.BufferPos >= file.BufferEnd) return false;
+    MarkWide(file.BufferPtr, reader.marks);
+    return true;
+}
+
+// Whether a byte is left to read, refilling the buffer when it is used up.
+inline bool ByteLeft(RawReader& reader) {
+    const runtime::TextFileRecord& file = *reader.file;
+    if (reader.error != 0) return false;
+    return file.BufferPos < file.BufferEnd || Refill(reader);
+}
+
+// The next byte without taking it, refilling the buffer when it is used up.
+inline int Peek(RawReader& reader) {
+    return ByteLeft(reader) ? static_cast<unsigned char>(reader.file->BufferPtr[reader.file->BufferPos]) : NoByte;
+}
+
+// Copies a whole buffer in moves of sixteen bytes, unrolled: as one copy of
+// 128 bytes, or as a copy of a line's exact length, the compiler makes it a
+// string instruction, which is slow to start for so few bytes.
+void CopyWholeBuffer(char* out, const char* in) {
+    constexpr size_t Wide = 16;
+    static_assert(runtime::TextBufferSize % Wide == 0);
+#pragma GCC unroll 8
+    for (size_t at = 0; at < runtime::TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
+}
 
 // Appends what the text has room for, as the line reader keeps a line's start.
 void Keep(core::Text& text, const char* bytes, size_t count) {
@@ -145,39 +181,120 @@ void Take(RawReader& reader) {
     ++reader.offset;
 }
 
-}  // namespace
-
-bool NextRawLine(RawReader& reader, RawLine& line, core::Text& text) {
-    const int first = Peek(reader);
-    if (first == NoByte || first == runtime::EndOfTextMark) return false;
-    line = RawLine{};
-    text.Clear();
+// The rest of a line that NextRawLine did not take whole: it runs on past
+// the next buffer, holds an LF, its CR is a buffer's last byte, or a Ctrl-Z
+// or the end of the file ends it. Its bytes are put together in the reader,
+// a piece at a time, after those that `line` and `pieced` hold already.
+bool NextPiecedLine(RawReader& reader, RawLine& line, std::string_view& text) {
     runtime::TextFileRecord& file = *reader.file;
-    // The bytes up to the CR or the Ctrl-Z, a buffer at a time.
-    while (Peek(reader) != NoByte) {
+    while (ByteLeft(reader)) {
         const char* bytes = file.BufferPtr;
         const size_t from = file.BufferPos;
-        // Mostly the rest of the buffer fits in the text, and the scan
-        // stores it there; else only the start that fits is kept.
-        const bool fits = file.BufferEnd - from <= text.chars.size() - text.length;
-        const size_t stop =
-            LineStop(bytes, from, file.BufferEnd, line, fits ? text.chars.data() + text.length : nullptr);
-        if (fits) {
-            text.length = static_cast<uint8_t>(text.length + (stop - from));
-        } else {
-            Keep(text, bytes + from, stop - from);
-        }
+        const size_t end = file.BufferEnd;
+        // A mark past the end stands in stale bytes and counts as none.
+        const size_t stop = std::min<size_t>(runtime::NextLineStop(reader.marks.stops, from), end);
+        Keep(reader.pieced, bytes + from, stop - from);
         line.length += stop - from;
+        line.highBytes = line.highBytes || HighBytesIn(reader.marks, from, stop);
         reader.offset += stop - from;
         file.BufferPos = static_cast<uint16_t>(stop);
-        if (stop == file.BufferEnd) continue;
+        if (stop == end) continue;
+        if (bytes[stop] == runtime::LineFeed) {
+            Keep(reader.pieced, bytes + stop, 1);
+            ++line.length;
+            ++line.bareLineFeeds;
+            Take(reader);
+            continue;
+        }
         if (bytes[stop] == runtime::EndOfTextMark) break;
         Take(reader);  // the CR
         line.endsWithCr = true;
         if (Peek(reader) == runtime::LineFeed) Take(reader);
         break;
     }
+    text = reader.pieced.View();
     return reader.error == 0;
+}
+
+}  // namespace
+
+BufferMarks MarkBuffer(const char* buffer) {
+    BufferMarks marks;
+    MarkWide(buffer, marks);
+    return marks;
+}
+
+BufferMarks MarkBufferByByte(const char* buffer) { return MarkBytes(buffer); }
+
+#ifdef TQ_LINE_SCAN_SSE2
+BufferMarks MarkBufferSse2(const char* buffer) {
+    BufferMarks marks;
+    MarkSse2(buffer, marks);
+    return marks;
+}
+#endif
+
+#ifdef TQ_LINE_SCAN_AVX2
+BufferMarks MarkBufferAvx2(const char* buffer) {
+    BufferMarks marks;
+    MarkAvx2(buffer, marks);
+    return marks;
+}
+#endif
+
+void StartRawReader(RawReader& reader, runtime::TextFileRecord& file) {
+    reader = RawReader{};
+    reader.file = &file;
+    if (file.BufferPos < file.BufferEnd) MarkWide(file.BufferPtr, reader.marks);
+}
+
+bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
+    const int first = Peek(reader);
+    if (first == NoByte || first == runtime::EndOfTextMark) return false;
+    runtime::TextFileRecord& file = *reader.file;
+    const char* bytes = file.BufferPtr;
+    const size_t from = file.BufferPos;
+    const size_t stop = runtime::NextLineStop(reader.marks.stops, from);
+    // Mostly the line lies in the buffer with the byte after its CR, and is
+    // handed on where it stands.
+    if (stop + 1 < file.BufferEnd && bytes[stop] == runtime::CarriageReturn) {
+        const size_t next = bytes[stop + 1] == runtime::LineFeed ? stop + 2 : stop + 1;
+        line = RawLine{stop - from, 0, true, HighBytesIn(reader.marks, from, stop)};
+        text = std::string_view(bytes + from, stop - from);
+        reader.offset += next - from;
+        file.BufferPos = static_cast<uint16_t>(next);
+        return true;
+    }
+    line = RawLine{};
+    reader.pieced.Clear();
+    if (stop < runtime::TextBufferSize || file.BufferEnd != runtime::TextBufferSize) {
+        return NextPiecedLine(reader, line, text);
+    }
+    // Else it runs on from a full buffer into the next. Mostly it ends there,
+    // with the byte after its CR, and is handed on from a copy of both
+    // buffers, which costs less than a copy of the line's own bytes.
+    CopyWholeBuffer(reader.joined, bytes);
+    line.length = runtime::TextBufferSize - from;
+    line.highBytes = HighBytesIn(reader.marks, from, runtime::TextBufferSize);
+    reader.offset += line.length;
+    file.BufferPos = static_cast<uint16_t>(runtime::TextBufferSize);
+    if (Refill(reader)) {
+        const char* after = file.BufferPtr;
+        const size_t end = runtime::NextLineStop(reader.marks.stops, 0);
+        if (end + 1 < file.BufferEnd && after[end] == runtime::CarriageReturn) {
+            CopyWholeBuffer(reader.joined + runtime::TextBufferSize, after);
+            const size_t next = after[end + 1] == runtime::LineFeed ? end + 2 : end + 1;
+            line.length += end;
+            line.endsWithCr = true;
+            line.highBytes = line.highBytes || HighBytesIn(reader.marks, 0, end);
+            text = std::string_view(reader.joined + from, line.length);  // below 255 characters
+            reader.offset += next;
+            file.BufferPos = static_cast<uint16_t>(next);
+            return true;
+        }
+    }
+    Keep(reader.pieced, reader.joined + from, line.length);
+    return NextPiecedLine(reader, line, text);
 }
 
 RawTail ReadRawTail(RawReader& reader) {

@@ -19,10 +19,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
+// Added rather than tested: the types of the lines follow no pattern.
 void CountKind(Summary& summary, char type) {
-    if (type == sources::EventType) ++summary.events;
-    if (type == sources::BirthdayType) ++summary.birthdays;
-    if (type == sources::ReminderType) ++summary.reminders;
+    summary.events += type == sources::EventType;
+    summary.birthdays += type == sources::BirthdayType;
+    summary.reminders += type == sources::ReminderType;
 }
 
 }  // namespace
@@ -44,8 +45,7 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
     DayCounts counts;
     std::array<bool, 32> dayTaken{};
     while (toolkit::NextMonthLine(reader)) {
-        const TakenLine taken =
-            CheckLine(reader.line.View(), reader.rawLine, reader.lineNumber, month, report.findings);
+        const TakenLine taken = CheckLine(reader.line, reader.rawLine, reader.lineNumber, month, report.findings);
         if (taken.type == sources::NoType) continue;
         CountKind(report.summary, taken.type);
         CountEntry(counts, taken, reader.lineNumber);

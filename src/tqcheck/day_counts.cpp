@@ -10,8 +10,7 @@ namespace tqcheck {
 namespace {
 
 // The type letter of each list, in the order of its tallies.
-constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType,
-                                                      sources::ReminderType};
+constexpr std::array<char, ListKinds> TalliedTypes = {sources::EventType, sources::BirthdayType, sources::ReminderType};
 
 void AddLost(LostLines& lost, size_t number) {
     if (lost.count++ == 0) lost.first = number;
@@ -32,18 +31,20 @@ std::string RangeText(size_t first, size_t last) {
 }  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    const size_t type = static_cast<size_t>(
-        std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
-    DayTally& tally = counts.tallies.at(type).at(taken.month).at(taken.day);
-    // The line is lost when it is past the 50th entry on some weekday it shows on.
-    size_t most;
-    if (taken.weekday == 0) {
-        most = ++tally.everyDay + tally.mostOnAWeekday;
-    } else {
-        const size_t onIt = ++tally.onWeekday.at(taken.weekday - 1);
-        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, onIt);
-        most = tally.everyDay + onIt;
-    }
+    // The list's place in TalliedTypes, found without a branch on the type.
+    const size_t list = (taken.type == sources::BirthdayType) + 2 * (taken.type == sources::ReminderType);
+    DayTally& tally = counts.tallies[list][taken.month][taken.day];
+    // The line is lost when it is past the 50th entry on some weekday it
+    // shows on. Both kinds of line are counted in the same way, without a
+    // branch on which kind it is: R lines limited to a weekday and others
+    // come in no order.
+    const size_t count = ++tally.entries[taken.weekday];
+    const size_t onAWeekday = size_t{0} - (taken.weekday != DayTally::EveryDay);  // all bits, or none
+    tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, count & onAWeekday);
+    // Past the most on a weekday for a line of every day; past its own
+    // weekday's entries for a line of one weekday.
+    const size_t mostOfItsDays = (count & onAWeekday) | (tally.mostOnAWeekday & ~onAWeekday);
+    const size_t most = tally.entries[DayTally::EveryDay] + mostOfItsDays;
     if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 
@@ -54,11 +55,11 @@ std::vector<Finding> DayFindings(const DayCounts& counts) {
             for (uint16_t day = 1; day <= 31; ++day) {
                 const DayTally& tally = counts.tallies[type][month][day];
                 if (tally.lost.count == 0) continue;
-                const size_t most = tally.everyDay + tally.mostOnAWeekday;
+                const size_t most = tally.entries[DayTally::EveryDay] + tally.mostOnAWeekday;
                 const std::string key = sources::TwoDigits(month) + sources::TwoDigits(day);
-                findings.push_back(Finding{tally.lost.first, message::DayFull(TalliedTypes[type], key, most,
-                                                                              tally.lost.count,
-                                                                              LostLineRanges(tally.lost))});
+                findings.push_back(Finding{
+                    tally.lost.first,
+                    message::DayFull(TalliedTypes[type], key, most, tally.lost.count, LostLineRanges(tally.lost))});
             }
         }
     }

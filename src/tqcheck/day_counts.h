@@ -28,11 +28,12 @@ struct LostLines {
 };
 
 /// The entries on one day: those of every weekday, and those of one weekday
-/// on top (the entries on Sunday are `everyDay + onWeekday[0]`).
+/// on top (the entries on Sunday are `entries[EveryDay] + entries[1]`).
 struct DayTally {
-    size_t everyDay = 0;
-    std::array<size_t, 7> onWeekday{};  ///< Sunday ... Saturday
-    size_t mostOnAWeekday = 0;          ///< the largest of onWeekday
+    static constexpr size_t EveryDay = 0;
+    /// By TakenLine's weekday: [EveryDay], then [1] Sunday ... [7] Saturday.
+    std::array<size_t, 8> entries{};
+    size_t mostOnAWeekday = 0;  ///< the largest of entries[1] ... entries[7]
     LostLines lost;
 };
 
@@ -44,7 +45,8 @@ struct DayCounts {
     std::array<std::array<std::array<DayTally, 32>, 13>, ListKinds> tallies;
 };
 
-/// Counts a taken line's entry on its day.
+/// Counts a taken line's entry on its day. The line is one that CheckLine
+/// took: of type S, B or R, on a day that exists, of weekday 0 to 7.
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number);
 
 /// One finding for each day and list with lines past the 50th entry, at the

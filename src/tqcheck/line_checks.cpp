@@ -1,5 +1,6 @@
 #include "tqcheck/line_checks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -15,7 +16,16 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+// Mostly the text is a line's four unused columns, compared at once.
+bool AllBlank(std::string_view text) {
+    constexpr uint32_t FourBlanks = 0x20202020;  // the same bytes whatever their order
+    if (text.size() == sizeof FourBlanks) {
+        uint32_t four;
+        std::memcpy(&four, text.data(), sizeof four);
+        return four == FourBlanks;
+    }
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Eight bytes at a time.
 bool HasHighBytes(std::string_view text) {
@@ -57,13 +67,17 @@ void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t num
 void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char type, size_t number,
                     std::vector<Finding>& findings) {
     const char flag = sources::LineFlag(line);
-    const std::string_view unusedColumns = core::Piece(line, sources::TextColumn, 4);
-    if (type == sources::ReminderType) {
-        if (flag == '0' || flag == '8' || flag == '9') Add(findings, number, message::NoWeekday(flag));
-        if (!AllBlank(unusedColumns)) Add(findings, number, message::ReminderColumnsUnused());
-    } else if (flag == sources::ContinuationFlag && !AllBlank(unusedColumns)) {
-        Add(findings, number, message::ContinuationAfterText());
-    }
+    const bool unusedBlank = AllBlank(core::Piece(line, sources::TextColumn, 4));
+    // Each finding is weighed up for every line, and only a finding is
+    // branched on: which type the line has and whether it is a continuation
+    // follow no pattern, whereas findings are rare.
+    const bool reminder = type == sources::ReminderType;
+    const bool noWeekday = reminder & ((flag == '0') | (flag == '8') | (flag == '9'));
+    const bool reminderColumnsUsed = reminder & !unusedBlank;
+    const bool continuationAfterText = !reminder & (flag == sources::ContinuationFlag) & !unusedBlank;
+    if (noWeekday) Add(findings, number, message::NoWeekday(flag));
+    if (reminderColumnsUsed) Add(findings, number, message::ReminderColumnsUnused());
+    if (continuationAfterText) Add(findings, number, message::ContinuationAfterText());
     // An entry holds at most the line's characters after its key, so only a
     // longer line can give one that is cut.
     if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
@@ -71,7 +85,8 @@ void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char typ
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
     }
     // Only a line with such a byte somewhere can have one in its first 255.
-    if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line)) Add(findings, number, message::LooksLikeUtf8());
+    if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line))
+        Add(findings, number, message::LooksLikeUtf8());
 }
 
 }  // namespace
@@ -91,15 +106,12 @@ TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t n
     if (type == sources::NoType) return {};
 
     const std::string_view key = sources::LineKey(line);
-    bool digits = key.size() == sources::KeyLength;
-    for (char c : key) digits = digits && IsDigit(c);
-    if (!digits) {
-        Add(findings, number, message::KeyNotDigits(key));
-        return {};
-    }
     TakenLine taken;
+    // Mostly the key names a day; only a key that does not is looked at
+    // again, for what is wrong with it.
     if (!sources::KeyDate(key, taken.month, taken.day)) {
-        Add(findings, number, message::NoSuchDate(key));
+        const bool digits = key.size() == sources::KeyLength && std::all_of(key.begin(), key.end(), IsDigit);
+        Add(findings, number, digits ? message::NoSuchDate(key) : message::KeyNotDigits(key));
         return {};
     }
     if (fileMonth != 0 && taken.month != fileMonth) {
@@ -107,7 +119,9 @@ TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t n
         return {};
     }
     taken.type = type;
-    if (type == sources::ReminderType) taken.weekday = sources::ReminderWeekday(line);
+    // Found for every line and kept for an R line, without a branch on the type.
+    const uint16_t weekday = sources::ReminderWeekday(line);
+    taken.weekday = type == sources::ReminderType ? weekday : 0;
     CheckTakenLine(line, raw, type, number, findings);
     return taken;
 }

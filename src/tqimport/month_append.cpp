@@ -80,7 +80,7 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
     text.exists = true;
     std::string entry;
     while (toolkit::NextMonthLine(reader)) {
-        const std::string line(reader.line.View());
+        const std::string line(reader.line);
         const std::string day = DayOf(line);
         if (!day.empty()) ++text.entriesPerDay[day];
         if (!entry.empty() && ContinuesEntry(entry, line)) {

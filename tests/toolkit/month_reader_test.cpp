@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/io_result.h"
@@ -66,8 +67,8 @@ TEST_P(MonthReaderTest, LinesAreTheLineReadersAndTheirRawBytes) {
     std::vector<std::string> texts;
     while (NextMonthLine(reader)) {
         seen.push_back(
-            {reader.line.Length(), reader.rawLine.length, reader.rawLine.bareLineFeeds, reader.rawLine.endsWithCr});
-        texts.emplace_back(reader.line.View());
+            {reader.line.size(), reader.rawLine.length, reader.rawLine.bareLineFeeds, reader.rawLine.endsWithCr});
+        texts.emplace_back(reader.line);
     }
     const RawTail tail = FinishMonthFile(reader);
     EXPECT_EQ(reader.error, 0);
@@ -96,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  132},
         ReadCase{"CrLfAfterTheEdge", Line(128, "\r\n"), {{128, 128, 0, true}}, false, 0, 130},
+        ReadCase{"LineEndsInTheNextRead",
+                 Line(100, "\r\n") + Line(60, "\r\n") + Line(3, "\r\n"),
+                 {{100, 100, 0, true}, {60, 60, 0, true}, {3, 3, 0, true}},
+                 false,
+                 0,
+                 169},
+        ReadCase{"LineFromAFullReadToTheNextsLastByte",
+                 Line(100, "\r\n") + Line(153, "\r\n"),
+                 {{100, 100, 0, true}, {153, 153, 0, true}},
+                 false,
+                 0,
+                 257},
         ReadCase{"LoneCrAndCrCrLf",
                  "a\rb\r\r\nc",
                  {{1, 1, 0, true}, {1, 1, 0, true}, {0, 0, 0, true}, {1, 1, 0, false}},
@@ -123,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MonthReader, HighBytesAreNotedOnTheirOwnLine) {
     runstate::ResetRunState();
     const std::string high = "\xE9";
-    fakedos::PutFile("TODAY.JUL", "plain line\r\n" + high + "\r\nx" + high + "\r\n" + "a\n" + high +
-                                      "\r\n" + Line(90, "\r\n") + Line(5, "") + high + "\r\n" +
-                                      Line(40, "\r\n") + "no high byte");
+    fakedos::PutFile("TODAY.JUL", "plain line\r\n" + high + "\r\nx" + high + "\r\n" + "a\n" + high + "\r\n" +
+                                      Line(90, "\r\n") + Line(5, "") + high + "\r\n" + Line(40, "\r\n") +
+                                      "no high byte");
     MonthFileReader reader;
     ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
     std::vector<bool> seen;
@@ -133,6 +146,50 @@ TEST(MonthReader, HighBytesAreNotedOnTheirOwnLine) {
     FinishMonthFile(reader);
     EXPECT_EQ(reader.error, 0);
     EXPECT_EQ(seen, (std::vector<bool>{false, true, true, true, false, true, false, false}));
+}
+
+// Also in a line that runs on from one read into the next, on either side of
+// the edge.
+TEST(MonthReader, HighBytesAreNotedInALineAcrossReads) {
+    runstate::ResetRunState();
+    const std::string high = "\xE9";
+    fakedos::PutFile("TODAY.JUL", Line(100, "\r\n") + Line(20, high) + Line(30, "\r\n") + Line(88, "\r\n") +
+                                      Line(20, high + "\r\n") + Line(60, "\r\n"));
+    MonthFileReader reader;
+    ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
+    std::vector<bool> seen;
+    while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
+    FinishMonthFile(reader);
+    EXPECT_EQ(reader.error, 0);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false}));
+}
+
+// Each wide way of marking a buffer gives the marks of the byte by byte one,
+// for every byte value in every place of a buffer.
+TEST(MonthReader, BufferMarksAreTheSameEveryWay) {
+    std::vector<std::pair<const char*, BufferMarks (*)(const char*)>> ways = {{"widest", MarkBuffer}};
+#ifdef TQ_LINE_SCAN_SSE2
+    ways.emplace_back("SSE2", MarkBufferSse2);
+#endif
+#ifdef TQ_LINE_SCAN_AVX2
+    if (runtime::HostHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
+#endif
+    // Also buffers without a high byte, which the widest way marks apart.
+    for (size_t start = 0; start < 512; start += 37) {
+        const size_t values = start < 256 ? 256 : 128;
+        char buffer[runtime::TextBufferSize];
+        for (size_t at = 0; at < sizeof buffer; ++at) buffer[at] = static_cast<char>((start + at * 11) % values);
+        buffer[(start + 5) % sizeof buffer] = runtime::CarriageReturn;
+        buffer[(start + 70) % sizeof buffer] = runtime::LineFeed;
+        const BufferMarks byByte = MarkBufferByByte(buffer);
+        for (const auto& [name, mark] : ways) {
+            const BufferMarks wide = mark(buffer);
+            for (size_t word = 0; word < 2; ++word) {
+                EXPECT_EQ(wide.stops.words[word], byByte.stops.words[word]) << name << " " << start;
+                EXPECT_EQ(wide.high.words[word], byByte.high.words[word]) << name << " " << start;
+            }
+        }
+    }
 }
 
 TEST(MonthReader, OpenOfAMissingFileGives2AndLeavesNothingOpen) {
