@@ -14,6 +14,7 @@
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
+#include "platform/processor.h"
 
 namespace platform {
 namespace {
@@ -123,13 +124,9 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
 constexpr size_t CopyLanes = 32;
 constexpr size_t CopyBlock = 4 * CopyLanes;
 
-// Whether the processor has AVX2, found out once, before main. The processor
-// model is read first: its own set-up may not have run yet.
-bool FindAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool HostHasAvx2 = FindAvx2();
+// Whether the processor has AVX2, found out once, before main, so that each
+// copy tests a plain constant.
+const bool HostHasAvx2 = ProcessorHasAvx2();
 
 // Moves one block, a register at a time, unrolled into four loads and
 // stores. The buffer and the caller's bytes never overlap.

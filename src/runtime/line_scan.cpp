@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
 #include "runtime/text_file.h"
 
 namespace runtime {
@@ -77,8 +78,6 @@ size_t TakeLineBytesSse2(const char* buffer, size_t from, size_t end, core::Text
 #endif
 
 #ifdef TQ_LINE_SCAN_AVX2
-bool HostHasAvx2() { return __builtin_cpu_supports("avx2"); }
-
 // The SSE2 scan with chunks of thirty-two bytes. Written out without helper
 // lambdas: they would not be compiled for AVX2 as this function is.
 __attribute__((target("avx2"))) size_t TakeLineBytesAvx2(const char* buffer, size_t from, size_t end,
@@ -192,7 +191,7 @@ __attribute__((target("avx2"))) LineStops FindLineStopsAvx2(const char* buffer) 
 
 LineStops FindLineStops(const char* buffer) {
 #ifdef TQ_LINE_SCAN_AVX2
-    static const bool avx2 = HostHasAvx2();
+    static const bool avx2 = platform::ProcessorHasAvx2();
     if (avx2) return FindLineStopsAvx2(buffer);
 #endif
 #ifdef TQ_LINE_SCAN_SSE2
@@ -206,7 +205,7 @@ LineStops FindLineStops(const char* buffer) {
 
 size_t TakeLineBytes(const char* buffer, size_t from, size_t end, core::Text& line) {
 #ifdef TQ_LINE_SCAN_AVX2
-    static const bool avx2 = HostHasAvx2();
+    static const bool avx2 = platform::ProcessorHasAvx2();
     if (avx2) return TakeLineBytesAvx2(buffer, from, end, line);
 #endif
 #ifdef TQ_LINE_SCAN_SSE2

@@ -17,8 +17,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/capped_text.h"
+#include "runtime/text_file.h"
 
 namespace runtime {
 
@@ -38,10 +40,7 @@ size_t TakeLineBytesSse2(const char* buffer, size_t from, size_t end, core::Text
 
 #if defined(TQ_LINE_SCAN_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define TQ_LINE_SCAN_AVX2 1
-/// Whether this processor runs AVX2 instructions.
-bool HostHasAvx2();
-
-/// The same, thirty-two bytes at a time (AVX2). Only where HostHasAvx2().
+/// The same, thirty-two bytes at a time (AVX2). Only where platform::ProcessorHasAvx2().
 size_t TakeLineBytesAvx2(const char* buffer, size_t from, size_t end, core::Text& line);
 #endif
 
@@ -63,7 +62,7 @@ LineStops FindLineStopsSse2(const char* buffer);
 #endif
 
 #ifdef TQ_LINE_SCAN_AVX2
-/// The same, thirty-two bytes at a time (AVX2). Only where HostHasAvx2().
+/// The same, thirty-two bytes at a time (AVX2). Only where platform::ProcessorHasAvx2().
 LineStops FindLineStopsAvx2(const char* buffer);
 #endif
 
@@ -77,6 +76,16 @@ inline size_t NextLineStop(const LineStops& stops, size_t from) {
     }
     const uint64_t high = stops.words[1] >> (from - WordBits);
     return high != 0 ? from + static_cast<size_t>(std::countr_zero(high)) : 2 * WordBits;
+}
+
+/// Copies a whole text buffer in moves of sixteen bytes, unrolled: as one
+/// copy of 128 bytes, or of a line's exact length, the compiler makes it a
+/// string instruction, which is slow to start for so few bytes.
+inline void CopyWholeBuffer(char* out, const char* in) {
+    constexpr size_t Wide = 16;
+    static_assert(TextBufferSize % Wide == 0);
+#pragma GCC unroll 8
+    for (size_t at = 0; at < TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
 }
 
 }  // namespace runtime

@@ -98,16 +98,6 @@ LinesEnd ReadLinesOneByOne(TextFileRecord& file, LineTaker take) {
     }
 }
 
-// Copies a whole buffer in moves of sixteen bytes, unrolled: as one copy of
-// 128 bytes the compiler makes it a string instruction, which is slower for
-// so few bytes.
-void CopyWholeBuffer(char* out, const char* in) {
-    constexpr size_t Wide = 16;
-    static_assert(TextBufferSize % Wide == 0);
-#pragma GCC unroll 8
-    for (size_t at = 0; at < TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
-}
-
 // Appends what still fits of the bytes to a line.
 void AppendToLine(core::Text& line, const char* bytes, size_t count) {
     const size_t room = line.chars.size() - line.length;

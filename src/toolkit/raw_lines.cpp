@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
+
 namespace toolkit {
 namespace {
 
@@ -123,7 +125,7 @@ __attribute__((target("avx2"))) void MarkAvx2(const char* buffer, BufferMarks& m
 // The marks with the widest way the processor has.
 void MarkWide(const char* buffer, BufferMarks& marks) {
 #ifdef TQ_LINE_SCAN_AVX2
-    static const bool avx2 = runtime::HostHasAvx2();
+    static const bool avx2 = platform::ProcessorHasAvx2();
     if (avx2) return MarkAvx2(buffer, marks);
 #endif
 #ifdef TQ_LINE_SCAN_SSE2
@@ -157,16 +159,6 @@ inline bool ByteLeft(RawReader& reader) {
 // The next byte without taking it, refilling the buffer when it is used up.
 inline int Peek(RawReader& reader) {
     return ByteLeft(reader) ? static_cast<unsigned char>(reader.file->BufferPtr[reader.file->BufferPos]) : NoByte;
-}
-
-// Copies a whole buffer in moves of sixteen bytes, unrolled: as one copy of
-// 128 bytes, or as a copy of a line's exact length, the compiler makes it a
-// string instruction, which is slow to start for so few bytes.
-void CopyWholeBuffer(char* out, const char* in) {
-    constexpr size_t Wide = 16;
-    static_assert(runtime::TextBufferSize % Wide == 0);
-#pragma GCC unroll 8
-    for (size_t at = 0; at < runtime::TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
 }
 
 // Appends what the text has room for, as the line reader keeps a line's start.
@@ -273,7 +265,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
     // Else it runs on from a full buffer into the next. Mostly it ends there,
     // with the byte after its CR, and is handed on from a copy of both
     // buffers, which costs less than a copy of the line's own bytes.
-    CopyWholeBuffer(reader.joined, bytes);
+    runtime::CopyWholeBuffer(reader.joined, bytes);
     line.length = runtime::TextBufferSize - from;
     line.highBytes = HighBytesIn(reader.marks, from, runtime::TextBufferSize);
     reader.offset += line.length;
@@ -282,7 +274,7 @@ bool NextRawLine(RawReader& reader, RawLine& line, std::string_view& text) {
         const char* after = file.BufferPtr;
         const size_t end = runtime::NextLineStop(reader.marks.stops, 0);
         if (end + 1 < file.BufferEnd && after[end] == runtime::CarriageReturn) {
-            CopyWholeBuffer(reader.joined + runtime::TextBufferSize, after);
+            runtime::CopyWholeBuffer(reader.joined + runtime::TextBufferSize, after);
             const size_t next = after[end + 1] == runtime::LineFeed ? end + 2 : end + 1;
             line.length += end;
             line.endsWithCr = true;

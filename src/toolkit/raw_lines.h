@@ -56,7 +56,7 @@ BufferMarks MarkBufferSse2(const char* buffer);
 #endif
 
 #ifdef TQ_LINE_SCAN_AVX2
-/// The same, thirty-two bytes at a time (AVX2). Only where runtime::HostHasAvx2().
+/// The same, thirty-two bytes at a time (AVX2). Only where platform::ProcessorHasAvx2().
 BufferMarks MarkBufferAvx2(const char* buffer);
 #endif
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/processor.h"
 #include "runtime/text_file.h"
 
 namespace runtime {
@@ -25,7 +26,7 @@ std::vector<ScanPath> HostPaths() {
     paths.push_back({"SSE2", TakeLineBytesSse2});
 #endif
 #ifdef TQ_LINE_SCAN_AVX2
-    if (HostHasAvx2()) paths.push_back({"AVX2", TakeLineBytesAvx2});
+    if (platform::ProcessorHasAvx2()) paths.push_back({"AVX2", TakeLineBytesAvx2});
 #endif
     return paths;
 }
@@ -107,7 +108,7 @@ std::vector<StopsPath> HostStopsPaths() {
     paths.push_back({"SSE2", FindLineStopsSse2});
 #endif
 #ifdef TQ_LINE_SCAN_AVX2
-    if (HostHasAvx2()) paths.push_back({"AVX2", FindLineStopsAvx2});
+    if (platform::ProcessorHasAvx2()) paths.push_back({"AVX2", FindLineStopsAvx2});
 #endif
     return paths;
 }

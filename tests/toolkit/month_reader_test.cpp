@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/processor.h"
 #include "runtime/io_result.h"
 #include "sharedfile/shared_driver.h"
 #include "support/fake_dos.h"
@@ -172,7 +173,7 @@ TEST(MonthReader, BufferMarksAreTheSameEveryWay) {
     ways.emplace_back("SSE2", MarkBufferSse2);
 #endif
 #ifdef TQ_LINE_SCAN_AVX2
-    if (runtime::HostHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
+    if (platform::ProcessorHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
 #endif
     // Also buffers without a high byte, which the widest way marks apart.
     for (size_t start = 0; start < 512; start += 37) {
