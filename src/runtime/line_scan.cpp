@@ -92,7 +92,8 @@ __attribute__((target("avx2"))) size_t TakeLineBytesAvx2(const char* buffer, siz
     for (; at + Lanes <= end; at += Lanes) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (at - from)), chunk);
-        const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks));
+        const __m256i hits =
+            _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks));
         if (const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(hits))) {
             stop = at + static_cast<size_t>(std::countr_zero(found));
             break;
@@ -101,8 +102,10 @@ __attribute__((target("avx2"))) size_t TakeLineBytesAvx2(const char* buffer, siz
     if (at < end && stop == end) {
         const size_t last = end - Lanes;
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + last));
-        const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks));
-        const unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(hits)) >> (at - last);  // lanes before `at` were looked at
+        const __m256i hits =
+            _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturns), _mm256_cmpeq_epi8(chunk, endMarks));
+        const unsigned found =
+            static_cast<unsigned>(_mm256_movemask_epi8(hits)) >> (at - last);  // lanes before `at` were looked at
         if (found != 0) stop = at + static_cast<size_t>(std::countr_zero(found));
         if (last >= from) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (last - from)), chunk);
@@ -150,7 +153,8 @@ uint64_t LoadWord(const char* bytes) {
 
 LineStops FindLineStopsByWord(const char* buffer) {
     LineStops stops{};
-    for (size_t at = 0; at < TextBufferSize; at += 8) stops.words[at / 64] |= StopsOfWord(LoadWord(buffer + at)) << (at % 64);
+    for (size_t at = 0; at < TextBufferSize; at += 8)
+        stops.words[at / 64] |= StopsOfWord(LoadWord(buffer + at)) << (at % 64);
     return stops;
 }
 
@@ -170,22 +174,18 @@ LineStops FindLineStopsSse2(const char* buffer) {
 #endif
 
 #ifdef TQ_LINE_SCAN_AVX2
-// Written out without a helper lambda: it would not be compiled for AVX2 as
-// this function is.
+// The stops of thirty-two bytes as thirty-two bits. Always inlined: it is
+// compiled for AVX2 as its caller is, and the constants are made once there.
+__attribute__((target("avx2"), always_inline)) static inline uint64_t StopsOf32Bytes(const char* bytes) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(CarriageReturn)),
+                                         _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(EndOfTextMark)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
 __attribute__((target("avx2"))) LineStops FindLineStopsAvx2(const char* buffer) {
-    const __m256i carriageReturns = _mm256_set1_epi8(CarriageReturn);
-    const __m256i endMarks = _mm256_set1_epi8(EndOfTextMark);
-    const auto* chunks = reinterpret_cast<const __m256i*>(buffer);
-    const __m256i first = _mm256_loadu_si256(chunks);
-    const __m256i second = _mm256_loadu_si256(chunks + 1);
-    const __m256i third = _mm256_loadu_si256(chunks + 2);
-    const __m256i fourth = _mm256_loadu_si256(chunks + 3);
-    const uint64_t chunkStops[4] = {
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(first, carriageReturns), _mm256_cmpeq_epi8(first, endMarks)))),
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(second, carriageReturns), _mm256_cmpeq_epi8(second, endMarks)))),
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(third, carriageReturns), _mm256_cmpeq_epi8(third, endMarks)))),
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(fourth, carriageReturns), _mm256_cmpeq_epi8(fourth, endMarks))))};
-    return {{chunkStops[0] | chunkStops[1] << 32, chunkStops[2] | chunkStops[3] << 32}};
+    return {{StopsOf32Bytes(buffer) | StopsOf32Bytes(buffer + 32) << 32,
+             StopsOf32Bytes(buffer + 64) | StopsOf32Bytes(buffer + 96) << 32}};
 }
 #endif
 

@@ -145,7 +145,8 @@ bool ReadRunningLine(StoppedBuffer& in, core::Text& line) {
         AppendToLine(line, file.BufferPtr + from, stop - from);
         file.BufferPos = static_cast<uint16_t>(stop);
         if (file.BufferPtr[stop] == EndOfTextMark) return true;  // it stays unread
-        ++file.BufferPos;  // the CR
+        // The CR, and an LF right after it.
+        ++file.BufferPos;
         if (file.BufferPos >= file.BufferEnd) {
             if (const uint16_t code = in.Refill()) {
                 SetIoResult(code);

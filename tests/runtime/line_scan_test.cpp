@@ -135,7 +135,7 @@ TEST(LineStops, EveryPathFindsEveryCrAndCtrlZ) {
         }
     }
     std::mt19937 random(7);
-    const std::string alphabet = near + "\r\x1A" "a";
+    const std::string alphabet = near + CarriageReturn + EndOfTextMark + 'a';
     for (int n = 0; n < 2000; ++n) {
         std::string buffer(TextBufferSize, ' ');
         for (char& c : buffer) c = alphabet[random() % alphabet.size()];

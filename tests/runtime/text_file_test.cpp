@@ -525,8 +525,7 @@ class ReadLinesTest : public TextFileTest {
 protected:
     // Opens on the bytes and reads every line, with ReadLines or with the
     // loop of EndOfText and ReadLine that it stands for.
-    LinesOutcome ReadAll(const std::string& bytes, size_t chunk, size_t failingRead, size_t failingFlush,
-                         bool byLoop) {
+    LinesOutcome ReadAll(const std::string& bytes, size_t chunk, size_t failingRead, size_t failingFlush, bool byLoop) {
         DiscardIoResult();
         Device = MemoryDevice{};
         OpenInput(bytes, chunk);

@@ -133,36 +133,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A line notes a byte of 0x80 or above only when it stands among the line's
 // own bytes: not in the line after its CR, also where it falls next to a line
-// end, behind an LF or in the last bytes of a 128-byte read.
+// end, behind an LF or in the last bytes of a 128-byte read, and in a line
+// that runs on from one read into the next, on either side of the edge.
 TEST(MonthReader, HighBytesAreNotedOnTheirOwnLine) {
-    runstate::ResetRunState();
     const std::string high = "\xE9";
-    fakedos::PutFile("TODAY.JUL", "plain line\r\n" + high + "\r\nx" + high + "\r\n" + "a\n" + high + "\r\n" +
-                                      Line(90, "\r\n") + Line(5, "") + high + "\r\n" + Line(40, "\r\n") +
-                                      "no high byte");
-    MonthFileReader reader;
-    ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
-    std::vector<bool> seen;
-    while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
-    FinishMonthFile(reader);
-    EXPECT_EQ(reader.error, 0);
-    EXPECT_EQ(seen, (std::vector<bool>{false, true, true, true, false, true, false, false}));
-}
-
-// Also in a line that runs on from one read into the next, on either side of
-// the edge.
-TEST(MonthReader, HighBytesAreNotedInALineAcrossReads) {
-    runstate::ResetRunState();
-    const std::string high = "\xE9";
-    fakedos::PutFile("TODAY.JUL", Line(100, "\r\n") + Line(20, high) + Line(30, "\r\n") + Line(88, "\r\n") +
-                                      Line(20, high + "\r\n") + Line(60, "\r\n"));
-    MonthFileReader reader;
-    ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
-    std::vector<bool> seen;
-    while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
-    FinishMonthFile(reader);
-    EXPECT_EQ(reader.error, 0);
-    EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false}));
+    struct HighCase {
+        std::string bytes;
+        std::vector<bool> noted;
+    };
+    const std::vector<HighCase> cases = {
+        {"plain line\r\n" + high + "\r\nx" + high + "\r\n" + "a\n" + high + "\r\n" + Line(90, "\r\n") + Line(5, "") +
+             high + "\r\n" + Line(40, "\r\n") + "no high byte",
+         {false, true, true, true, false, true, false, false}},
+        {Line(100, "\r\n") + Line(20, high) + Line(30, "\r\n") + Line(88, "\r\n") + Line(20, high + "\r\n") +
+             Line(60, "\r\n"),
+         {false, true, false, true, false}},
+    };
+    for (const HighCase& c : cases) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", c.bytes);
+        MonthFileReader reader;
+        ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
+        std::vector<bool> seen;
+        while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
+        FinishMonthFile(reader);
+        EXPECT_EQ(reader.error, 0);
+        EXPECT_EQ(seen, c.noted);
+    }
 }
 
 // Each wide way of marking a buffer gives the marks of the byte by byte one,
