@@ -3,6 +3,7 @@
 // capacity keeps the leading characters. Positions count from 1.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ struct CappedText {
     constexpr void Append(std::string_view value) {
         const size_t room = Capacity - length;
         const size_t take = value.size() < room ? value.size() : room;
-        for (size_t i = 0; i < take; ++i) chars[length + i] = value[i];
+        std::copy_n(value.data(), take, chars.data() + length);
         length = static_cast<uint8_t>(length + take);
     }
 

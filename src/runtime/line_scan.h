@@ -1,91 +1,94 @@
-// The scan of a line's bytes in a text file's buffer, for ReadLine: the bytes
-// up to the first CR or Ctrl-Z are taken into the line (what still fits of
-// them), and the scan says where it stopped.
+// The scan of a text buffer for what the line reader looks for: the bytes
+// that end a line's characters (a CR, or the Ctrl-Z that ends the text), the
+// line feeds, and the bytes of 0x80 and above. A buffer is scanned once, when
+// it is filled, into one bit per byte for each of the three; the reader then
+// finds a line's end and what it holds with bit operations.
 //
-// There are three ways to scan, which give the same lines: a byte at a time
-// (every host), sixteen bytes at a time with SSE2 (every x86-64) and
-// thirty-two at a time with AVX2 (x86-64 processors that have it, found out
-// at run time). TakeLineBytes uses the widest one the processor has; the
-// others are here so that the tests can run each one on the same bytes.
-//
-// For a reader that takes every line that lies in a buffer at once, the
-// places of all the CRs and Ctrl-Zs of a whole text buffer are found in one
-// pass, as bits, in the same three ways (eight bytes at a time stands in for
-// the byte loop there).
+// The scan is written twice: a byte at a time, which is the reference, and
+// sixteen bytes at a time with SSE2, which every x86-64 processor has. The
+// build chooses (MarkBuffer); the tests hold the SSE2 form to the reference.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#include "core/capped_text.h"
-#include "runtime/text_file.h"
 
 namespace runtime {
 
-/// Takes into `line` the bytes of buffer[from, end) that come before the
-/// first CR or Ctrl-Z (all of them when there is none; only what still fits
-/// in the line), and gives where it stopped: at that CR or Ctrl-Z, or at end.
-size_t TakeLineBytes(const char* buffer, size_t from, size_t end, core::Text& line);
+/// How many bytes one scan marks: a text buffer's size.
+inline constexpr size_t MarkedBytes = 128;
 
-/// The same, a byte at a time.
-size_t TakeLineBytesByByte(const char* buffer, size_t from, size_t end, core::Text& line);
-
-#if defined(__SSE2__) || defined(_M_X64)
-#define TQ_LINE_SCAN_SSE2 1
-/// The same, sixteen bytes at a time (SSE2).
-size_t TakeLineBytesSse2(const char* buffer, size_t from, size_t end, core::Text& line);
-#endif
-
-#if defined(TQ_LINE_SCAN_SSE2) && defined(__GNUC__) && defined(__x86_64__)
-#define TQ_LINE_SCAN_AVX2 1
-/// The same, thirty-two bytes at a time (AVX2). Only where platform::ProcessorHasAvx2().
-size_t TakeLineBytesAvx2(const char* buffer, size_t from, size_t end, core::Text& line);
-#endif
-
-/// The places of the CRs and Ctrl-Zs in a text buffer of 128 bytes: bit i
-/// of word i / 64 is set when byte i is one of them.
-struct LineStops {
-    uint64_t words[2];
+/// One bit for each byte of a buffer: bit i of word i / 64 stands for byte i.
+struct ByteMarks {
+    uint64_t words[2] = {};
+    bool operator==(const ByteMarks&) const = default;
 };
 
-/// The stops of all 128 bytes of buffer, whatever its fill.
-LineStops FindLineStops(const char* buffer);
+/// What the scan of a buffer found.
+struct BufferMarks {
+    ByteMarks lineEnds;   ///< CRs and Ctrl-Zs
+    ByteMarks lineFeeds;  ///< LFs
+    ByteMarks highBytes;  ///< bytes of 0x80 and above
+    bool operator==(const BufferMarks&) const = default;
+};
 
-/// The same, eight bytes at a time in plain integers (every host).
-LineStops FindLineStopsByWord(const char* buffer);
+/// The marks of bytes[0, count), count at most MarkedBytes; bytes from count
+/// on are not read and have no marks.
+BufferMarks MarkBuffer(const char* bytes, size_t count);
 
-#ifdef TQ_LINE_SCAN_SSE2
-/// The same, sixteen bytes at a time (SSE2).
-LineStops FindLineStopsSse2(const char* buffer);
+/// The same, a byte at a time: the reference, and the form of every host
+/// without SSE2.
+BufferMarks MarkBufferByByte(const char* bytes, size_t count);
+
+#if defined(__SSE2__)
+#define TQ_MARK_BUFFER_SSE2 1
+/// The same, sixteen bytes at a time.
+BufferMarks MarkBufferSse2(const char* bytes, size_t count);
 #endif
 
-#ifdef TQ_LINE_SCAN_AVX2
-/// The same, thirty-two bytes at a time (AVX2). Only where platform::ProcessorHasAvx2().
-LineStops FindLineStopsAvx2(const char* buffer);
-#endif
+namespace mark_bits {
 
-/// The first stop at or after byte `from` (below 128), or 128 when there is
-/// none.
-inline size_t NextLineStop(const LineStops& stops, size_t from) {
-    constexpr size_t WordBits = 64;
-    if (from < WordBits) {
-        if (const uint64_t low = stops.words[0] >> from) return from + static_cast<size_t>(std::countr_zero(low));
-        from = WordBits;
-    }
-    const uint64_t high = stops.words[1] >> (from - WordBits);
-    return high != 0 ? from + static_cast<size_t>(std::countr_zero(high)) : 2 * WordBits;
+constexpr size_t WordBits = 64;
+
+/// The bits of the word that stands for bytes [base, base + 64) that lie in
+/// [from, to).
+inline uint64_t WordSpan(size_t from, size_t to, size_t base) {
+    const auto below = [base](size_t at) -> uint64_t {
+        if (at <= base) return 0;
+        return at - base >= WordBits ? ~uint64_t{0} : (uint64_t{1} << (at - base)) - 1;
+    };
+    return below(to) & ~below(from);
 }
 
-/// Copies a whole text buffer in moves of sixteen bytes, unrolled: as one
-/// copy of 128 bytes, or of a line's exact length, the compiler makes it a
-/// string instruction, which is slow to start for so few bytes.
-inline void CopyWholeBuffer(char* out, const char* in) {
-    constexpr size_t Wide = 16;
-    static_assert(TextBufferSize % Wide == 0);
-#pragma GCC unroll 8
-    for (size_t at = 0; at < TextBufferSize; at += Wide) std::memcpy(out + at, in + at, Wide);
+}  // namespace mark_bits
+
+/// The first marked byte at or after `from` (at most MarkedBytes), or
+/// MarkedBytes when there is none.
+inline size_t NextMark(const ByteMarks& marks, size_t from) {
+    using mark_bits::WordBits;
+    if (from < WordBits) {
+        if (const uint64_t low = marks.words[0] >> from) return from + static_cast<size_t>(std::countr_zero(low));
+        from = WordBits;
+    }
+    if (from >= MarkedBytes) return MarkedBytes;
+    const uint64_t high = marks.words[1] >> (from - WordBits);
+    return high != 0 ? from + static_cast<size_t>(std::countr_zero(high)) : MarkedBytes;
+}
+
+/// How many of bytes [from, to) are marked (from <= to <= MarkedBytes).
+inline size_t MarksBetween(const ByteMarks& marks, size_t from, size_t to) {
+    using mark_bits::WordSpan;
+    const uint64_t low = marks.words[0] & WordSpan(from, to, 0);
+    const uint64_t high = marks.words[1] & WordSpan(from, to, mark_bits::WordBits);
+    if ((low | high) == 0) return 0;  // mostly so: a line feed inside a line is rare
+    return static_cast<size_t>(std::popcount(low) + std::popcount(high));
+}
+
+/// Whether any of bytes [from, to) is marked.
+inline bool AnyMarkBetween(const ByteMarks& marks, size_t from, size_t to) {
+    using mark_bits::WordSpan;
+    return ((marks.words[0] & WordSpan(from, to, 0)) | (marks.words[1] & WordSpan(from, to, mark_bits::WordBits))) !=
+           0;
 }
 
 }  // namespace runtime

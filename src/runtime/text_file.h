@@ -2,10 +2,7 @@
 // inside the record's buffer, and the device work through four hooks stored
 // in the record (open, I/O, flush, close).
 //
-// Lines end at CR; an LF right after the CR goes with it, any other LF is an
-// ordinary character. A line keeps at most 255 characters; the rest of it is
-// skipped. A Ctrl-Z ends the text: nothing after it is read. Written lines end
-// in CR LF.
+// Written lines end in CR LF; lines are read by line_reader.h.
 #pragma once
 
 #include <cstddef>
@@ -67,35 +64,15 @@ void AppendText(TextFileRecord& file);
 /// gives 103. Runs whether or not a result is pending.
 void CloseText(TextFileRecord& file);
 
-/// Reads the next line into `line`. Does nothing while a result is pending.
-void ReadLine(TextFileRecord& file, core::Text& line);
-
-/// Whether the text has ended: no byte left, or the next byte is a Ctrl-Z.
-/// True while a result is pending.
-bool EndOfText(TextFileRecord& file);
-
-/// What takes each line from ReadLines: the line's characters, which may
-/// stand in the record's buffer. It must not use the record.
-using LineTaker = void (*)(std::string_view line);
-
-/// How ReadLines ended: at the end of the text, or with a result pending
-/// from the end test or from the read of a line.
-enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
-
-/// Reads every line to the end of the text and hands each to `take`, as a
-/// loop of EndOfText and ReadLine would: the same lines, the same hook calls
-/// in the same order (the flush hook after each line), the same results. A
-/// pending result stops it where that loop would stop, before the line is
-/// handed on. Lines that lie wholly in the buffer are handed on where they
-/// stand, found a buffer at a time; only a line that runs on into the next
-/// buffer is copied.
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
-
-/// For a reader that takes the bytes of an input record's buffer itself:
-/// when the buffer is used up, runs the I/O hook to refill it. Gives the
-/// hook's code (0 also when bytes were left); the pending result is left
-/// alone, so the caller keeps its own error.
+/// For the readers of an input record's buffer: when the buffer is used up,
+/// runs the I/O hook to refill it. Gives the hook's code (0 also when bytes
+/// were left); the pending result is left alone, so the caller keeps its own
+/// error.
 uint16_t FillInputBuffer(TextFileRecord& file);
+
+/// Ends a read or write statement: the flush hook runs, unless a result is
+/// pending, and its code becomes the pending result.
+void EndTextStatement(TextFileRecord& file);
 
 /// Writes a text; writes CR LF. Nothing while a result is pending.
 void WriteString(TextFileRecord& file, std::string_view text);

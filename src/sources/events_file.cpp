@@ -7,6 +7,7 @@
 #include "core/run_options.h"
 #include "runtime/console.h"
 #include "runtime/io_result.h"
+#include "runtime/line_reader.h"
 #include "runtime/program_end.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"

@@ -18,33 +18,62 @@ void CloseQuietly(runtime::TextFileRecord& file) {
     runtime::DiscardIoResult();
 }
 
+// The bytes behind the Ctrl-Z that ended the text, as lines the way an
+// editor shows them: split at CR and at LF, counted when they hold anything
+// but Ctrl-Z. Gives the I/O hook's failure, if one came.
+uint16_t CountLinesBehind(runtime::TextFileRecord& file, MonthTail& tail) {
+    bool contentInLine = false;
+    while (true) {
+        if (const uint16_t code = runtime::FillInputBuffer(file)) return code;
+        if (file.BufferPos >= file.BufferEnd) break;
+        const char c = file.BufferPtr[file.BufferPos++];
+        if (c == runtime::CarriageReturn || c == runtime::LineFeed) {
+            if (contentInLine) ++tail.linesAfter;
+            contentInLine = false;
+        } else if (c != runtime::EndOfTextMark) {
+            contentInLine = true;
+        }
+    }
+    if (contentInLine) ++tail.linesAfter;
+    return 0;
+}
+
 }  // namespace
 
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
     reader.error = 0;
     reader.lineNumber = 0;
     reader.line = {};
-    reader.rawLine = RawLine{};
+    reader.facts = runtime::LineFacts{};
+    reader.offset = 0;
     if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
-    StartRawReader(reader.rawReader, reader.file);
+    runtime::StartLineReader(reader.lines, reader.file);
     return 0;
 }
 
 bool NextMonthLine(MonthFileReader& reader) {
     if (reader.error != 0) return false;
-    if (!NextRawLine(reader.rawReader, reader.rawLine, reader.line)) {
-        reader.error = reader.rawReader.error;
-        return false;
+    switch (runtime::NextLine(reader.lines, reader.line, reader.facts)) {
+        case runtime::LineStep::Line:
+            ++reader.lineNumber;
+            reader.offset += reader.facts.BytesTaken();
+            return true;
+        case runtime::LineStep::TextEnded: return false;
+        case runtime::LineStep::EndTestFailed:
+        case runtime::LineStep::LineReadFailed: reader.error = runtime::IoResult(); return false;
     }
-    ++reader.lineNumber;
-    return true;
+    return false;
 }
 
-RawTail FinishMonthFile(MonthFileReader& reader) {
-    RawTail tail;
-    if (reader.error == 0) {
-        tail = ReadRawTail(reader.rawReader);
-        reader.error = reader.rawReader.error;
+MonthTail FinishMonthFile(MonthFileReader& reader) {
+    MonthTail tail;
+    runtime::TextFileRecord& file = reader.file;
+    // The reading ended at the end of the file, or at a Ctrl-Z, which is
+    // then the buffer's next byte.
+    if (reader.error == 0 && file.BufferPos < file.BufferEnd &&
+        file.BufferPtr[file.BufferPos] == runtime::EndOfTextMark) {
+        tail.ctrlZ = true;
+        reader.error = CountLinesBehind(file, tail);
     }
     CloseMonthFile(reader);
     return tail;

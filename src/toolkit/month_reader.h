@@ -1,40 +1,46 @@
 // Reading a month file the way TQTODAY reads its events file: bound to the
 // shared-access driver, opened for input (read only, others may read and
-// write), read line by line by the text layer's line rules (raw_lines.h), so
-// that each line also tells what the line reader cut or merged. One record,
-// one handle: the file is read once, as TQTODAY reads it.
+// write), and read by the text layer's one line reader, which also tells
+// what the line rules cut or merged of each line. One record, one handle:
+// the file is read once, as TQTODAY reads it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "core/capped_text.h"
+#include "runtime/line_reader.h"
 #include "runtime/text_file.h"
-#include "toolkit/raw_lines.h"
 
 namespace toolkit {
 
+/// What follows the end of the text.
+struct MonthTail {
+    bool ctrlZ = false;     ///< the text ended at a Ctrl-Z, not at the end of the file
+    size_t linesAfter = 0;  ///< lines with anything but Ctrl-Z in them behind that Ctrl-Z
+};
+
 struct MonthFileReader {
     runtime::TextFileRecord file;
-    RawReader rawReader;
-    uint16_t error = 0;     ///< the DOS or I/O code of a failed open or read
-    size_t lineNumber = 0;  ///< of the line last read, from 1
-    std::string_view line;  ///< the line as TQTODAY sees it, until the next read
-    RawLine rawLine;        ///< the same line's bytes
+    runtime::LineReader lines;
+    uint16_t error = 0;        ///< the DOS or I/O code of a failed open or read
+    size_t lineNumber = 0;     ///< of the line last read, from 1
+    std::string_view line;     ///< the line as TQTODAY sees it, until the next read
+    runtime::LineFacts facts;  ///< what the same line held
+    uint64_t offset = 0;       ///< bytes of the file taken by the lines so far
 };
 
 /// Binds and opens the file (a DOS name); 0, or the open's code (2 for a
 /// missing file), with nothing left open.
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
 
-/// Reads the next line into `line` and `rawLine`; false at the end of the
+/// Reads the next line into `line` and `facts`; false at the end of the
 /// text or on a failure (`error` set).
 bool NextMonthLine(MonthFileReader& reader);
 
-/// What the file holds behind the end of its text, and where that end is
-/// (`rawReader.offset`); closes the record.
-RawTail FinishMonthFile(MonthFileReader& reader);
+/// What the file holds behind the end of its text (`offset` stays where the
+/// text ended: at its Ctrl-Z or at the end of the file); closes the record.
+MonthTail FinishMonthFile(MonthFileReader& reader);
 
 /// Closes the record; for a reader given up early.
 void CloseMonthFile(MonthFileReader& reader);

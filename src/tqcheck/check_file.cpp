@@ -45,14 +45,14 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
     DayCounts counts;
     std::array<bool, 32> dayTaken{};
     while (toolkit::NextMonthLine(reader)) {
-        const TakenLine taken = CheckLine(reader.line, reader.rawLine, reader.lineNumber, month, report.findings);
+        const TakenLine taken = CheckLine(reader.line, reader.facts, reader.lineNumber, month, report.findings);
         if (taken.type == sources::NoType) continue;
         CountKind(report.summary, taken.type);
         CountEntry(counts, taken, reader.lineNumber);
         if (taken.month == month) dayTaken[taken.day] = true;
     }
-    const bool lastEndedAtMark = reader.lineNumber > 0 && !reader.rawLine.endsWithCr;
-    const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
+    const bool lastEndedAtMark = reader.lineNumber > 0 && !reader.facts.endsWithCr;
+    const toolkit::MonthTail tail = toolkit::FinishMonthFile(reader);
     if ((report.error = reader.error) != 0) return report;
 
     if (tail.ctrlZ && tail.linesAfter > 0) {

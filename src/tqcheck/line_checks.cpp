@@ -47,7 +47,7 @@ void Add(std::vector<Finding>& findings, size_t number, std::string text) {
 }
 
 // The line end and the length, which the line reader does not show.
-void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t number, std::vector<Finding>& findings) {
+void CheckRawLine(std::string_view line, const runtime::LineFacts& raw, size_t number, std::vector<Finding>& findings) {
     if (raw.bareLineFeeds > 0) {
         // A line that runs to the end of the text from line 1 is the whole file.
         const bool trailingLf = !raw.endsWithCr && !line.empty() && line.size() == raw.length && line.back() == '\n';
@@ -64,7 +64,7 @@ void CheckRawLine(std::string_view line, const toolkit::RawLine& raw, size_t num
 }
 
 // Flags and entry of a line that is taken on its day.
-void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char type, size_t number,
+void CheckTakenLine(std::string_view line, const runtime::LineFacts& raw, char type, size_t number,
                     std::vector<Finding>& findings) {
     const char flag = sources::LineFlag(line);
     const bool unusedBlank = AllBlank(core::Piece(line, sources::TextColumn, 4));
@@ -91,7 +91,7 @@ void CheckTakenLine(std::string_view line, const toolkit::RawLine& raw, char typ
 
 }  // namespace
 
-TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t number, uint16_t fileMonth,
+TakenLine CheckLine(std::string_view line, const runtime::LineFacts& raw, size_t number, uint16_t fileMonth,
                     std::vector<Finding>& findings) {
     CheckRawLine(line, raw, number, findings);
     if (number == 1 && line.starts_with(ByteOrderMark)) {

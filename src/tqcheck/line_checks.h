@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/raw_lines.h"
+#include "runtime/line_reader.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
@@ -25,7 +25,7 @@ struct TakenLine {
 /// Checks line `number` as TQTODAY reads it (`line`, at most 255 characters)
 /// and as it stands in the file (`raw`), for a file of `fileMonth` (1-12, or
 /// 0 when the file's name names no month). Appends the findings.
-TakenLine CheckLine(std::string_view line, const toolkit::RawLine& raw, size_t number, uint16_t fileMonth,
+TakenLine CheckLine(std::string_view line, const runtime::LineFacts& raw, size_t number, uint16_t fileMonth,
                     std::vector<Finding>& findings);
 
 }  // namespace tqcheck

@@ -91,10 +91,10 @@ MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
         }
     }
     if (!entry.empty()) text.entries.insert(std::move(entry));
-    text.endsInLineEnd = reader.lineNumber == 0 || reader.rawLine.endsWithCr;
-    const toolkit::RawTail tail = toolkit::FinishMonthFile(reader);
+    text.endsInLineEnd = reader.lineNumber == 0 || reader.facts.endsWithCr;
+    const toolkit::MonthTail tail = toolkit::FinishMonthFile(reader);
     if ((result.error = reader.error) != 0) return result;
-    text.textEnd = reader.rawReader.offset;
+    text.textEnd = reader.offset;
     result.ctrlZBeforeEnd = tail.ctrlZ && tail.linesAfter > 0;
     return result;
 }

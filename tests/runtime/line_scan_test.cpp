@@ -2,169 +2,97 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/processor.h"
 #include "runtime/text_file.h"
 
 namespace runtime {
 namespace {
 
-using Scan = size_t (*)(const char*, size_t, size_t, core::Text&);
+using MarkWay = BufferMarks (*)(const char*, size_t);
 
-struct ScanPath {
-    const char* name;
-    Scan scan;
-};
-
-// Every way of scanning this processor can run, and the one ReadLine uses.
-std::vector<ScanPath> HostPaths() {
-    std::vector<ScanPath> paths = {{"by byte", TakeLineBytesByByte}, {"chosen", TakeLineBytes}};
-#ifdef TQ_LINE_SCAN_SSE2
-    paths.push_back({"SSE2", TakeLineBytesSse2});
+// Every form of the scan that this build has, the one the build chose
+// among them.
+std::vector<std::pair<const char*, MarkWay>> ScanForms() {
+    std::vector<std::pair<const char*, MarkWay>> forms = {{"chosen", MarkBuffer}};
+#if defined(TQ_MARK_BUFFER_SSE2)
+    forms.emplace_back("SSE2", MarkBufferSse2);
 #endif
-#ifdef TQ_LINE_SCAN_AVX2
-    if (platform::ProcessorHasAvx2()) paths.push_back({"AVX2", TakeLineBytesAvx2});
-#endif
-    return paths;
+    return forms;
 }
 
-// A buffer of `end` bytes with `mark` at `at` (none when at == end) and only
-// bytes that end nothing before it: LF, bytes of 0x80 and above, letters.
-// After the mark come more CRs and Ctrl-Zs, which the scan must not reach.
-std::string MarkedBuffer(size_t end, size_t at, char mark) {
-    std::string buffer(end, 'x');
-    for (size_t i = 0; i < at; ++i) buffer[i] = "ab\n\x80 \xFFz"[i % 7];
-    if (at < end) buffer[at] = mark;
-    for (size_t i = at + 1; i < end; ++i) buffer[i] = i % 2 == 0 ? CarriageReturn : EndOfTextMark;
-    return buffer;
+// A byte as the line reader meets them: the bytes it looks for, NUL, the
+// edges of the high bytes, text, and now and then any value at all.
+char RandomByte(std::mt19937& random) {
+    static constexpr std::array<char, 8> Telling = {CarriageReturn, LineFeed, EndOfTextMark, '\0',
+                                                    '\x7F',         '\x80',   '\xFF',        'a'};
+    if (random() % 3 == 0) return static_cast<char>(random() % 256);
+    return Telling[random() % Telling.size()];
 }
 
-core::Text LineOf(size_t length) {
-    core::Text line;
-    for (size_t i = 0; i < length; ++i) line.chars[i] = static_cast<char>('A' + i % 26);
-    line.length = static_cast<uint8_t>(length);
-    return line;
-}
-
-// Every buffer length up to a text buffer's, every start in it, a CR or a
-// Ctrl-Z at every place from there (or none), into an empty line, a line
-// nearly full and a full one: each path stops where the mark is and keeps
-// what fits of the bytes before it.
-TEST(LineScan, EveryPathStopsAtTheFirstCrOrCtrlZAndKeepsWhatFits) {
-    const std::vector<ScanPath> paths = HostPaths();
-    for (const size_t before : {size_t{0}, size_t{200}, LineCapacity}) {
-        for (size_t end = 0; end <= TextBufferSize; ++end) {
-            for (size_t from = 0; from <= end; ++from) {
-                for (size_t at = from; at <= end; ++at) {
-                    for (const char mark : {CarriageReturn, EndOfTextMark}) {
-                        const std::string buffer = MarkedBuffer(end, at, mark);
-                        const core::Text start = LineOf(before);
-                        const size_t kept = std::min(at - from, LineCapacity - before);
-                        const std::string expected = std::string(start.View()) + buffer.substr(from, kept);
-                        for (const ScanPath& path : paths) {
-                            core::Text line = start;
-                            const size_t stop = path.scan(buffer.data(), from, end, line);
-                            if (stop != at || line.View() != expected) {
-                                FAIL() << path.name << ": end " << end << ", from " << from << ", mark at " << at
-                                       << ", line of " << before << ": stopped at " << stop << ", kept "
-                                       << line.Length();
-                            }
-                        }
-                    }
+// Each form marks what the byte loop marks, for every fill of a buffer from
+// 0 to 128 bytes, at every alignment of the buffer, and never a byte at or
+// past the fill (the bytes there are of an earlier fill and look like marks).
+TEST(LineScan, EveryFormMarksAsTheByteLoopDoes) {
+    std::mt19937 random(19);
+    alignas(16) char storage[MarkedBytes + 16];
+    for (int round = 0; round < 400; ++round) {
+        for (char& c : storage) c = RandomByte(random);
+        const size_t align = static_cast<size_t>(round) % 16;
+        const char* bytes = storage + align;
+        for (size_t count = 0; count <= MarkedBytes; ++count) {
+            const BufferMarks expected = MarkBufferByByte(bytes, count);
+            for (const auto& [name, mark] : ScanForms()) {
+                if (mark(bytes, count) != expected) {
+                    ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment " << align;
+                    return;
                 }
             }
         }
     }
 }
 
-// A line over 255 characters that runs across buffers: the scan of the
-// next buffer keeps only what is left of the capacity.
-TEST(LineScan, EveryPathCapsALineThatRunsAcrossBuffers) {
-    const std::string buffer = MarkedBuffer(TextBufferSize, TextBufferSize, CarriageReturn);
-    for (const ScanPath& path : HostPaths()) {
-        core::Text line;
-        EXPECT_EQ(path.scan(buffer.data(), 0, TextBufferSize, line), TextBufferSize) << path.name;
-        EXPECT_EQ(path.scan(buffer.data(), 0, TextBufferSize, line), TextBufferSize) << path.name;
-        EXPECT_EQ(path.scan(buffer.data(), 0, TextBufferSize, line), TextBufferSize) << path.name;
-        EXPECT_EQ(line.View(), (buffer + buffer + buffer).substr(0, LineCapacity)) << path.name;
-    }
+// The reference itself, on one buffer whose every byte is known.
+TEST(LineScan, TheByteLoopMarksEachKindOfByte) {
+    std::string bytes(MarkedBytes, 'x');
+    bytes[0] = CarriageReturn;
+    bytes[63] = EndOfTextMark;
+    bytes[64] = LineFeed;
+    bytes[100] = '\x80';
+    bytes[127] = '\xFF';
+    bytes[5] = '\x7F';
+    bytes[6] = '\0';
+    const BufferMarks marks = MarkBufferByByte(bytes.data(), bytes.size());
+    EXPECT_EQ(marks.lineEnds, (ByteMarks{{1 | uint64_t{1} << 63, 0}}));
+    EXPECT_EQ(marks.lineFeeds, (ByteMarks{{0, 1}}));
+    EXPECT_EQ(marks.highBytes, (ByteMarks{{0, uint64_t{1} << 36 | uint64_t{1} << 63}}));
+    EXPECT_EQ(MarkBufferByByte(bytes.data(), 64).lineFeeds, ByteMarks{});
 }
 
-// ---- The stops of a whole buffer ---------------------------------------
-
-using FindStops = LineStops (*)(const char*);
-
-struct StopsPath {
-    const char* name;
-    FindStops find;
-};
-
-std::vector<StopsPath> HostStopsPaths() {
-    std::vector<StopsPath> paths = {{"by word", FindLineStopsByWord}, {"chosen", FindLineStops}};
-#ifdef TQ_LINE_SCAN_SSE2
-    paths.push_back({"SSE2", FindLineStopsSse2});
-#endif
-#ifdef TQ_LINE_SCAN_AVX2
-    if (platform::ProcessorHasAvx2()) paths.push_back({"AVX2", FindLineStopsAvx2});
-#endif
-    return paths;
-}
-
-LineStops StopsByByte(const std::string& buffer) {
-    LineStops stops{};
-    for (size_t i = 0; i < TextBufferSize; ++i) {
-        if (buffer[i] == CarriageReturn || buffer[i] == EndOfTextMark) stops.words[i / 64] |= uint64_t{1} << (i % 64);
-    }
-    return stops;
-}
-
-// A CR or Ctrl-Z alone at every place, with bytes that differ from them by
-// one bit or are their neighbours around it (the word path's carries), and
-// random buffers of those bytes: every path finds every stop and no other.
-TEST(LineStops, EveryPathFindsEveryCrAndCtrlZ) {
-    const std::string near("\x0C\x0E\x19\x1B\x8D\x9A\x00\xFF\n", 9);
-    std::vector<std::string> buffers;
-    for (size_t at = 0; at < TextBufferSize; ++at) {
-        for (const char mark : {CarriageReturn, EndOfTextMark}) {
-            std::string buffer(TextBufferSize, near[at % near.size()]);
-            buffer[at] = mark;
-            buffers.push_back(buffer);
-        }
-    }
-    std::mt19937 random(7);
-    const std::string alphabet = near + CarriageReturn + EndOfTextMark + 'a';
-    for (int n = 0; n < 2000; ++n) {
-        std::string buffer(TextBufferSize, ' ');
-        for (char& c : buffer) c = alphabet[random() % alphabet.size()];
-        buffers.push_back(buffer);
-    }
-    for (const std::string& buffer : buffers) {
-        const LineStops expected = StopsByByte(buffer);
-        for (const StopsPath& path : HostStopsPaths()) {
-            const LineStops found = path.find(buffer.data());
-            if (found.words[0] != expected.words[0] || found.words[1] != expected.words[1]) {
-                FAIL() << path.name << " on a buffer with stops " << std::hex << expected.words[1] << ":"
-                       << expected.words[0] << " found " << found.words[1] << ":" << found.words[0];
+// The bit searches on marks against plain loops over the bits, for every
+// range of a buffer.
+TEST(LineScan, MarkSearchesAgreeWithALoopOverTheBits) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 40; ++round) {
+        ByteMarks marks{{random() & random(), random() & random() & random()}};
+        if (round % 4 == 0) marks.words[round % 8 == 0 ? 0 : 1] = 0;
+        const auto marked = [&](size_t at) { return (marks.words[at / 64] >> (at % 64) & 1) != 0; };
+        for (size_t from = 0; from <= MarkedBytes; ++from) {
+            size_t next = from;
+            while (next < MarkedBytes && !marked(next)) ++next;
+            ASSERT_EQ(NextMark(marks, from), next) << "from " << from;
+            size_t count = 0;
+            for (size_t to = from; to <= MarkedBytes; ++to) {
+                ASSERT_EQ(MarksBetween(marks, from, to), count) << from << " to " << to;
+                ASSERT_EQ(AnyMarkBetween(marks, from, to), count > 0) << from << " to " << to;
+                if (to < MarkedBytes && marked(to)) ++count;
             }
         }
     }
-}
-
-TEST(LineStops, NextStopIsTheFirstAtOrAfterAPlace) {
-    std::string buffer(TextBufferSize, 'a');
-    for (const size_t at : {0, 5, 63, 64, 100, 127}) buffer[at] = CarriageReturn;
-    const LineStops stops = StopsByByte(buffer);
-    // clang-format off
-    const std::vector<std::pair<size_t, size_t>> cases = {
-        {0, 0}, {1, 5}, {5, 5}, {6, 63}, {63, 63}, {64, 64}, {65, 100}, {101, 127}, {127, 127}};
-    // clang-format on
-    for (const auto& [from, next] : cases) EXPECT_EQ(NextLineStop(stops, from), next) << "from " << from;
-    EXPECT_EQ(NextLineStop(LineStops{{0, 0}}, 0), TextBufferSize);
-    EXPECT_EQ(NextLineStop(LineStops{{1, 0}}, 1), TextBufferSize);
-    EXPECT_EQ(NextLineStop(LineStops{{0, uint64_t{1} << 63}}, 3), TextBufferSize - 1);
 }
 
 }  // namespace

@@ -9,85 +9,13 @@
 #include <vector>
 
 #include "runtime/io_result.h"
+#include "runtime/line_reader.h"
+#include "support/memory_device.h"
 
 namespace runtime {
 namespace {
 
 using namespace std::string_literals;
-
-// A device in memory behind the four hooks: reads hand on `source` at most
-// `chunk` bytes at a time, writes collect into `written`, and every hook call
-// is logged in order. Each hook gives the result the test set for it.
-struct MemoryDevice {
-    std::string source;
-    size_t readPos = 0;
-    size_t chunk = TextBufferSize;
-    std::string written;
-    std::vector<uint16_t> writeCounts;
-    std::vector<std::string> log;
-    uint16_t openResult = 0;
-    uint16_t readResult = 0;
-    uint16_t writeResult = 0;
-    uint16_t flushResult = 0;
-    uint16_t modeAtOpen = 0;
-    uint16_t posAtOpen = 0xFFFF;
-    uint16_t endAtOpen = 0xFFFF;
-    // The read and the flush (counted from 1 after the open) that fail with
-    // faultCode; 0 for none.
-    size_t failingRead = 0;
-    size_t failingFlush = 0;
-    size_t reads = 0;
-    size_t flushes = 0;
-};
-
-constexpr uint16_t FaultCode = 161;
-
-MemoryDevice Device;
-
-uint16_t MemoryRead(TextFileRecord& file) {
-    Device.log.push_back("read");
-    file.BufferPos = 0;
-    file.BufferEnd = 0;
-    if (Device.readResult != 0) return Device.readResult;
-    if (++Device.reads == Device.failingRead) return FaultCode;
-    const size_t n = std::min({Device.chunk, size_t{file.BufferSize}, Device.source.size() - Device.readPos});
-    std::memcpy(file.BufferPtr, Device.source.data() + Device.readPos, n);
-    Device.readPos += n;
-    file.BufferEnd = static_cast<uint16_t>(n);
-    return 0;
-}
-
-uint16_t MemoryWrite(TextFileRecord& file) {
-    Device.log.push_back("write");
-    Device.writeCounts.push_back(file.BufferPos);
-    Device.written.append(file.BufferPtr, file.BufferPos);
-    file.BufferPos = 0;
-    file.BufferEnd = 0;
-    return Device.writeResult;
-}
-
-uint16_t MemoryFlush(TextFileRecord&) {
-    Device.log.push_back("flush");
-    if (++Device.flushes == Device.failingFlush) return FaultCode;
-    return Device.flushResult;
-}
-
-uint16_t MemoryClose(TextFileRecord&) {
-    Device.log.push_back("close");
-    return 0;
-}
-
-uint16_t MemoryOpen(TextFileRecord& file) {
-    Device.log.push_back("open");
-    Device.modeAtOpen = file.StreamMode;
-    Device.posAtOpen = file.BufferPos;
-    Device.endAtOpen = file.BufferEnd;
-    file.IoHook = file.StreamMode == StreamInput ? &MemoryRead : &MemoryWrite;
-    file.FlushHook = &MemoryFlush;
-    file.CloseHook = &MemoryClose;
-    if (file.StreamMode == StreamInOut) file.StreamMode = StreamOutput;
-    return Device.openResult;
-}
 
 class TextFileTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 
 #include "platform/dos_errors.h"
 #include "runtime/io_result.h"
+#include "runtime/line_reader.h"
 #include "runtime/open_mode.h"
 #include "runtime/text_file.h"
 #include "support/fake_dos.h"

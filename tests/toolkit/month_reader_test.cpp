@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/processor.h"
 #include "runtime/io_result.h"
 #include "sharedfile/shared_driver.h"
 #include "support/fake_dos.h"
+#include "support/reference_lines.h"
 #include "support/run_state.h"
 
 namespace toolkit {
@@ -68,15 +69,15 @@ TEST_P(MonthReaderTest, LinesAreTheLineReadersAndTheirRawBytes) {
     std::vector<std::string> texts;
     while (NextMonthLine(reader)) {
         seen.push_back(
-            {reader.line.size(), reader.rawLine.length, reader.rawLine.bareLineFeeds, reader.rawLine.endsWithCr});
+            {reader.line.size(), reader.facts.length, reader.facts.bareLineFeeds, reader.facts.endsWithCr});
         texts.emplace_back(reader.line);
     }
-    const RawTail tail = FinishMonthFile(reader);
+    const MonthTail tail = FinishMonthFile(reader);
     EXPECT_EQ(reader.error, 0);
     EXPECT_EQ(seen, c.lines);
     EXPECT_EQ(tail.ctrlZ, c.ctrlZ);
     EXPECT_EQ(tail.linesAfter, c.linesAfter);
-    EXPECT_EQ(reader.rawReader.offset, c.textEnd);
+    EXPECT_EQ(reader.offset, c.textEnd);
     EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Open).size(), 1u);
     EXPECT_EQ(fakedos::CallsOf(fakedos::CallKind::Close).size(), 1u);
     // One read per buffer, and the reads of nothing that find the end.
@@ -155,38 +156,80 @@ TEST(MonthReader, HighBytesAreNotedOnTheirOwnLine) {
         MonthFileReader reader;
         ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
         std::vector<bool> seen;
-        while (NextMonthLine(reader)) seen.push_back(reader.rawLine.highBytes);
+        while (NextMonthLine(reader)) seen.push_back(reader.facts.highBytes);
         FinishMonthFile(reader);
         EXPECT_EQ(reader.error, 0);
         EXPECT_EQ(seen, c.noted);
     }
 }
 
-// Each wide way of marking a buffer gives the marks of the byte by byte one,
-// for every byte value in every place of a buffer.
-TEST(MonthReader, BufferMarksAreTheSameEveryWay) {
-    std::vector<std::pair<const char*, BufferMarks (*)(const char*)>> ways = {{"widest", MarkBuffer}};
-#ifdef TQ_LINE_SCAN_SSE2
-    ways.emplace_back("SSE2", MarkBufferSse2);
-#endif
-#ifdef TQ_LINE_SCAN_AVX2
-    if (platform::ProcessorHasAvx2()) ways.emplace_back("AVX2", MarkBufferAvx2);
-#endif
-    // Also buffers without a high byte, which the widest way marks apart.
-    for (size_t start = 0; start < 512; start += 37) {
-        const size_t values = start < 256 ? 256 : 128;
-        char buffer[runtime::TextBufferSize];
-        for (size_t at = 0; at < sizeof buffer; ++at) buffer[at] = static_cast<char>((start + at * 11) % values);
-        buffer[(start + 5) % sizeof buffer] = runtime::CarriageReturn;
-        buffer[(start + 70) % sizeof buffer] = runtime::LineFeed;
-        const BufferMarks byByte = MarkBufferByByte(buffer);
-        for (const auto& [name, mark] : ways) {
-            const BufferMarks wide = mark(buffer);
-            for (size_t word = 0; word < 2; ++word) {
-                EXPECT_EQ(wide.stops.words[word], byByte.stops.words[word]) << name << " " << start;
-                EXPECT_EQ(wide.high.words[word], byByte.high.words[word]) << name << " " << start;
-            }
+// Lines behind a Ctrl-Z as an editor shows them, the plainest way: split at
+// CR and at LF, counted when they hold anything but Ctrl-Z.
+size_t LinesBehind(std::string_view bytes) {
+    size_t lines = 0;
+    bool content = false;
+    for (const char c : bytes) {
+        if (c == runtime::CarriageReturn || c == runtime::LineFeed) {
+            lines += content ? 1 : 0;
+            content = false;
+        } else if (c != runtime::EndOfTextMark) {
+            content = true;
         }
+    }
+    return lines + (content ? 1 : 0);
+}
+
+std::vector<std::string> TakenLines;
+void TakeLine(std::string_view line) { TakenLines.emplace_back(line); }
+
+// The DOS calls that read a file, as the fake DOS saw them.
+std::vector<std::pair<uint16_t, uint16_t>> ReadsSeen() {
+    std::vector<std::pair<uint16_t, uint16_t>> reads;
+    for (const fakedos::DosCall& call : fakedos::CallsOf(fakedos::CallKind::Read)) reads.emplace_back(call.count, call.done);
+    return reads;
+}
+
+// On random month files the companion programs' reader meets the lines that
+// TQTODAY's reading of its events file meets (ReadLines through the shared
+// driver), with the same DOS reads, the facts of the plain reference, the
+// end of the text where the reference puts it, and what stands behind it.
+TEST(MonthReader, ReadsRandomMonthFilesAsTqtodayReadsThem) {
+    std::mt19937 random(704);
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("file " + std::to_string(round));
+        runstate::ResetRunState();
+        const std::string bytes = reference::RandomText(random);
+        const reference::ExpectedText expected = reference::ReferenceLines(bytes);
+        fakedos::PutFile("TODAY.JUL", bytes);
+
+        runtime::TextFileRecord events;
+        sharedfile::AssignShared(events, "TODAY.JUL");
+        runtime::ResetText(events);
+        TakenLines.clear();
+        ASSERT_EQ(runtime::ReadLines(events, &TakeLine), runtime::LinesEnd::TextEnded);
+        runtime::CloseText(events);
+        ASSERT_EQ(runtime::IoResult(), 0);
+        const auto tqtodayReads = ReadsSeen();
+        fakedos::ClearCalls();
+
+        MonthFileReader reader;
+        ASSERT_EQ(OpenMonthFile(reader, "TODAY.JUL"), 0);
+        std::vector<std::string> lines;
+        std::vector<reference::ExpectedLine> seen;
+        while (NextMonthLine(reader)) {
+            lines.emplace_back(reader.line);
+            seen.push_back({std::string(reader.line), reader.facts});
+        }
+        const auto readsBeforeTheTail = ReadsSeen();
+        const MonthTail tail = FinishMonthFile(reader);
+        ASSERT_EQ(reader.error, 0);
+        EXPECT_EQ(lines, TakenLines);
+        EXPECT_EQ(readsBeforeTheTail, tqtodayReads);
+        EXPECT_EQ(seen, expected.lines);
+        EXPECT_EQ(reader.lineNumber, expected.lines.size());
+        EXPECT_EQ(reader.offset, expected.textEnd);
+        EXPECT_EQ(tail.ctrlZ, expected.textEnd < bytes.size());
+        EXPECT_EQ(tail.linesAfter, LinesBehind(std::string_view(bytes).substr(expected.textEnd)));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/raw_lines.h"
+#include "runtime/line_reader.h"
 #include "tqcheck/line_checks.h"
 
 namespace tqimport {
@@ -27,7 +27,9 @@ Lines LinesOf(const CalendarEntry& entry, char type) {
 void ExpectNoFindings(const Lines& lines, uint16_t month = 7) {
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<tqcheck::Finding> findings;
-        const toolkit::RawLine raw{lines[i].size(), 0, true};
+        runtime::LineFacts raw;
+        raw.length = lines[i].size();
+        raw.endsWithCr = true;
         const tqcheck::TakenLine taken = tqcheck::CheckLine(lines[i], raw, i + 2, month, findings);
         EXPECT_NE(taken.type, '\0') << lines[i];
         for (const tqcheck::Finding& f : findings) ADD_FAILURE() << lines[i] << ": " << f.text;

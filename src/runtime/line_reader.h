@@ -1,0 +1,85 @@
+// Reading a text file's lines: the one line reader, for ReadLine, EndOfText
+// and ReadLines, and for the companion programs, which also want to know
+// what the line rules hide of a line (how long it was, its line feeds, its
+// high bytes, how it ended).
+//
+// A line ends at a CR; an LF right after the CR goes with it, any other LF
+// is an ordinary character. A line keeps at most 255 characters; the rest of
+// it is skipped. A Ctrl-Z ends the text and stays unread. Each buffer that
+// the I/O hook fills is scanned once (line_scan.h); a line that lies in the
+// buffer is handed on where it stands, one that runs on into the next fill
+// is kept in the reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/capped_text.h"
+#include "runtime/line_scan.h"
+#include "runtime/text_file.h"
+
+namespace runtime {
+
+/// What a line held, beyond the characters that are kept of it.
+struct LineFacts {
+    size_t length = 0;             ///< characters before its end, uncut
+    size_t bareLineFeeds = 0;      ///< LFs among them (LFs not right after a CR)
+    bool endsWithCr = false;       ///< else a Ctrl-Z or the end of the text ended it
+    bool lineFeedAfterCr = false;  ///< the LF that went with its CR
+    bool highBytes = false;        ///< a byte of 0x80 or above among its characters
+    bool operator==(const LineFacts&) const = default;
+
+    /// The bytes the line took from the file, its end included.
+    size_t BytesTaken() const { return length + (endsWithCr ? 1 : 0) + (lineFeedAfterCr ? 1 : 0); }
+};
+
+/// A text record read line after line. Between its calls nothing else reads
+/// the record: the marks it keeps are those of the buffer's current fill.
+struct LineReader {
+    TextFileRecord* file = nullptr;
+    BufferMarks marks;
+    bool marked = false;  ///< whether `marks` are of the buffer's current fill
+    core::Text kept;      ///< a line that runs past its buffer, as much as is kept of it
+};
+
+/// Starts reading a record (open for input, or not: the reads then fail).
+void StartLineReader(LineReader& reader, TextFileRecord& file);
+
+/// EndOfText on the reader's record.
+bool ReaderAtEndOfText(LineReader& reader);
+
+/// ReadLine on the reader's record: the line's kept characters in `text`
+/// (they stand in the record's buffer or in the reader, until the next
+/// read) and what it held in `facts`. Nothing while a result is pending.
+void ReadNextLine(LineReader& reader, std::string_view& text, LineFacts& facts);
+
+/// What NextLine found.
+enum class LineStep : uint8_t { Line, TextEnded, EndTestFailed, LineReadFailed };
+
+/// The end test, then the line when the text goes on: as EndOfText and
+/// ReadLine. A failure is pending when it says so.
+LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts);
+
+/// Reads the next line into `line`. Does nothing while a result is pending.
+void ReadLine(TextFileRecord& file, core::Text& line);
+
+/// Whether the text has ended: no byte left, or the next byte is a Ctrl-Z.
+/// True while a result is pending.
+bool EndOfText(TextFileRecord& file);
+
+/// What takes each line from ReadLines: the line's characters, which may
+/// stand in the record's buffer. It must not use the record.
+using LineTaker = void (*)(std::string_view line);
+
+/// How ReadLines ended: at the end of the text, or with a result pending
+/// from the end test or from the read of a line.
+enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
+
+/// Reads every line to the end of the text and hands each to `take`: the
+/// loop of EndOfText and ReadLine, with the same lines, hook calls (the
+/// flush hook after each line) and results. A pending result stops it where
+/// that loop would stop, before the line is handed on.
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
+
+}  // namespace runtime
