@@ -16,11 +16,10 @@ bool ReadyForInput(const TextFileRecord& file) {
     return true;
 }
 
-// Refills a used-up buffer through the I/O hook. False when nothing more
+// Refills the used-up buffer through the I/O hook. False when nothing more
 // came: the end of the text, or a failure, which is now pending.
-bool Refill(LineReader& reader) {
+bool FillAgain(LineReader& reader) {
     TextFileRecord& file = *reader.file;
-    if (file.BufferPos < file.BufferEnd) return true;
     reader.marked = false;
     if (const uint16_t result = FillInputBuffer(file)) {
         SetIoResult(result);
@@ -33,10 +32,27 @@ bool Refill(LineReader& reader) {
 const BufferMarks& Marks(LineReader& reader) {
     if (!reader.marked) {
         const TextFileRecord& file = *reader.file;
-        reader.marks = MarkBuffer(file.BufferPtr, std::min<size_t>(file.BufferEnd, MarkedBytes));
+        if (file.BufferSize == MarkedBytes) {
+            MarkBuffer(file.BufferPtr, file.BufferEnd, reader.marking, reader.marks);
+        } else {
+            MarkBufferByByte(file.BufferPtr, std::min<size_t>(file.BufferEnd, MarkedBytes), reader.marking,
+                             reader.marks);
+        }
+        const ByteMarks& feeds = reader.marks.bareLineFeeds;
+        const ByteMarks& high = reader.marks.highBytes;
+        reader.plain = (feeds.words[0] | feeds.words[1] | high.words[0] | high.words[1]) == 0;
         reader.marked = true;
     }
     return reader.marks;
+}
+
+// Adds to the facts what bytes [from, stop) of the buffer hold.
+void AddFacts(const LineReader& reader, size_t from, size_t stop, LineFacts& facts) {
+    facts.length += stop - from;
+    if (reader.plain) return;  // no bare LF and no high byte in the whole buffer
+    const ByteMarks span = MarksOfSpan(from, stop);
+    facts.bareLineFeeds += MarksIn(reader.marks.bareLineFeeds, span);
+    facts.highBytes = facts.highBytes || AnyMarkIn(reader.marks.highBytes, span);
 }
 
 // A line's characters: those that stand in the buffer since its last fill
@@ -48,6 +64,7 @@ struct LineBytes {
 
     // Before a refill overwrites the buffer: what it holds of the line is kept.
     void KeepHeld() {
+        if (!keeping) reader.kept.Clear();
         reader.kept.Append(held);
         held = {};
         keeping = true;
@@ -60,20 +77,19 @@ struct LineBytes {
     }
 };
 
-// ReadLine's work, the flush hook aside. False with a failure pending.
-bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
+// ReadLine's work, the flush hook aside, for a line that does not lie in
+// the buffer together with the byte after its CR. False with a failure
+// pending.
+bool TakeRunningLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     TextFileRecord& file = *reader.file;
-    reader.kept.Clear();
     LineBytes bytes{reader, {}};
-    while (Refill(reader)) {
+    while (file.BufferPos < file.BufferEnd || FillAgain(reader)) {
         const BufferMarks& marks = Marks(reader);
         const size_t from = file.BufferPos;
         const size_t end = file.BufferEnd;
         // A mark at or past the end stands in bytes of an earlier fill.
         const size_t stop = std::min(NextMark(marks.lineEnds, from), end);
-        facts.length += stop - from;
-        facts.bareLineFeeds += MarksBetween(marks.lineFeeds, from, stop);
-        facts.highBytes = facts.highBytes || AnyMarkBetween(marks.highBytes, from, stop);
+        AddFacts(reader, from, stop, facts);
         bytes.held = std::string_view(file.BufferPtr + from, stop - from);
         file.BufferPos = static_cast<uint16_t>(stop);
         if (stop == end) {
@@ -84,7 +100,7 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
         ++file.BufferPos;                                  // the CR
         facts.endsWithCr = true;
         if (file.BufferPos == end) bytes.KeepHeld();
-        if (Refill(reader) && file.BufferPtr[file.BufferPos] == LineFeed) {
+        if ((file.BufferPos < file.BufferEnd || FillAgain(reader)) && file.BufferPtr[file.BufferPos] == LineFeed) {
             ++file.BufferPos;
             facts.lineFeedAfterCr = true;
         }
@@ -94,18 +110,39 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     return !IoPending();
 }
 
+// ReadLine's work, the flush hook aside. Mostly the line lies in the buffer
+// together with the byte after its CR, and is taken where it stands with one
+// look at the marks. False with a failure pending.
+bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
+    TextFileRecord& file = *reader.file;
+    if (file.BufferPos < file.BufferEnd) {
+        const size_t from = file.BufferPos;
+        const size_t stop = NextMark(Marks(reader).lineEnds, from);
+        if (stop + 1 < file.BufferEnd && file.BufferPtr[stop] == CarriageReturn) {
+            AddFacts(reader, from, stop, facts);
+            facts.endsWithCr = true;
+            facts.lineFeedAfterCr = file.BufferPtr[stop + 1] == LineFeed;
+            file.BufferPos = static_cast<uint16_t>(stop + (facts.lineFeedAfterCr ? 2 : 1));
+            text = std::string_view(file.BufferPtr + from, stop - from);
+            return true;
+        }
+    }
+    return TakeRunningLine(reader, text, facts);
+}
+
 }  // namespace
 
-void StartLineReader(LineReader& reader, TextFileRecord& file) {
+void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
     reader.file = &file;
+    reader.marking = wanted == LineFactsWanted::All ? Marking::All : Marking::LineEnds;
     reader.marked = false;
-    reader.kept.Clear();
 }
 
 bool ReaderAtEndOfText(LineReader& reader) {
-    if (!ReadyForInput(*reader.file)) return true;
-    if (!Refill(reader)) return true;
-    return reader.file->BufferPtr[reader.file->BufferPos] == EndOfTextMark;
+    TextFileRecord& file = *reader.file;
+    if (!ReadyForInput(file)) return true;
+    if (file.BufferPos >= file.BufferEnd && !FillAgain(reader)) return true;
+    return file.BufferPtr[file.BufferPos] == EndOfTextMark;
 }
 
 void ReadNextLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
@@ -117,13 +154,17 @@ void ReadNextLine(LineReader& reader, std::string_view& text, LineFacts& facts) 
 
 LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     if (ReaderAtEndOfText(reader)) return IoPending() ? LineStep::EndTestFailed : LineStep::TextEnded;
-    ReadNextLine(reader, text, facts);
+    // The record is ready for input: the end test said so.
+    text = {};
+    facts = LineFacts{};
+    if (!TakeLine(reader, text, facts)) return LineStep::LineReadFailed;
+    EndTextStatement(*reader.file);
     return IoPending() ? LineStep::LineReadFailed : LineStep::Line;
 }
 
 void ReadLine(TextFileRecord& file, core::Text& line) {
     LineReader reader;
-    StartLineReader(reader, file);
+    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
     ReadNextLine(reader, text, facts);
@@ -132,13 +173,13 @@ void ReadLine(TextFileRecord& file, core::Text& line) {
 
 bool EndOfText(TextFileRecord& file) {
     LineReader reader;
-    StartLineReader(reader, file);
+    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     return ReaderAtEndOfText(reader);
 }
 
 LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
     LineReader reader;
-    StartLineReader(reader, file);
+    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
     while (true) {

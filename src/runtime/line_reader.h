@@ -21,7 +21,8 @@
 
 namespace runtime {
 
-/// What a line held, beyond the characters that are kept of it.
+/// What a line held, beyond the characters that are kept of it. Its bare
+/// LFs and high bytes are counted only when the reader was asked for them.
 struct LineFacts {
     size_t length = 0;             ///< characters before its end, uncut
     size_t bareLineFeeds = 0;      ///< LFs among them (LFs not right after a CR)
@@ -39,12 +40,18 @@ struct LineFacts {
 struct LineReader {
     TextFileRecord* file = nullptr;
     BufferMarks marks;
+    Marking marking = Marking::LineEnds;
     bool marked = false;  ///< whether `marks` are of the buffer's current fill
+    bool plain = false;   ///< whether they hold no bare LF and no high byte
     core::Text kept;      ///< a line that runs past its buffer, as much as is kept of it
 };
 
+/// Which facts of its lines a reader gives: their length and how they
+/// ended, or also their bare LFs and high bytes.
+enum class LineFactsWanted : uint8_t { LengthAndEnd, All };
+
 /// Starts reading a record (open for input, or not: the reads then fail).
-void StartLineReader(LineReader& reader, TextFileRecord& file);
+void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted);
 
 /// EndOfText on the reader's record.
 bool ReaderAtEndOfText(LineReader& reader);

@@ -47,7 +47,7 @@ uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
     reader.facts = runtime::LineFacts{};
     reader.offset = 0;
     if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
-    runtime::StartLineReader(reader.lines, reader.file);
+    runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
     return 0;
 }
 

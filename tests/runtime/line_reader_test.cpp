@@ -47,7 +47,7 @@ protected:
     // Every line by NextLine, and how the reading ended.
     LineStep ReadAll(std::vector<ExpectedLine>& lines) {
         LineReader reader;
-        StartLineReader(reader, file);
+        StartLineReader(reader, file, LineFactsWanted::All);
         std::string_view text;
         LineFacts facts;
         LineStep step;

@@ -13,7 +13,15 @@
 namespace runtime {
 namespace {
 
-using MarkWay = BufferMarks (*)(const char*, size_t);
+using MarkWay = void (*)(const char*, size_t, Marking, BufferMarks&);
+
+BufferMarks Marked(MarkWay mark, const char* bytes, size_t count, Marking marking = Marking::All) {
+    BufferMarks marks;
+    // Marks already there must not show through.
+    marks.lineEnds.words[1] = marks.bareLineFeeds.words[0] = marks.highBytes.words[1] = ~uint64_t{0};
+    mark(bytes, count, marking, marks);
+    return marks;
+}
 
 // Every form of the scan that this build has, the one the build chose
 // among them.
@@ -45,36 +53,47 @@ TEST(LineScan, EveryFormMarksAsTheByteLoopDoes) {
         const size_t align = static_cast<size_t>(round) % 16;
         const char* bytes = storage + align;
         for (size_t count = 0; count <= MarkedBytes; ++count) {
-            const BufferMarks expected = MarkBufferByByte(bytes, count);
-            for (const auto& [name, mark] : ScanForms()) {
-                if (mark(bytes, count) != expected) {
-                    ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment " << align;
-                    return;
+            for (const Marking marking : {Marking::All, Marking::LineEnds}) {
+                const BufferMarks expected = Marked(MarkBufferByByte, bytes, count, marking);
+                for (const auto& [name, mark] : ScanForms()) {
+                    if (Marked(mark, bytes, count, marking) != expected) {
+                        ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment "
+                                      << align << (marking == Marking::All ? "" : ", line ends only");
+                        return;
+                    }
                 }
             }
         }
     }
 }
 
-// The reference itself, on one buffer whose every byte is known.
+// The reference itself, on one buffer whose every byte is known: an LF
+// right after a CR or a Ctrl-Z is not bare, one at the buffer's start is.
 TEST(LineScan, TheByteLoopMarksEachKindOfByte) {
     std::string bytes(MarkedBytes, 'x');
-    bytes[0] = CarriageReturn;
-    bytes[63] = EndOfTextMark;
+    bytes[0] = LineFeed;
+    bytes[1] = CarriageReturn;
+    bytes[2] = LineFeed;
+    bytes[62] = EndOfTextMark;
+    bytes[63] = LineFeed;
     bytes[64] = LineFeed;
     bytes[100] = '\x80';
     bytes[127] = '\xFF';
     bytes[5] = '\x7F';
     bytes[6] = '\0';
-    const BufferMarks marks = MarkBufferByByte(bytes.data(), bytes.size());
-    EXPECT_EQ(marks.lineEnds, (ByteMarks{{1 | uint64_t{1} << 63, 0}}));
-    EXPECT_EQ(marks.lineFeeds, (ByteMarks{{0, 1}}));
+    const BufferMarks marks = Marked(MarkBufferByByte, bytes.data(), bytes.size());
+    EXPECT_EQ(marks.lineEnds, (ByteMarks{{uint64_t{1} << 1 | uint64_t{1} << 62, 0}}));
+    EXPECT_EQ(marks.bareLineFeeds, (ByteMarks{{1, 1}}));
     EXPECT_EQ(marks.highBytes, (ByteMarks{{0, uint64_t{1} << 36 | uint64_t{1} << 63}}));
-    EXPECT_EQ(MarkBufferByByte(bytes.data(), 64).lineFeeds, ByteMarks{});
+    EXPECT_EQ(Marked(MarkBufferByByte, bytes.data(), 64).bareLineFeeds, (ByteMarks{{1, 0}}));
+    const BufferMarks ends = Marked(MarkBufferByByte, bytes.data(), bytes.size(), Marking::LineEnds);
+    EXPECT_EQ(ends.lineEnds, marks.lineEnds);
+    EXPECT_EQ(ends.bareLineFeeds, ByteMarks{});
+    EXPECT_EQ(ends.highBytes, ByteMarks{});
 }
 
 // The bit searches on marks against plain loops over the bits, for every
-// range of a buffer.
+// span of a buffer.
 TEST(LineScan, MarkSearchesAgreeWithALoopOverTheBits) {
     std::mt19937_64 random(7);
     for (int round = 0; round < 40; ++round) {
@@ -87,8 +106,12 @@ TEST(LineScan, MarkSearchesAgreeWithALoopOverTheBits) {
             ASSERT_EQ(NextMark(marks, from), next) << "from " << from;
             size_t count = 0;
             for (size_t to = from; to <= MarkedBytes; ++to) {
-                ASSERT_EQ(MarksBetween(marks, from, to), count) << from << " to " << to;
-                ASSERT_EQ(AnyMarkBetween(marks, from, to), count > 0) << from << " to " << to;
+                const ByteMarks span = MarksOfSpan(from, to);
+                for (size_t at = 0; at < MarkedBytes; ++at) {
+                    ASSERT_EQ((span.words[at / 64] >> (at % 64) & 1) != 0, at >= from && at < to) << at;
+                }
+                ASSERT_EQ(MarksIn(marks, span), count) << from << " to " << to;
+                ASSERT_EQ(AnyMarkIn(marks, span), count > 0) << from << " to " << to;
                 if (to < MarkedBytes && marked(to)) ++count;
             }
         }
