@@ -131,7 +131,7 @@ class ReadmeTest(unittest.TestCase):
         commands = [line.split("#")[0].split()[4:] for line in readme.splitlines()
                     if line.strip().startswith("sudo apt-get install -y")]
         expected = [groups["build"] + groups["package"] + groups["test"],
-                    groups["fuzz"], groups["windows"], groups["bench"]]
+                    groups["fuzz"], groups["windows"], groups["bench"], groups["format"], groups["ninja"]]
         self.assertEqual(commands, expected)
 
 
