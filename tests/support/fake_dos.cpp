@@ -24,9 +24,14 @@ struct FakeFile {
 struct OpenFile {
     std::string key;
     size_t position = 0;
+    // The directions the access code allowed; DOS refuses the other one.
+    bool canRead = true;
+    bool canWrite = true;
 };
 
 constexpr size_t Unlimited = static_cast<size_t>(-1);
+constexpr uint8_t LockOperation = 0;
+constexpr uint8_t UnlockOperation = 1;
 
 std::map<std::string, FakeFile> Disk;
 std::vector<std::string> Directories;
@@ -56,10 +61,13 @@ std::string KeyOf(const std::string& name) {
     return key;
 }
 
+bool IsDirectory(const std::string& key) {
+    return std::find(Directories.begin(), Directories.end(), key) != Directories.end();
+}
+
 bool DirectoryKnown(const std::string& key) {
     const size_t slash = key.rfind('\\');
-    if (slash == std::string::npos) return true;
-    return std::find(Directories.begin(), Directories.end(), key.substr(0, slash)) != Directories.end();
+    return slash == std::string::npos || IsDirectory(key.substr(0, slash));
 }
 
 void CheckBreak() {
@@ -184,19 +192,21 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     call.accessCode = accessCode;
     const std::string key = fakedos::KeyOf(name);
     handle = NoHandle;
-    const uint8_t access = accessCode & 0x07;
-    if (!fakedos::DirectoryKnown(key)) {
+    const uint8_t access = accessCode & AccessBits;
+    if (access > AccessReadWrite) {
+        call.result = DosInvalidAccessCode;
+    } else if (!fakedos::DirectoryKnown(key)) {
         call.result = DosPathNotFound;
+    } else if (fakedos::IsDirectory(key)) {
+        call.result = DosAccessDenied;
     } else if (fakedos::Disk.count(key) == 0) {
         call.result = DosFileNotFound;
-    } else if (access > 2) {
-        call.result = DosInvalidAccessCode;
-    } else if (access != 0 && fakedos::Disk[key].readOnly) {
+    } else if (access != AccessRead && fakedos::Disk[key].readOnly) {
         call.result = DosAccessDenied;
     } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
         call.result = DosTooManyOpenFiles;
     } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access != AccessWrite, access != AccessRead};
     }
     call.handle = handle;
     fakedos::Recorded.push_back(call);
@@ -210,6 +220,8 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
     handle = NoHandle;
     if (!fakedos::DirectoryKnown(key)) {
         call.result = DosPathNotFound;
+    } else if (fakedos::IsDirectory(key)) {
+        call.result = DosAccessDenied;
     } else if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) {
         call.result = DosAccessDenied;
     } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
@@ -241,6 +253,8 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
     auto open = fakedos::Open.find(handle);
     if (open == fakedos::Open.end()) {
         call.result = DosInvalidHandle;
+    } else if (!open->second.canRead) {
+        call.result = DosAccessDenied;
     } else {
         fakedos::FakeFile& file = fakedos::Disk[open->second.key];
         if (file.readFailure != 0 && file.okReadsLeft-- <= 0) {
@@ -267,6 +281,8 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
     auto open = fakedos::Open.find(handle);
     if (open == fakedos::Open.end()) {
         call.result = DosInvalidHandle;
+    } else if (!open->second.canWrite) {
+        call.result = DosAccessDenied;
     } else if (fakedos::Disk[open->second.key].writeFailure != 0) {
         call.result = fakedos::Disk[open->second.key].writeFailure;
     } else {
@@ -314,6 +330,8 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
             call.result = file.seekFailure;
         } else if (method > SeekFromEnd || target < 0) {
             call.result = DosInvalidFunction;
+        } else if (target > MaxDosPosition) {
+            call.result = CriticalSeekError;
         } else {
             open->second.position = static_cast<size_t>(target);
             position = static_cast<int32_t>(target);
@@ -323,11 +341,15 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     return call.result;
 }
 
-uint16_t LockRegion(DosHandle handle, uint8_t, uint32_t, uint32_t) {
+uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t, uint32_t) {
     fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::Lock);
     call.handle = handle;
-    call.result = fakedos::Open.count(handle) ? 0 : DosInvalidHandle;
+    if (fakedos::Open.count(handle) == 0) {
+        call.result = DosInvalidHandle;
+    } else if (operation != fakedos::LockOperation && operation != fakedos::UnlockOperation) {
+        call.result = DosInvalidFunction;
+    }
     fakedos::Recorded.push_back(call);
     return call.result;
 }

@@ -1,6 +1,8 @@
 // A fake of the DOS services for tests: an in-memory disk, a settable version
 // and date, a record of every DOS call, the standard output kept as text, and
-// process end thrown as ProcessEnded so a test can look at what happened.
+// process end thrown as ProcessEnded so a test can look at what happened. Its
+// file services keep the hosts' contract: the same suite
+// (tests/platform/dos_services_contract_test.cpp) runs against both.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +43,8 @@ void SetVersion(uint8_t major, uint8_t minor);
 void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek);
 
 /// Files are matched regardless of case. A name with a directory part needs
-/// its directory added first, else it gives path not found.
+/// its directory added first, else it gives path not found; a directory
+/// itself is refused (access denied) as a file to open or create.
 void PutFile(const std::string& name, const std::string& bytes);
 void AddDirectory(const std::string& name);
 bool FileExists(const std::string& name);

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
-#include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "support/dos_calls.h"
 
 namespace hosttest {
 
@@ -27,64 +27,57 @@ inline std::string HostFileBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class HostDirectoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+/// A new empty directory, the current one while this lives; at its end every
+/// DOS handle is closed, the previous directory is current again and the
+/// directory is removed with all it holds.
+class FreshDirectory {
+public:
+    FreshDirectory() {
         namespace fs = std::filesystem;
         std::random_device random;
         fs::path dir;
         do {
             dir = fs::temp_directory_path() / ("tq-host-" + std::to_string(random()));
         } while (!fs::create_directory(dir));
-        dir_ = dir.string();
+        path_ = dir.string();
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(path_);
     }
 
-    void TearDown() override {
+    ~FreshDirectory() {
         namespace fs = std::filesystem;
         for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h)
             platform::CloseHandle(h);
         fs::current_path(previous_);
         // What a test made unreadable or read-only must be opened again to go.
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
             const fs::file_status status = entry.symlink_status();
             if (fs::is_directory(status)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
             if (fs::is_regular_file(status))
                 fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         }
-        fs::remove_all(dir_);
+        fs::remove_all(path_);
     }
 
-    static platform::DosHandle Open(const char* name, uint8_t access) {
-        platform::DosHandle handle = platform::NoHandle;
-        EXPECT_EQ(platform::OpenHandle(name, access, handle), platform::DosOk) << name;
-        return handle;
-    }
+    FreshDirectory(const FreshDirectory&) = delete;
+    FreshDirectory& operator=(const FreshDirectory&) = delete;
 
-    static std::string Read(platform::DosHandle handle, uint16_t count) {
-        std::string bytes(count, '\0');
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(platform::ReadHandle(handle, bytes.data(), count, done), platform::DosOk);
-        bytes.resize(done);
-        return bytes;
-    }
+    const std::string& Path() const { return path_; }
 
-    static uint16_t Write(platform::DosHandle handle, const std::string& bytes) {
-        uint16_t done = 0xFFFF;
-        EXPECT_EQ(platform::WriteHandle(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done),
-                  platform::DosOk);
-        return done;
-    }
+private:
+    std::string path_;
+    std::filesystem::path previous_;
+};
 
-    static int32_t Seek(platform::DosHandle handle, int32_t offset, uint8_t method) {
-        int32_t position = -1;
-        EXPECT_EQ(platform::MoveFilePointer(handle, offset, method, position), platform::DosOk);
-        return position;
-    }
+class HostDirectoryTest : public dostest::DosCallTest {
+protected:
+    void SetUp() override { dir_ = directory_.emplace().Path(); }
+    void TearDown() override { directory_.reset(); }
 
     std::string dir_;
-    std::filesystem::path previous_;
+
+private:
+    std::optional<FreshDirectory> directory_;
 };
 
 }  // namespace hosttest

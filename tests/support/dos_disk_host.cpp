@@ -1,0 +1,29 @@
+// The contract suite's disk on the real host: a fresh directory per test.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "support/dos_disk.h"
+#include "support/host_directory.h"
+
+namespace dosdisk {
+namespace {
+
+std::optional<hosttest::FreshDirectory> Directory;
+
+std::filesystem::path HostPath(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return std::filesystem::path(name);
+}
+
+}  // namespace
+
+void Fresh() { Directory.emplace(); }
+void Discard() { Directory.reset(); }
+
+void PutFile(const std::string& name, const std::string& bytes) { hosttest::WriteHostFile(HostPath(name), bytes); }
+void MakeDirectory(const std::string& name) { std::filesystem::create_directory(HostPath(name)); }
+bool FileExists(const std::string& name) { return std::filesystem::is_regular_file(HostPath(name)); }
+std::string FileBytes(const std::string& name) { return hosttest::HostFileBytes(HostPath(name)); }
+
+}  // namespace dosdisk
