@@ -200,20 +200,27 @@ class CompanionTools(unittest.TestCase):
         with open(os.path.join(board, "today.aug"), "wb") as f:
             f.write(b"S0802 Already here\r\n")
 
+        # The names come back in the host's own encoding (under wine, the
+        # ANSI code page), so there only their ends are compared.
+        def said(output, expected):
+            if RUN_WITH:
+                self.assertTrue(output.rstrip().endswith(expected.rstrip().split("/")[-1].encode()), output)
+            else:
+                self.assertEqual(output, expected.encode())
+
         imported = run([*program("TQIMPORT"), "--into", board, calendar], cwd=self.work)
         self.assertEqual(imported.returncode, 0, imported.stderr)
-        self.assertEqual(imported.stdout.decode().splitlines()[-1], "TODAY.AUG: 1 line added, 0 already there")
+        self.assertEqual(imported.stdout.splitlines()[-1], b"TODAY.AUG: 1 line added, 0 already there")
         self.assertEqual(read_bytes(os.path.join(board, "today.aug")), b"S0802 Already here\r\nS0801From far away\r\n")
 
         named = os.path.join(board, "today.aug")
         check = run([*program("TQCHECK"), named], cwd=self.work)
         self.assertEqual(check.returncode, 0, check.stderr)
-        self.assertEqual(check.stdout.decode().splitlines(),
-                         [f"{named}: 2 lines; entries: 2 S, 0 B, 0 R; days without any entry: 3-31"])
+        said(check.stdout, f"{named}: 2 lines; entries: 2 S, 0 B, 0 R; days without any entry: 3-31\n")
 
         missing = run([*program("TQIMPORT"), "--into", os.path.join(board, "none"), calendar], cwd=self.work)
         self.assertEqual(missing.returncode, 2)
-        self.assertIn(f"{board}/none: cannot enter (DOS error 2: file not found)".encode(), missing.stderr)
+        said(missing.stderr, f"tqimport: {board}/none: cannot enter (DOS error 2: file not found)\n")
 
     def test_both_tools_answer_help_version_and_wrong_options_alike(self):
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
