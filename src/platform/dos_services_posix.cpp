@@ -15,6 +15,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/host_names_posix.h"
 #include "platform/preview_date.h"
 #include "platform/read_ahead_posix.h"
@@ -115,20 +116,18 @@ bool IsReadOnlyFile(const std::string& path) {
     return ReadWithReadAhead(handle, slot->fd, slot->regularFile, buffer, count, bytesRead);
 }
 
-}  // namespace
-
-uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
-    CheckBreak();
-    handle = NoHandle;
-    int flags;
+// The open flags of an access code; false for a code DOS refuses.
+bool OpenFlagsFor(uint8_t accessCode, int& flags) {
     switch (accessCode & AccessBits) {
-        case AccessRead: flags = O_RDONLY; break;
-        case AccessWrite: flags = O_WRONLY; break;
-        case AccessReadWrite: flags = O_RDWR; break;
-        default: return DosInvalidAccessCode;
+        case AccessRead: flags = O_RDONLY; return true;
+        case AccessWrite: flags = O_WRONLY; return true;
+        case AccessReadWrite: flags = O_RDWR; return true;
+        default: return false;
     }
-    std::string path;
-    if (const uint16_t code = ResolveDosName(name, path)) return code;
+}
+
+// Opens an existing host file into the lowest free slot.
+uint16_t OpenExisting(const std::string& path, int flags, DosHandle& handle) {
     if (flags != O_RDONLY && IsReadOnlyFile(path)) return DosAccessDenied;
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
     // Non-blocking only for the open itself, so that a FIFO cannot hang it.
@@ -136,6 +135,49 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     if (fd < 0) return HostError(HostDirection::Other);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return TakeSlot(fd, handle);
+}
+
+}  // namespace
+
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    int flags;
+    if (!OpenFlagsFor(accessCode, flags)) return DosInvalidAccessCode;
+    std::string path;
+    if (const uint16_t code = ResolveDosName(name, path)) return code;
+    return OpenExisting(path, flags, handle);
+}
+
+uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    int flags;
+    if (!OpenFlagsFor(accessCode, flags)) return DosInvalidAccessCode;
+    return OpenExisting(hostPath, flags, handle);
+}
+
+uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+    CheckBreak();
+    identity = FileIdentity{};
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    struct stat info;
+    if (fstat(slot->fd, &info) != 0) return HostError(HostDirection::Other);
+    identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return DosOk;
+}
+
+bool HostPathExists(const char* hostPath) {
+    struct stat info;
+    return stat(hostPath, &info) == 0;
+}
+
+uint16_t CheckHostDirectory(const char* hostPath) {
+    struct stat info;
+    if (stat(hostPath, &info) != 0) return HostError(HostDirection::Other);
+    if (!S_ISDIR(info.st_mode)) return DosPathNotFound;
+    return access(hostPath, X_OK) == 0 ? DosOk : HostError(HostDirection::Other);
 }
 
 uint16_t CreateHandle(const char* name, DosHandle& handle) {

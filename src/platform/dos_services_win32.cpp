@@ -31,6 +31,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/host_names_win32.h"
 #include "platform/preview_date.h"
 
@@ -69,6 +70,28 @@ bool ShareFlagsFor(uint8_t sharing, DWORD& share) {
     }
 }
 
+// The access and share flags of an access code; false for a code DOS refuses.
+bool FlagsFor(uint8_t accessCode, DWORD& access, DWORD& share) {
+    switch (accessCode & AccessBits) {
+        case AccessRead: access = GENERIC_READ; break;
+        case AccessWrite: access = GENERIC_WRITE; break;
+        case AccessReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+        default: return false;
+    }
+    return ShareFlagsFor((accessCode >> SharingShift) & SharingBits, share);
+}
+
+// Opens or creates a file by its Windows name into a free slot.
+uint16_t OpenInSlot(DosHandle slot, const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+                    DosHandle& handle) {
+    const HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
+    Handles[slot].file = file;
+    Handles[slot].diskFile = GetFileType(file) == FILE_TYPE_DISK;
+    handle = slot;
+    return DosOk;
+}
+
 // Opens or creates a file into the lowest free slot. The slot is found
 // first, so that a create without a free handle leaves no file behind.
 uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition, DosHandle& handle) {
@@ -76,12 +99,7 @@ uint16_t OpenFile(const char* name, DWORD access, DWORD share, DWORD disposition
     if (slot == NoHandle) return DosTooManyOpenFiles;
     std::wstring path;
     if (const uint16_t code = DosNameToWide(name, path)) return code;
-    const HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
-    Handles[slot].file = file;
-    Handles[slot].diskFile = GetFileType(file) == FILE_TYPE_DISK;
-    handle = slot;
-    return DosOk;
+    return OpenInSlot(slot, path, access, share, disposition, handle);
 }
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
@@ -92,15 +110,47 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
     DWORD access;
-    switch (accessCode & AccessBits) {
-        case AccessRead: access = GENERIC_READ; break;
-        case AccessWrite: access = GENERIC_WRITE; break;
-        case AccessReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
-        default: return DosInvalidAccessCode;
-    }
     DWORD share;
-    if (!ShareFlagsFor((accessCode >> SharingShift) & SharingBits, share)) return DosInvalidAccessCode;
+    if (!FlagsFor(accessCode, access, share)) return DosInvalidAccessCode;
     return OpenFile(name, access, share, OPEN_EXISTING, handle);
+}
+
+uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    DWORD access;
+    DWORD share;
+    if (!FlagsFor(accessCode, access, share)) return DosInvalidAccessCode;
+    const DosHandle slot = LowestFreeHandle(Handles);
+    if (slot == NoHandle) return DosTooManyOpenFiles;
+    std::wstring path;
+    if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
+    return OpenInSlot(slot, path, access, share, OPEN_EXISTING, handle);
+}
+
+uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+    CheckBreak();
+    identity = FileIdentity{};
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(slot->file, &info)) return HostError(HostDirection::Other);
+    identity = FileIdentity{info.dwVolumeSerialNumber,
+                            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return DosOk;
+}
+
+bool HostPathExists(const char* hostPath) {
+    std::wstring path;
+    return HostPathToWide(hostPath, path) == DosOk && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint16_t CheckHostDirectory(const char* hostPath) {
+    std::wstring path;
+    if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return HostError(HostDirection::Other);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? DosOk : DosPathNotFound;
 }
 
 uint16_t CreateHandle(const char* name, DosHandle& handle) {

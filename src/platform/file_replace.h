@@ -23,11 +23,11 @@ struct Replacement {
     std::string targetPath;  ///< the file it replaces (a link's target)
 };
 
-/// Creates the new file for replacing the file `dosName` (which need not
-/// exist), with the existing file's permissions and owner; a file that may
+/// Creates the new file for replacing the file at the host path `hostPath`
+/// (which need not exist; platform/host_files.h names the host's paths), with the existing file's permissions and owner; a file that may
 /// not be written is refused (access denied). Returns 0, or a
 /// DOS error code with nothing left behind.
-uint16_t BeginReplacement(const char* dosName, Replacement& replacement);
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement);
 
 /// Writes `count` bytes to the new file; a full disk (or a file-size limit)
 /// gives 0 and a short count, as a handle write does. Returns 0 and the count
@@ -47,10 +47,10 @@ struct UpdateLock {
     std::string lockPath;  ///< what the host holds, where it is a file of its own
 };
 
-/// Takes the hold on updating the file `dosName`, waiting up to
+/// Takes the hold on updating the file at the host path `hostPath`, waiting up to
 /// `waitMilliseconds` while another program has it. Returns 0, or
 /// DosLockViolation when the wait ran out, or another DOS error code.
-uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLock& lock);
+uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock);
 
 /// Gives the hold up.
 void UnlockForUpdate(UpdateLock& lock);

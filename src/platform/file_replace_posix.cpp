@@ -23,7 +23,6 @@
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
-#include "platform/host_names_posix.h"
 
 namespace platform {
 namespace {
@@ -46,10 +45,10 @@ std::vector<HeldDirectory> Held;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
-// The file a DOS name stands for: a symbolic link's target, else the path.
-uint16_t TargetOf(const char* dosName, std::string& target) {
-    const uint16_t resolved = ResolveDosName(dosName, target);
-    if (resolved != DosOk) return resolved;
+// The file a host path stands for: a symbolic link's target, else the path.
+uint16_t TargetOf(const char* hostPath, std::string& target) {
+    target = hostPath;
+    if (target.empty()) return DosFileNotFound;
     struct stat info;
     if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         char real[PATH_MAX];
@@ -83,9 +82,9 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     replacement = Replacement{};
-    const uint16_t found = TargetOf(dosName, replacement.targetPath);
+    const uint16_t found = TargetOf(hostPath, replacement.targetPath);
     if (found != DosOk) return found;
     struct stat old;
     const bool exists = stat(replacement.targetPath.c_str(), &old) == 0;
@@ -159,10 +158,10 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock) {
     lock = UpdateLock{};
     std::string target;
-    const uint16_t found = TargetOf(dosName, target);
+    const uint16_t found = TargetOf(hostPath, target);
     if (found != DosOk) return found;
     lock.lockPath = DirectoryOf(target);
     const int fd = open(lock.lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -27,11 +27,10 @@ constexpr size_t LongPath = 32768;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
 
-
-// The file a DOS name stands for: a symbolic link's final target, else the
+// The file a host path stands for: a symbolic link's final target, else the
 // name itself.
-uint16_t TargetOf(const char* dosName, std::wstring& target) {
-    const uint16_t named = DosNameToWide(dosName, target);
+uint16_t TargetOf(const char* hostPath, std::wstring& target) {
+    const uint16_t named = HostPathToWide(hostPath, target);
     if (named != DosOk) return named;
     // A full path: the replace takes nothing relative.
     std::wstring full(LongPath, L'\0');
@@ -70,15 +69,16 @@ std::wstring Unpack(const std::string& packed) {
 
 }  // namespace
 
-uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     replacement = Replacement{};
     std::wstring target;
-    const uint16_t found = TargetOf(dosName, target);
+    const uint16_t found = TargetOf(hostPath, target);
     if (found != DosOk) return found;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return DosAccessDenied;
     const std::wstring newPath = target + NewFileSuffix;
-    HANDLE file = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Writing);
     replacement.host = reinterpret_cast<intptr_t>(file);
     replacement.newPath = Pack(newPath);
@@ -110,10 +110,9 @@ uint16_t CommitReplacement(Replacement& replacement) {
     const std::wstring target = Unpack(replacement.targetPath);
     if (code == DosOk) {
         const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-        const bool moved =
-            exists ? ReplaceFileW(target.c_str(), newPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                  nullptr) != 0
-                   : MoveFileExW(newPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        const bool moved = exists ? ReplaceFileW(target.c_str(), newPath.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                  : MoveFileExW(newPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         if (!moved) code = HostError(HostDirection::Writing);
     }
     if (code != DosOk) DeleteFileW(newPath.c_str());
@@ -127,10 +126,10 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* dosName, uint32_t waitMilliseconds, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock) {
     lock = UpdateLock{};
     std::wstring target;
-    const uint16_t found = TargetOf(dosName, target);
+    const uint16_t found = TargetOf(hostPath, target);
     if (found != DosOk) return found;
     const std::wstring lockPath = target + LockFileSuffix;
     for (uint32_t waited = 0;; waited += LockPollMilliseconds) {

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
+#include "platform/host_files.h"
 
 namespace platform {
 namespace {
@@ -50,15 +51,16 @@ std::string MatchEntry(const std::string& directory, const std::string& componen
     return match;
 }
 
-}  // namespace
-
-uint16_t ResolveDosName(const char* dosName, std::string& hostPath) {
+// The DOS name resolved below `base` (empty, or a host directory ending in
+// "/"); an absolute DOS name starts at the root whatever the base.
+uint16_t ResolveBelow(const std::string& base, const char* dosName, std::string& hostPath) {
     const std::string_view name(dosName);
     hostPath.clear();
     if (name.empty()) return DosFileNotFound;
     if (name.size() >= 2 && name[1] == ':') return DosPathNotFound;
 
     size_t pos = 0;
+    hostPath = base;
     if (IsDirectorySeparator(name[0])) {
         hostPath = "/";
         pos = 1;
@@ -81,6 +83,16 @@ uint16_t ResolveDosName(const char* dosName, std::string& hostPath) {
         hostPath += '/';
         pos = end + 1;
     }
+}
+
+}  // namespace
+
+uint16_t ResolveDosName(const char* dosName, std::string& hostPath) { return ResolveBelow({}, dosName, hostPath); }
+
+uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosName, std::string& hostPath) {
+    std::string base(hostDirectory);
+    if (!base.empty() && base.back() != '/') base += '/';
+    return ResolveBelow(base, dosName, hostPath);
 }
 
 }  // namespace platform

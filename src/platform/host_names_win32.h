@@ -14,4 +14,10 @@ namespace platform {
 /// Returns 0 and the name, or a DOS error code.
 uint16_t DosNameToWide(const char* dosName, std::wstring& hostName);
 
+/// Turns a host path, in the process's ANSI code page as the C runtime hands
+/// arguments on, into the Windows name that CreateFileW takes, unchanged
+/// otherwise. An empty path gives file not found. Returns 0 and the name, or
+/// a DOS error code.
+uint16_t HostPathToWide(const char* hostPath, std::wstring& hostName);
+
 }  // namespace platform

@@ -43,6 +43,25 @@ void AssignShared(runtime::TextFileRecord& file, std::string_view name) {
     std::memcpy(file.FileName, ZeroName, BoundNameBytes);
 }
 
+void AssignSharedHandle(runtime::TextFileRecord& file, platform::DosHandle handle) {
+    file.DosHandle = handle;
+    file.StreamMode = runtime::StreamClosed;
+    file.BufferSize = runtime::TextBufferSize;
+    file.BufferPtr = file.Buffer;
+    file.OpenHook = &SharedOpenHandle;
+    file.FileName[0] = '\0';
+}
+
+uint16_t SharedOpenHandle(runtime::TextFileRecord& file) {
+    if (file.StreamMode != runtime::StreamInput) return platform::DosInvalidAccessCode;
+    file.CloseHook = &SharedClose;
+    file.FlushHook = &SharedFlush;
+    file.IoHook = &SharedRead;
+    file.BufferPos = 0;
+    file.BufferEnd = 0;
+    return 0;
+}
+
 uint16_t SharedOpen(runtime::TextFileRecord& file) {
     file.CloseHook = &SharedClose;
     file.FlushHook = &SharedFlush;

@@ -25,6 +25,11 @@ inline constexpr size_t BoundNameBytes = 65;
 /// nothing; a record that is open must be closed first.
 void AssignShared(runtime::TextFileRecord& file, std::string_view name);
 
+/// Binds a record to the driver on a handle its program opened for reading
+/// itself (by a host path, which a record cannot hold). The record is read as
+/// a record bound by name is; it opens once: bind it again after a close.
+void AssignSharedHandle(runtime::TextFileRecord& file, platform::DosHandle handle);
+
 /// Copies a text into a buffer of `size` bytes with a zero byte behind it
 /// (at most size - 1 characters).
 void ToZeroTerminated(std::string_view text, char* buffer, size_t size);
@@ -42,6 +47,11 @@ void ToZeroTerminated(std::string_view text, char* buffer, size_t size);
 /// the result is DOS's code. Sets the access mode back to DefaultAccess
 /// whatever happened.
 uint16_t SharedOpen(runtime::TextFileRecord& file);
+
+/// The open hook of a record bound to a handle: opens nothing, installs
+/// SharedClose and SharedFlush, and for input SharedRead on the handle. Any
+/// other mode gives 12 (invalid access code) and leaves the handle open.
+uint16_t SharedOpenHandle(runtime::TextFileRecord& file);
 
 /// Fills the buffer with one DOS read of BufferSize bytes (BufferPos 0,
 /// BufferEnd the count; 0 bytes at the end of the file). A read that DOS

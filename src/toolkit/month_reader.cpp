@@ -1,16 +1,37 @@
 #include "toolkit/month_reader.h"
 
+#include "platform/host_files.h"
 #include "runtime/io_result.h"
 #include "sharedfile/shared_driver.h"
 
 namespace toolkit {
 namespace {
 
+// Read only; others may read and write.
+constexpr uint8_t ReadDenyNoneCode = 0x40;
+
 uint16_t OpenForInput(runtime::TextFileRecord& file, std::string_view dosName) {
     file = runtime::TextFileRecord{};
     sharedfile::AssignShared(file, dosName);
     runtime::ResetText(file);
     return runtime::IoResult();
+}
+
+uint16_t OpenHostForInput(runtime::TextFileRecord& file, const std::string& hostPath) {
+    file = runtime::TextFileRecord{};
+    platform::DosHandle handle;
+    if (const uint16_t code = platform::OpenHostFile(hostPath.c_str(), ReadDenyNoneCode, handle)) return code;
+    sharedfile::AssignSharedHandle(file, handle);
+    runtime::ResetText(file);
+    return runtime::IoResult();
+}
+
+void StartReading(MonthFileReader& reader) {
+    reader.error = 0;
+    reader.lineNumber = 0;
+    reader.line = {};
+    reader.facts = runtime::LineFacts{};
+    reader.offset = 0;
 }
 
 void CloseQuietly(runtime::TextFileRecord& file) {
@@ -41,12 +62,15 @@ uint16_t CountLinesBehind(runtime::TextFileRecord& file, MonthTail& tail) {
 }  // namespace
 
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
-    reader.error = 0;
-    reader.lineNumber = 0;
-    reader.line = {};
-    reader.facts = runtime::LineFacts{};
-    reader.offset = 0;
+    StartReading(reader);
     if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
+    runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
+    return 0;
+}
+
+uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath) {
+    StartReading(reader);
+    if ((reader.error = OpenHostForInput(reader.file, hostPath)) != 0) return reader.error;
     runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/line_reader.h"
@@ -33,6 +34,11 @@ struct MonthFileReader {
 /// Binds and opens the file (a DOS name); 0, or the open's code (2 for a
 /// missing file), with nothing left open.
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
+
+/// The same for a file named by a host path (platform/host_files.h): opened
+/// by the program, read only with others free to read and write, then bound
+/// to the driver on its handle.
+uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath);
 
 /// Reads the next line into `line` and `facts`; false at the end of the
 /// text or on a failure (`error` set).

@@ -37,10 +37,12 @@ uint16_t MonthOfFileName(std::string_view name) {
     return 0;
 }
 
-FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
+namespace {
+
+// Checks the file the reader has open; the report of its open otherwise.
+FileReport CheckOpenedFile(toolkit::MonthFileReader& reader, uint16_t opened, uint16_t month) {
     FileReport report;
-    toolkit::MonthFileReader reader;
-    if ((report.error = toolkit::OpenMonthFile(reader, dosName)) != 0) return report;
+    if ((report.error = opened) != 0) return report;
 
     DayCounts counts;
     std::array<bool, 32> dayTaken{};
@@ -70,6 +72,20 @@ FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
         if (!dayTaken[day]) report.summary.daysWithoutEntry.push_back(day);
     }
     return report;
+}
+
+}  // namespace
+
+FileReport CheckMonthFile(std::string_view dosName, uint16_t month) {
+    toolkit::MonthFileReader reader;
+    const uint16_t opened = toolkit::OpenMonthFile(reader, dosName);
+    return CheckOpenedFile(reader, opened, month);
+}
+
+FileReport CheckHostMonthFile(const std::string& hostPath, uint16_t month) {
+    toolkit::MonthFileReader reader;
+    const uint16_t opened = toolkit::OpenHostMonthFile(reader, hostPath);
+    return CheckOpenedFile(reader, opened, month);
 }
 
 }  // namespace tqcheck

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +34,8 @@ uint16_t MonthOfFileName(std::string_view name);
 /// Reads and checks a month file (a DOS name) for `month` (1-12, or 0 when
 /// its name names none).
 FileReport CheckMonthFile(std::string_view dosName, uint16_t month);
+
+/// The same for a file named by a host path (platform/host_files.h).
+FileReport CheckHostMonthFile(const std::string& hostPath, uint16_t month);
 
 }  // namespace tqcheck

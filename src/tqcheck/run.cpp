@@ -1,10 +1,7 @@
 #include "tqcheck/run.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
-#include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "sources/event_line.h"
@@ -53,25 +50,17 @@ void Report(RunState& run, std::string_view name, const FileReport& report) {
     if (!report.findings.empty()) run.warnings = true;
 }
 
-// A named file: its directory is entered on the host, so that only the last
-// component goes to DOS (whose names stop at 64 characters).
+// A named file: opened by its host path as the sysop named it, so that a
+// long path or the host's own characters reach the file unchanged.
 void CheckNamedFile(RunState& run, const std::string& name) {
     const size_t slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::error_code failure;
-    const std::filesystem::path start = std::filesystem::current_path(failure);
-    if (slash != std::string::npos && !failure) {
-        std::filesystem::current_path(slash == 0 ? std::string("/") : name.substr(0, slash), failure);
-    }
-    if (failure || base.empty()) {
-        const std::string why =
-            failure ? toolkit::HostErrorText(failure, toolkit::HostDirection::Reading) : std::string(NoFileName);
-        run.err << ReadFailureLine(name, why) << '\n';
+    if (base.empty()) {
+        run.err << ReadFailureLine(name, NoFileName) << '\n';
         run.unreadable = true;
-    } else {
-        Report(run, name, CheckMonthFile(platform::Utf8ToCp437(base), MonthOfFileName(base)));
+        return;
     }
-    if (slash != std::string::npos) std::filesystem::current_path(start, failure);
+    Report(run, name, CheckHostMonthFile(name, MonthOfFileName(base)));
 }
 
 // Days 1 to the month's last, as "1-31".

@@ -1,62 +1,68 @@
 #include "tqimport/calendar_source.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <set>
-#include <system_error>
 #include <vector>
 
+#include "platform/dos_services.h"
+#include "platform/host_files.h"
 #include "toolkit/dos_error_text.h"
 
 namespace tqimport {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view Directive = "include";
 constexpr std::string_view Blanks = " \t";
-constexpr std::string_view ReadErrorText = "read error";
+// Read only; others may read and write.
+constexpr uint8_t ReadDenyNoneCode = 0x40;
 
 // One calendar's reading: where its entries and reports go, and the files
-// read so far (each by its full path).
+// read so far (each by its identity, whatever its name).
 struct Reading {
     CalendarReader& reader;
     const CalendarSink& sink;
-    std::set<fs::path> read;
+    std::set<platform::FileIdentity> read;
     std::string& problem;
 };
 
-// Why a read failed, in the words of the tools' other errors.
-std::string ErrorText() {
-    if (errno == 0) return std::string(ReadErrorText);
-    return toolkit::HostErrorText(std::error_code(errno, std::generic_category()), toolkit::HostDirection::Reading);
+std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
+
+std::string CannotRead(const std::string& file, uint16_t code) {
+    return file + ": cannot read (" + toolkit::DosErrorText(code) + ")";
 }
 
-std::string Place(const fs::path& file, size_t line) { return file.string() + ":" + std::to_string(line); }
+// Which file a host path names; a failure is the open's.
+uint16_t IdentityOf(const std::string& file, platform::FileIdentity& identity) {
+    platform::DosHandle handle;
+    uint16_t code = platform::OpenHostFile(file.c_str(), ReadDenyNoneCode, handle);
+    if (code != 0) return code;
+    code = platform::IdentifyHandle(handle, identity);
+    const uint16_t closed = platform::CloseHandle(handle);
+    return code != 0 ? code : closed;
+}
 
-// The same file under any of its names.
-fs::path FullPath(const fs::path& file) {
-    std::error_code failure;
-    fs::path full = fs::weakly_canonical(file, failure);
-    if (failure) full = fs::absolute(file, failure);
-    return failure ? file : full;
+// One block of a file from `offset` on. The file is open only for the read,
+// so that includes nested deeper than the process has handles can be read.
+uint16_t ReadBlockAt(const std::string& file, uint32_t offset, char* block, uint16_t& got) {
+    got = 0;
+    platform::DosHandle handle;
+    uint16_t code = platform::OpenHostFile(file.c_str(), ReadDenyNoneCode, handle);
+    if (code != 0) return code;
+    int32_t position = 0;
+    if (offset > 0)
+        code = platform::MoveFilePointer(handle, static_cast<int32_t>(offset), platform::SeekFromStart, position);
+    if (code == 0) code = platform::ReadHandle(handle, block, CalendarReadBlock, got);
+    const uint16_t closed = platform::CloseHandle(handle);
+    return code != 0 ? code : closed;
 }
 
 // The file an include names: beside the including file, else in the system's
 // calendar directory; nothing when neither has it.
-fs::path FindIncluded(const fs::path& including, std::string_view name) {
-    const fs::path named{std::string(name)};
-    std::vector<fs::path> candidates;
-    if (named.is_absolute()) {
-        candidates.push_back(named);
-    } else {
-        candidates.push_back(including.parent_path() / named);
-        if (!SystemCalendarDirectory.empty()) candidates.push_back(fs::path(SystemCalendarDirectory) / named);
-    }
-    for (const fs::path& candidate : candidates) {
-        std::error_code failure;
-        if (fs::exists(candidate, failure)) return candidate;
+std::string FindIncluded(const std::string& including, std::string_view name) {
+    std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including), name)};
+    if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
+    for (const std::string& candidate : candidates) {
+        if (platform::HostPathExists(candidate.c_str())) return candidate;
     }
     return {};
 }
@@ -65,26 +71,28 @@ void HandOn(Reading& reading, bool atEnd) {
     for (const CalendarEntry& entry : TakeFinishedEntries(reading.reader, atEnd)) reading.sink.take(entry);
 }
 
-void Report(const Reading& reading, const fs::path& file, size_t line, std::string_view why) {
-    if (reading.sink.skipped) reading.sink.skipped(file.string(), line, why);
+void Report(const Reading& reading, const std::string& file, size_t line, std::string_view why) {
+    if (reading.sink.skipped) reading.sink.skipped(file, line, why);
 }
 
-bool ReadFile(Reading& reading, const fs::path& file, size_t depth);
+bool ReadFile(Reading& reading, const std::string& file, size_t depth);
 
 // An include directive: the entry above it is complete, and the named file is
 // read in its place unless it has been read already.
-bool Include(Reading& reading, const fs::path& file, size_t line, std::string_view name, size_t depth) {
+bool Include(Reading& reading, const std::string& file, size_t line, std::string_view name, size_t depth) {
     CalendarReader& reader = reading.reader;
     HandOn(reading, true);
     EndContinuations(reader);
-    const fs::path included = FindIncluded(file, name);
+    const std::string included = FindIncluded(file, name);
     if (included.empty()) {
         std::string places = "beside it";
         if (!SystemCalendarDirectory.empty()) places += " or in " + std::string(SystemCalendarDirectory);
         reading.problem = Place(file, line) + ": cannot include " + std::string(name) + " (not found " + places + ")";
         return false;
     }
-    if (!reading.read.insert(FullPath(included)).second) {
+    platform::FileIdentity identity;
+    const uint16_t identified = IdentityOf(included, identity);
+    if (identified == 0 && !reading.read.insert(identity).second) {
         ++reader.calendar.counts.preprocessorLines;
         Report(reading, file, line, SkippedReadAlready);
         return true;
@@ -95,6 +103,10 @@ bool Include(Reading& reading, const fs::path& file, size_t line, std::string_vi
         return false;
     }
     ++reader.calendar.counts.includedFiles;
+    if (identified != 0) {
+        reading.problem = CannotRead(included, identified);
+        return false;
+    }
     if (!ReadFile(reading, included, depth + 1)) return false;
     // Nothing of the included file goes on in the including one.
     EndContinuations(reader);
@@ -102,7 +114,7 @@ bool Include(Reading& reading, const fs::path& file, size_t line, std::string_vi
     return true;
 }
 
-bool TakeLine(Reading& reading, const fs::path& file, size_t line, std::string_view text, size_t depth) {
+bool TakeLine(Reading& reading, const std::string& file, size_t line, std::string_view text, size_t depth) {
     CalendarReader& reader = reading.reader;
     const std::string_view name = reader.inComment ? std::string_view() : IncludedName(text);
     if (!name.empty()) return Include(reading, file, line, name, depth);
@@ -113,13 +125,9 @@ bool TakeLine(Reading& reading, const fs::path& file, size_t line, std::string_v
 }
 
 // Reads one file a block at a time, each line at most CalendarLineLimit
-// bytes; a read error anywhere (a directory included) fails the reading.
-bool ReadFile(Reading& reading, const fs::path& file, size_t depth) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        reading.problem = file.string() + ": cannot read (" + ErrorText() + ")";
-        return false;
-    }
+// bytes; a read error anywhere (a directory included) fails the reading. A
+// block shorter than asked for is the file's last.
+bool ReadFile(Reading& reading, const std::string& file, size_t depth) {
     std::vector<char> block(CalendarReadBlock);
     std::string line;
     bool cut = false;
@@ -131,8 +139,15 @@ bool ReadFile(Reading& reading, const fs::path& file, size_t depth) {
         cut = false;
         return true;
     };
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-        std::string_view bytes(block.data(), static_cast<size_t>(in.gcount()));
+    uint32_t offset = 0;
+    uint16_t got = CalendarReadBlock;
+    while (got == CalendarReadBlock) {
+        if (const uint16_t code = ReadBlockAt(file, offset, block.data(), got)) {
+            reading.problem = CannotRead(file, code);
+            return false;
+        }
+        offset += got;
+        std::string_view bytes(block.data(), got);
         while (!bytes.empty()) {
             const size_t end = bytes.find('\n');
             const std::string_view piece = bytes.substr(0, end);
@@ -143,10 +158,6 @@ bool ReadFile(Reading& reading, const fs::path& file, size_t depth) {
             bytes.remove_prefix(end + 1);
             if (!takeLine()) return false;
         }
-    }
-    if (in.bad()) {
-        reading.problem = file.string() + ": cannot read (" + ErrorText() + ")";
-        return false;
     }
     if (!line.empty() && !takeLine()) return false;
     HandOn(reading, true);
@@ -174,9 +185,13 @@ std::string_view IncludedName(std::string_view line) {
 bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const CalendarSink& sink,
                         std::string& problem) {
     Reading reading{reader, sink, {}, problem};
-    const fs::path file{name};
-    reading.read.insert(FullPath(file));
-    return ReadFile(reading, file, 0);
+    platform::FileIdentity identity;
+    if (const uint16_t code = IdentityOf(name, identity)) {
+        problem = CannotRead(name, code);
+        return false;
+    }
+    reading.read.insert(identity);
+    return ReadFile(reading, name, 0);
 }
 
 }  // namespace tqimport

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ inline constexpr std::string_view SystemCalendarDirectory = "/usr/share/calendar
 /// How deep includes may nest: each open file holds a block of its own.
 inline constexpr size_t IncludeDepthLimit = 32;
 
-/// The block a calendar file is read by.
-inline constexpr size_t CalendarReadBlock = 65536;
+/// The block a calendar file is read by: the most one DOS read moves.
+inline constexpr uint16_t CalendarReadBlock = 32768;
 
 /// Why an include line is passed over.
 inline constexpr std::string_view SkippedReadAlready = "includes a file read already";

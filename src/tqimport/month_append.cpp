@@ -7,6 +7,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/file_replace.h"
+#include "platform/host_files.h"
 #include "runtime/io_result.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
@@ -71,10 +72,10 @@ bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined)
     return false;
 }
 
-MonthImport ReadMonthText(std::string_view dosName, MonthText& text) {
+MonthImport ReadMonthText(const std::string& hostPath, MonthText& text) {
     MonthImport result;
     toolkit::MonthFileReader reader;
-    const uint16_t opened = toolkit::OpenMonthFile(reader, dosName);
+    const uint16_t opened = toolkit::OpenHostMonthFile(reader, hostPath);
     if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
     text.exists = true;
@@ -109,9 +110,9 @@ uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
 
 // The old file's text, up to where TQTODAY's reading stops (a trailing
 // Ctrl-Z is left behind, as an append would write over it).
-uint16_t CopyText(const std::string& dosName, uint64_t textEnd, platform::Replacement& replacement) {
+uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Replacement& replacement) {
     platform::DosHandle handle;
-    uint16_t code = platform::OpenHandle(dosName.c_str(), ReadDenyNone, handle);
+    uint16_t code = platform::OpenHostFile(hostPath.c_str(), ReadDenyNone, handle);
     if (code != 0) return code;
     std::array<char, CopyBlock> block;
     while (code == 0 && textEnd > 0) {
@@ -128,12 +129,12 @@ uint16_t CopyText(const std::string& dosName, uint64_t textEnd, platform::Replac
 
 // Writes the old text and the new lines to a new file and puts it in place of
 // the old one.
-uint16_t ReplaceMonthFile(const std::string& dosName, const MonthText& text, const std::vector<std::string>& lines) {
+uint16_t ReplaceMonthFile(const std::string& hostPath, const MonthText& text, const std::vector<std::string>& lines) {
     platform::Replacement replacement;
-    uint16_t code = platform::BeginReplacement(dosName.c_str(), replacement);
+    uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement);
     if (code != 0) return code;
     Pending = &replacement;
-    if (text.exists) code = CopyText(dosName, text.textEnd, replacement);
+    if (text.exists) code = CopyText(hostPath, text.textEnd, replacement);
     if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
     for (size_t i = 0; code == 0 && i < lines.size(); ++i) {
         code = Put(replacement, lines[i]);
@@ -151,7 +152,7 @@ uint16_t ReplaceMonthFile(const std::string& dosName, const MonthText& text, con
 }  // namespace
 
 struct MonthState {
-    std::string dosName;
+    std::string hostPath;  ///< of the month file in the board's directory
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
@@ -163,17 +164,22 @@ MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
 MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
 MonthUpdate::~MonthUpdate() = default;
 
-void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName) {
+void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
     update.state = std::make_unique<MonthState>();
     MonthState& state = *update.state;
-    state.dosName = dosName;
-    const uint16_t locked = platform::LockForUpdate(state.dosName.c_str(), UpdateWaitMilliseconds, state.lock);
+    const std::string name(dosName);
+    const uint16_t found = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), state.hostPath);
+    if (found != 0) {
+        update.result.error = found;
+        return;
+    }
+    const uint16_t locked = platform::LockForUpdate(state.hostPath.c_str(), UpdateWaitMilliseconds, state.lock);
     if (locked != 0) {
         update.result.error = locked;
         update.result.busy = locked == platform::DosLockViolation;
         return;
     }
-    update.result = ReadMonthText(dosName, state.text);
+    update.result = ReadMonthText(state.hostPath, state.text);
     state.open = update.result.error == 0 && !update.result.ctrlZBeforeEnd;
     if (!state.open) platform::UnlockForUpdate(state.lock);
 }
@@ -202,7 +208,7 @@ void FinishMonthUpdate(MonthUpdate& update) {
     if (!update.state || !update.state->open) return;
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.dosName, state.text, state.lines);
+        update.result.error = ReplaceMonthFile(state.hostPath, state.text, state.lines);
         if (update.result.error == 0) update.result.added = state.lines.size();
     }
     CancelMonthUpdate(update);
@@ -216,7 +222,7 @@ void CancelMonthUpdate(MonthUpdate& update) {
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
     MonthUpdate update;
-    BeginMonthUpdate(update, dosName);
+    BeginMonthUpdate(update, {}, dosName);
     for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
     FinishMonthUpdate(update);
     return update.result;

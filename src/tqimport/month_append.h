@@ -47,9 +47,10 @@ struct MonthUpdate {
     MonthImport result;
 };
 
-/// Takes the month file's update lock and reads the file; a failure is left
+/// Takes the update lock of the month file `dosName` in the board's host
+/// directory (empty: the current one) and reads the file; a failure is left
 /// in `result` (and the update then takes no entry).
-void BeginMonthUpdate(MonthUpdate& update, std::string_view dosName);
+void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
 
 /// Counts the entry as present, left out, or to be added.
 void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
@@ -61,7 +62,7 @@ void FinishMonthUpdate(MonthUpdate& update);
 void CancelMonthUpdate(MonthUpdate& update);
 
 /// Adds the entries (each its lines, the first one carrying the type letter
-/// and key) to a month file (a DOS name), creating the file when it is
+/// and key) to a month file (a DOS name in the current directory), creating the file when it is
 /// missing. Lines end in CR LF. When nothing is to be added the file is not
 /// written. On any failure the file keeps its old bytes.
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries);

@@ -1,11 +1,10 @@
 #include "tqimport/run.h"
 
 #include <array>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "platform/dos_services.h"
+#include "platform/host_files.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
@@ -158,10 +157,9 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string problem;
 
     // Every calendar file is read through once before any month file is
-    // touched, for its summary and to know that it can be read. The host
-    // names are made absolute first, as --into changes the directory.
+    // touched, for its summary and to know that it can be read.
     std::array<bool, MonthsInYear> monthUsed{};
-    for (std::string& name : arguments.files) {
+    for (const std::string& name : arguments.files) {
         CalendarReader reader;
         size_t notUtf8 = 0;
         const CalendarSink count{
@@ -175,16 +173,11 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             return ExitFailed;
         }
         out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
-        std::error_code failure;
-        const std::filesystem::path absolute = std::filesystem::absolute(name, failure);
-        if (!failure) name = absolute.string();
     }
 
     if (!arguments.into.empty()) {
-        std::error_code failure;
-        std::filesystem::current_path(arguments.into, failure);
-        if (failure) {
-            const std::string why = toolkit::HostErrorText(failure, toolkit::HostDirection::Reading);
+        if (const uint16_t code = platform::CheckHostDirectory(arguments.into.c_str())) {
+            const std::string why = toolkit::DosErrorText(code);
             err << toolkit::ErrorLine(ProgramName, arguments.into, Because(CannotEnterText, why)) << '\n';
             return ExitFailed;
         }
@@ -193,7 +186,9 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     // holds the month files' entries and what goes in, not the calendars.
     std::array<MonthUpdate, MonthsInYear> months;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
-        if (monthUsed[month - 1]) BeginMonthUpdate(months[month - 1], sources::MonthFileNameOf(month));
+        if (monthUsed[month - 1]) {
+            BeginMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
+        }
     }
     for (const std::string& name : arguments.files) {
         CalendarReader reader;

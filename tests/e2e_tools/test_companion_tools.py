@@ -185,6 +185,43 @@ class CompanionTools(unittest.TestCase):
         self.assertEqual(missing.returncode, 2)
         self.assertIn(b"board/TODAY.SEP: cannot read (DOS error 2: file not found)", missing.stderr)
 
+    def test_long_paths_with_the_hosts_own_characters_reach_their_files(self):
+        # A board deeper than a DOS name reaches (64 characters), in a
+        # directory whose name CP437 cannot write (under wine, one that the
+        # ANSI code page of the arguments can); tqcheck and tqimport run from
+        # elsewhere and name the files by those paths.
+        own = "Café " if RUN_WITH else "Ζώνη → "
+        board = os.path.join(self.work, own + "deep-" * 14, "board")
+        self.assertGreater(len(board), 64)
+        os.makedirs(board)
+        calendar = os.path.join(board, own.strip() + ".cal")
+        with open(calendar, "w", encoding="utf-8") as f:
+            f.write("08/01\tFrom far away\n")
+        with open(os.path.join(board, "today.aug"), "wb") as f:
+            f.write(b"S0802 Already here\r\n")
+
+        # The names come back in the host's own encoding (under wine, the
+        # ANSI code page), so there only their ends are compared.
+        def said(output, expected):
+            if RUN_WITH:
+                self.assertTrue(output.rstrip().endswith(expected.rstrip().split("/")[-1].encode()), output)
+            else:
+                self.assertEqual(output, expected.encode())
+
+        imported = run([*program("TQIMPORT"), "--into", board, calendar], cwd=self.work)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertEqual(imported.stdout.splitlines()[-1], b"TODAY.AUG: 1 line added, 0 already there")
+        self.assertEqual(read_bytes(os.path.join(board, "today.aug")), b"S0802 Already here\r\nS0801From far away\r\n")
+
+        named = os.path.join(board, "today.aug")
+        check = run([*program("TQCHECK"), named], cwd=self.work)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        said(check.stdout, f"{named}: 2 lines; entries: 2 S, 0 B, 0 R; days without any entry: 3-31\n")
+
+        missing = run([*program("TQIMPORT"), "--into", os.path.join(board, "none"), calendar], cwd=self.work)
+        self.assertEqual(missing.returncode, 2)
+        said(missing.stderr, f"tqimport: {board}/none: cannot enter (DOS error 2: file not found)\n")
+
     def test_both_tools_answer_help_version_and_wrong_options_alike(self):
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
             version = re.search(r"project\(tqtoday VERSION (\S+)", f.read()).group(1)

@@ -80,6 +80,43 @@ TEST_F(SharedDriverTest, BindingSetsItsFieldsAndLeavesTheRestAlone) {
     EXPECT_TRUE(fakedos::Calls().empty()) << "binding opens nothing";
 }
 
+// A record bound to a handle its program opened reads as one bound by name,
+// with no open of its own, and its close closes that handle.
+TEST_F(SharedDriverTest, ARecordBoundToAHandleReadsItAndClosesIt) {
+    fakedos::PutFile(Name, "one\r\ntwo\r\n");
+    platform::DosHandle handle;
+    ASSERT_EQ(platform::OpenHandle(Name, 0x40, handle), 0);
+    fakedos::ClearCalls();
+    AssignSharedHandle(file, handle);
+    runtime::ResetText(file);
+    ASSERT_EQ(IoResult(), 0);
+    core::Text line;
+    runtime::ReadLine(file, line);
+    EXPECT_EQ(line.View(), "one");
+    runtime::CloseText(file);
+    EXPECT_EQ(IoResult(), 0);
+    // The close sets the access mode back, which asks for the version.
+    std::vector<DosCall> calls;
+    for (const DosCall& call : fakedos::Calls()) {
+        if (call.kind != CallKind::Version) calls.push_back(call);
+    }
+    ASSERT_FALSE(calls.empty());
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, CallKind::Read);
+        EXPECT_EQ(calls[i].handle, handle);
+    }
+    EXPECT_EQ(calls.back().kind, CallKind::Close);
+    EXPECT_EQ(calls.back().handle, handle);
+    const size_t callsAfterClose = fakedos::Calls().size();
+
+    // Only for reading: a rewrite is refused and writes nothing.
+    AssignSharedHandle(file, handle);
+    runtime::RewriteText(file);
+    EXPECT_EQ(IoResult(), platform::DosInvalidAccessCode);
+    EXPECT_EQ(file.StreamMode, runtime::StreamClosed);
+    EXPECT_EQ(fakedos::Calls().size(), callsAfterClose);
+}
+
 TEST_F(SharedDriverTest, ToZeroTerminatedCopiesAndEnds) {
     char buffer[8];
     std::memset(buffer, 'Q', sizeof buffer);

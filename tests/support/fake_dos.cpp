@@ -7,6 +7,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "platform/host_files.h"
 
 namespace fakedos {
 namespace {
@@ -213,6 +214,59 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     return call.result;
 }
 
+uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::OpenHost, hostPath);
+    call.accessCode = accessCode;
+    const std::string key = fakedos::KeyOf(hostPath);
+    handle = NoHandle;
+    const uint8_t access = accessCode & 0x07;
+    if (fakedos::Disk.count(key) == 0) {
+        call.result = DosFileNotFound;
+    } else if (access > 2) {
+        call.result = DosInvalidAccessCode;
+    } else if (access != 0 && fakedos::Disk[key].readOnly) {
+        call.result = DosAccessDenied;
+    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
+        call.result = DosTooManyOpenFiles;
+    } else {
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
+    }
+    call.handle = handle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+// A file's identity on the in-memory disk is its name.
+uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+    identity = FileIdentity{};
+    const auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) return DosInvalidHandle;
+    identity.file = std::hash<std::string>{}(open->second.key);
+    return DosOk;
+}
+
+bool HostPathExists(const char* hostPath) {
+    const std::string key = fakedos::KeyOf(hostPath);
+    return fakedos::Disk.count(key) != 0 ||
+           std::find(fakedos::Directories.begin(), fakedos::Directories.end(), key) != fakedos::Directories.end();
+}
+
+uint16_t CheckHostDirectory(const char* hostPath) {
+    const std::string key = fakedos::KeyOf(hostPath);
+    if (std::find(fakedos::Directories.begin(), fakedos::Directories.end(), key) != fakedos::Directories.end()) {
+        return DosOk;
+    }
+    return fakedos::Disk.count(key) != 0 ? DosPathNotFound : DosFileNotFound;
+}
+
+uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosName, std::string& hostPath) {
+    hostPath.clear();
+    if (dosName[0] == '\0') return DosFileNotFound;
+    hostPath = HostPathIn(hostDirectory, dosName);
+    return DosOk;
+}
+
 uint16_t CreateHandle(const char* name, DosHandle& handle) {
     fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::Create, name);
@@ -373,10 +427,10 @@ void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode};
 // The replacement on the in-memory disk: the new bytes are kept aside and
 // become the file's at the commit; the file's own write failure and the free
 // space apply to them.
-uint16_t BeginReplacement(const char* dosName, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     fakedos::CheckBreak();
     replacement = Replacement{};
-    const std::string key = fakedos::KeyOf(dosName);
+    const std::string key = fakedos::KeyOf(hostPath);
     if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
     if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) return DosAccessDenied;
     replacement.host = fakedos::NextReplacement++;
@@ -411,10 +465,10 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* dosName, uint32_t, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, uint32_t, UpdateLock& lock) {
     fakedos::CheckBreak();
     lock = UpdateLock{};
-    const std::string key = fakedos::KeyOf(dosName);
+    const std::string key = fakedos::KeyOf(hostPath);
     if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
         return DosLockViolation;
     }

@@ -14,12 +14,12 @@
 
 namespace fakedos {
 
-enum class CallKind { Version, Open, Create, Close, Read, Write, Seek, Lock };
+enum class CallKind { Version, Open, OpenHost, Create, Close, Read, Write, Seek, Lock };
 
 /// One DOS call as the program made it.
 struct DosCall {
     CallKind kind = CallKind::Version;
-    std::string name;        ///< open and create
+    std::string name;        ///< open (a DOS name or a host path) and create
     uint8_t accessCode = 0;  ///< open
     platform::DosHandle handle = platform::NoHandle;
     uint16_t count = 0;   ///< read and write: bytes asked
@@ -44,7 +44,9 @@ void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek);
 
 /// Files are matched regardless of case. A name with a directory part needs
 /// its directory added first, else it gives path not found; a directory
-/// itself is refused (access denied) as a file to open or create.
+/// itself is refused (access denied) as a file to open or create. Host
+/// paths name the same files ("/" and "\" alike), and a missing one is not
+/// found whatever its directory, as on the host.
 void PutFile(const std::string& name, const std::string& bytes);
 void AddDirectory(const std::string& name);
 bool FileExists(const std::string& name);

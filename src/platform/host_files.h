@@ -1,0 +1,56 @@
+// Files named as the host names them, for the companion programs: a sysop
+// gives them host paths (any length, the host's own characters), which are no
+// DOS names. A host path opens into the same handle table as a DOS name, so
+// the file is then read with the DOS handle services (dos_services.h).
+//
+// The opens, the identity and the existence test are host services
+// (dos_services_posix.cpp, dos_services_win32.cpp; the tests link a fake,
+// tests/support/fake_dos.cpp); the path texts are the same in a test as on
+// the host (host_paths_posix.cpp, host_paths_win32.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_services.h"
+
+namespace platform {
+
+/// Which file a handle has open: equal for every name of one file.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+/// Opens the existing file at a host path, taken as it stands (no DOS name
+/// rules: no length limit, no matching of case), with an access and sharing
+/// code as OpenHandle takes. Returns 0 and the handle, or a DOS error code.
+uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle);
+
+/// The identity of the file a handle has open. Returns 0, or a DOS error code.
+uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
+
+/// Whether something (a file, a directory) is at the host path.
+bool HostPathExists(const char* hostPath);
+
+/// Whether the host path is a directory whose files can be reached: 0, or
+/// the DOS error code of why not (3 for a path that is no directory).
+uint16_t CheckHostDirectory(const char* hostPath);
+
+/// The host path of a DOS name in a host directory (empty: the current one),
+/// with the DOS name's rules applied inside it, as OpenHandle applies them in
+/// the current directory. Returns 0 and the path, or a DOS error code.
+uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosName, std::string& hostPath);
+
+/// The directory part of a host path; empty when it names none ("a.cal").
+std::string HostDirectoryOf(std::string_view hostPath);
+
+/// `name` taken in `directory`: the name itself when it is absolute or the
+/// directory is empty, else the two joined by the host's separator.
+std::string HostPathIn(std::string_view directory, std::string_view name);
+
+}  // namespace platform
