@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/host_files.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
 #include "sources/user_file.h"
@@ -51,7 +53,9 @@ void Report(RunState& run, std::string_view name, const FileReport& report) {
 }
 
 // A named file: opened by its host path as the sysop named it, so that a
-// long path or the host's own characters reach the file unchanged.
+// long path or the host's own characters reach the file unchanged. A name
+// that no file has exactly is matched as the board's own files are, as a
+// DOS name in its directory, regardless of case.
 void CheckNamedFile(RunState& run, const std::string& name) {
     const size_t slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -60,7 +64,14 @@ void CheckNamedFile(RunState& run, const std::string& name) {
         run.unreadable = true;
         return;
     }
-    Report(run, name, CheckHostMonthFile(name, MonthOfFileName(base)));
+    std::string path = name;
+    std::string matched;
+    if (!platform::HostPathExists(name.c_str()) &&
+        platform::DosNameInHostDirectory(platform::HostDirectoryOf(name), platform::Utf8ToCp437(base).c_str(),
+                                         matched) == 0) {
+        path = matched;
+    }
+    Report(run, name, CheckHostMonthFile(path, MonthOfFileName(base)));
 }
 
 // Days 1 to the month's last, as "1-31".

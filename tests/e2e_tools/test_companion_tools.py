@@ -181,6 +181,12 @@ class CompanionTools(unittest.TestCase):
         self.assertEqual(check.stdout.decode().splitlines()[0],
                          f"{path}:1: warning: LF-only line ends: the whole file reads as one line")
 
+        # A name in another case finds the file, as the board's own names do.
+        other_case = run([*program("TQCHECK"), "board/today.aug"], cwd=self.work)
+        self.assertEqual(other_case.returncode, 1, other_case.stderr)
+        self.assertEqual(other_case.stdout.decode().splitlines()[0],
+                         "board/today.aug:1: warning: LF-only line ends: the whole file reads as one line")
+
         missing = run([*program("TQCHECK"), "board/TODAY.SEP"], cwd=self.work)
         self.assertEqual(missing.returncode, 2)
         self.assertIn(b"board/TODAY.SEP: cannot read (DOS error 2: file not found)", missing.stderr)
