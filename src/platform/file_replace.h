@@ -24,9 +24,9 @@ struct Replacement {
 };
 
 /// Creates the new file for replacing the file at the host path `hostPath`
-/// (which need not exist; platform/host_files.h names the host's paths), with the existing file's permissions and owner; a file that may
-/// not be written is refused (access denied). Returns 0, or a
-/// DOS error code with nothing left behind.
+/// (which need not exist; platform/host_files.h names the host's paths), with the existing file's permissions and
+/// owner; a file that may not be written is refused (access denied). Returns 0, or a DOS error code with nothing left
+/// behind.
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement);
 
 /// Writes `count` bytes to the new file; a full disk (or a file-size limit)

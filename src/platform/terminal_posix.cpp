@@ -42,8 +42,8 @@ constexpr std::string_view PlainTerminalTypes[] = {"", "dumb", "unknown"};
 
 struct TerminalState {
     int fd = NoFd;
-    bool outputBroken = false;  // a write failed (hangup): output is dropped
-    bool plain = false;         // rows as text, no escape sequences
+    bool outputBroken = false;      // a write failed (hangup): output is dropped
+    bool plain = false;             // rows as text, no escape sequences
     bool changedSinceRows = false;  // plain: cells changed since the rows were shown
     // The part of the screen that the terminal shows: all of it, or what
     // fits in a smaller terminal.
@@ -118,9 +118,7 @@ bool ValidPosition(int column, int row) {
 }
 
 // Whether a cell of the screen is in the part that the terminal shows.
-bool Visible(int column, int row) {
-    return ValidPosition(column, row) && column <= term.columns && row <= term.rows;
-}
+bool Visible(int column, int row) { return ValidPosition(column, row) && column <= term.columns && row <= term.rows; }
 
 void ReadSize() {
     winsize size{};
@@ -179,7 +177,8 @@ void ShowRowsAsText() {
     size_t kept = 0;
     for (int row = 1; row <= ScreenRows; ++row) {
         std::string line;
-        for (int column = 1; column <= ScreenColumns; ++column) line += static_cast<char>(CellAt(column, row).character);
+        for (int column = 1; column <= ScreenColumns; ++column)
+            line += static_cast<char>(CellAt(column, row).character);
         const size_t end = line.find_last_not_of(' ');
         text += Cp437ToUtf8(end == std::string::npos ? std::string() : line.substr(0, end + 1));
         text += '\n';

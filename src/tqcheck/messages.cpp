@@ -1,8 +1,8 @@
 #include "tqcheck/messages.h"
 
 #include "platform/cp437.h"
-#include "runtime/text_file.h"
 #include "runtime/io_result.h"
+#include "runtime/text_file.h"
 #include "sources/day_lists.h"
 #include "sources/user_file.h"
 #include "toolkit/counting.h"

@@ -12,9 +12,9 @@
 namespace tqcheck {
 
 struct UserFileReport {
-    uint16_t error = 0;      ///< DOS code when the file could not be opened or read (2: there is none)
-    size_t records = 0;      ///< whole records
-    bool endsInRecord = false;  ///< a part of a record follows the whole ones
+    uint16_t error = 0;             ///< DOS code when the file could not be opened or read (2: there is none)
+    size_t records = 0;             ///< whole records
+    bool endsInRecord = false;      ///< a part of a record follows the whole ones
     std::vector<Finding> findings;  ///< by record number, from 1
 };
 

@@ -82,8 +82,7 @@ bool DateOfFields(std::string_view field, uint16_t& month, uint16_t& day) {
 std::string_view CommentLine(CalendarReader& reader, std::string_view line) {
     const std::string_view trimmed = Trimmed(line);
     ++reader.calendar.counts.preprocessorLines;
-    reader.inComment =
-        trimmed.find(CommentEnd, reader.inComment ? 0 : CommentStart.size()) == std::string_view::npos;
+    reader.inComment = trimmed.find(CommentEnd, reader.inComment ? 0 : CommentStart.size()) == std::string_view::npos;
     reader.continuing = false;
     reader.passedOver = nullptr;
     return SkippedComment;

@@ -57,8 +57,8 @@ TEST(LineScan, EveryFormMarksAsTheByteLoopDoes) {
                 const BufferMarks expected = Marked(MarkBufferByByte, bytes, count, marking);
                 for (const auto& [name, mark] : ScanForms()) {
                     if (Marked(mark, bytes, count, marking) != expected) {
-                        ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment "
-                                      << align << (marking == Marking::All ? "" : ", line ends only");
+                        ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment " << align
+                                      << (marking == Marking::All ? "" : ", line ends only");
                         return;
                     }
                 }

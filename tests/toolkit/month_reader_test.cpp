@@ -68,8 +68,7 @@ TEST_P(MonthReaderTest, LinesAreTheLineReadersAndTheirRawBytes) {
     std::vector<SeenLine> seen;
     std::vector<std::string> texts;
     while (NextMonthLine(reader)) {
-        seen.push_back(
-            {reader.line.size(), reader.facts.length, reader.facts.bareLineFeeds, reader.facts.endsWithCr});
+        seen.push_back({reader.line.size(), reader.facts.length, reader.facts.bareLineFeeds, reader.facts.endsWithCr});
         texts.emplace_back(reader.line);
     }
     const MonthTail tail = FinishMonthFile(reader);
@@ -185,7 +184,8 @@ void TakeLine(std::string_view line) { TakenLines.emplace_back(line); }
 // The DOS calls that read a file, as the fake DOS saw them.
 std::vector<std::pair<uint16_t, uint16_t>> ReadsSeen() {
     std::vector<std::pair<uint16_t, uint16_t>> reads;
-    for (const fakedos::DosCall& call : fakedos::CallsOf(fakedos::CallKind::Read)) reads.emplace_back(call.count, call.done);
+    for (const fakedos::DosCall& call : fakedos::CallsOf(fakedos::CallKind::Read))
+        reads.emplace_back(call.count, call.done);
     return reads;
 }
 

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // clang-format on
                     {{1, "text looks like UTF-8: callers' CP437 terminals will show it garbled"},
                      {2, "text looks like UTF-8: callers' CP437 terminals will show it garbled"}}},
-        FindingCase{"TextInUtf8BeforeABareLineFeed", "S0704 Caf\xC3\xA9 opens\nsecond part\r\n",
+        FindingCase{"TextInUtf8BeforeABareLineFeed",
+                    "S0704 Caf\xC3\xA9 opens\nsecond part\r\n",
                     {{1, "LF without CR as a line end: 2 lines of the file read as one line"},
                      {1, "text looks like UTF-8: callers' CP437 terminals will show it garbled"}}},
         FindingCase{"ByteOrderMark",

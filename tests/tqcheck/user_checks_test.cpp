@@ -28,8 +28,8 @@ protected:
 TEST_F(UserChecksTest, BirthDatesThatNeverMatchADayAreNamedByRecord) {
     // Characters 1-2 and 4-5 make the key; what stands in 3 and after 5 is the board's own.
     const std::vector<std::pair<std::string, bool>> dates = {
-        {"07/04/61", true},  {"02-29", true},  {"12.31.1999", true}, {"", false},     {"7/4/61", false},
-        {"13/01/80", false}, {"02/30/70", false}, {"00/10/80", false}, {"07/00/80", false}, {"ab/cd/ef", false},
+        {"07/04/61", true},  {"02-29", true},     {"12.31.1999", true}, {"", false},         {"7/4/61", false},
+        {"13/01/80", false}, {"02/30/70", false}, {"00/10/80", false},  {"07/00/80", false}, {"ab/cd/ef", false},
     };
     std::string file;
     for (const auto& [date, matches] : dates) file += Record(date);

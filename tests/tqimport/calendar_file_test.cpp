@@ -12,11 +12,23 @@ namespace {
 
 TEST(ParseCalendarDate, TakesMonthDayAndMonthNamesWithADay) {
     const std::vector<std::pair<std::string, std::pair<int, int>>> accepted = {
-        {"07/04", {7, 4}},   {"7/4", {7, 4}},    {"12/31", {12, 31}},   {"02/29", {2, 29}},
-        {"Jul 4", {7, 4}},   {"july 4", {7, 4}}, {"JULY  04", {7, 4}},  {"Sept. 3", {9, 3}},
-        {"Sep 30", {9, 30}}, {"4 Jul", {7, 4}},  {"1 January", {1, 1}}, {"May 1", {5, 1}},
+        {"07/04", {7, 4}},
+        {"7/4", {7, 4}},
+        {"12/31", {12, 31}},
+        {"02/29", {2, 29}},
+        {"Jul 4", {7, 4}},
+        {"july 4", {7, 4}},
+        {"JULY  04", {7, 4}},
+        {"Sept. 3", {9, 3}},
+        {"Sep 30", {9, 30}},
+        {"4 Jul", {7, 4}},
+        {"1 January", {1, 1}},
+        {"May 1", {5, 1}},
         // A month's name before the slash; a month alone stands for its first.
-        {"jan/01", {1, 1}},  {"Dec/25", {12, 25}}, {"Jul", {7, 1}},     {"06", {6, 1}},
+        {"jan/01", {1, 1}},
+        {"Dec/25", {12, 25}},
+        {"Jul", {7, 1}},
+        {"06", {6, 1}},
     };
     for (const auto& [field, date] : accepted) {
         uint16_t month = 0;
@@ -28,10 +40,9 @@ TEST(ParseCalendarDate, TakesMonthDayAndMonthNamesWithADay) {
 
 TEST(ParseCalendarDate, RefusesOtherFormsAndDaysThatDoNotExist) {
     for (const std::string field :
-         {"02/30",    "13/01",      "00/10",      "07/00",  "07/32", "Jul Sun+1", "Jul SunFirst", "MonFirst",
-          "Easter-2", "Easter",     "Paskha",     "*/15",   "* 15",  "Jul 4*",    "Jul *",        "Ju 4",
-          "Julyy 4",  "Jul 4 1776", "07/04/1776", "007/04", "07/",   "",          "13",
-          "00",       "Ju",         "jan/", "Feb/WedLast"}) {
+         {"02/30",      "13/01",  "00/10", "07/00", "07/32",  "Jul Sun+1", "Jul SunFirst", "MonFirst", "Easter-2",
+          "Easter",     "Paskha", "*/15",  "* 15",  "Jul 4*", "Jul *",     "Ju 4",         "Julyy 4",  "Jul 4 1776",
+          "07/04/1776", "007/04", "07/",   "",      "13",     "00",        "Ju",           "jan/",     "Feb/WedLast"}) {
         uint16_t month = 0;
         uint16_t day = 0;
         EXPECT_FALSE(ParseCalendarDate(field, month, day)) << field;

@@ -56,8 +56,8 @@ protected:
                                     taken.push_back(shown);
                                 },
                                 [this](std::string_view file, size_t line, std::string_view why) {
-                                    skipped.push_back(fs::path(file).filename().string() + ":" +
-                                                      std::to_string(line) + ": " + std::string(why));
+                                    skipped.push_back(fs::path(file).filename().string() + ":" + std::to_string(line) +
+                                                      ": " + std::string(why));
                                 }};
         return ReadCalendarSource((dir / name).string(), reader, sink, problem);
     }
@@ -73,17 +73,15 @@ protected:
 // directory; each file once, so that cycles end; a continuation after the
 // include belongs to no entry.
 TEST_F(CalendarSourceTest, FollowsIncludesInPlaceEachFileOnce) {
-    Write("main.cal",
-          "07/01\tbefore\n"
-          "\tits continuation\n"
-          "#include \"sub/one.cal\"\n"
-          "\tafter the include\n"
-          "#include <sub/one.cal>\n"
-          "07/03\tafter\n");
-    Write("sub/one.cal",
-          "#include <two.cal>\n"
-          "07/02\tin one\n"
-          "#include \"../main.cal\"\n");
+    Write("main.cal", "07/01\tbefore\n"
+                      "\tits continuation\n"
+                      "#include \"sub/one.cal\"\n"
+                      "\tafter the include\n"
+                      "#include <sub/one.cal>\n"
+                      "07/03\tafter\n");
+    Write("sub/one.cal", "#include <two.cal>\n"
+                         "07/02\tin one\n"
+                         "#include \"../main.cal\"\n");
     Write("sub/two.cal", "Jul Sun+1\trule\n#include <one.cal>\n07/04\tin two");
 
     ASSERT_TRUE(Read("main.cal")) << problem;
@@ -107,11 +105,10 @@ TEST_F(CalendarSourceTest, FollowsIncludesInPlaceEachFileOnce) {
 TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
     Write("main.cal", "07/01\tfirst\n\n#include <no-such.cal>\n07/02\tnever read\n");
     EXPECT_FALSE(Read("main.cal"));
-    EXPECT_EQ(problem.substr(problem.find("main.cal:3:")), "main.cal:3: cannot include no-such.cal (not found beside it" +
-                                                               (SystemCalendarDirectory.empty()
-                                                                    ? std::string()
-                                                                    : " or in " + std::string(SystemCalendarDirectory)) +
-                                                               ")");
+    EXPECT_EQ(problem.substr(problem.find("main.cal:3:")),
+              "main.cal:3: cannot include no-such.cal (not found beside it" +
+                  (SystemCalendarDirectory.empty() ? std::string() : " or in " + std::string(SystemCalendarDirectory)) +
+                  ")");
     EXPECT_EQ(taken, (std::vector<std::string>{"first"}));
 
     EXPECT_FALSE(Read("absent.cal"));

@@ -86,8 +86,8 @@ TEST_F(AppendEntriesTest, ASecondRunChangesNothing) {
     std::string wrapping;
     for (int i = 0; i < 30; ++i) wrapping += word;
     const CalendarEntry wrapped{7, 5, wrapping, {}};
-    const Entries entries = {EntryLines(repeated, 'S', notUtf8), EntryLines(wrapped, 'S', notUtf8),
-                             {"S0706Twice"}, {"S0706Twice"}};
+    const Entries entries = {
+        EntryLines(repeated, 'S', notUtf8), EntryLines(wrapped, 'S', notUtf8), {"S0706Twice"}, {"S0706Twice"}};
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     MonthImport result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, entries[0].size() + entries[1].size() + 1);
@@ -111,7 +111,6 @@ TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
     EXPECT_TRUE(result.ctrlZBeforeEnd);
     EXPECT_EQ(result.added, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
-
 }
 
 TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {
@@ -119,8 +118,8 @@ TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {
     // block of them: the text ends at the first, and the lines go there.
     const std::string across = "S1001" + std::string(120, 'x') + "\r\n";
     const std::string line = "S0701a\r\n";
-    for (const auto& [text, tail] : {std::pair{across, std::string("\x1a\x1a")},
-                                     std::pair{line, std::string(200, '\x1a')}}) {
+    for (const auto& [text, tail] :
+         {std::pair{across, std::string("\x1a\x1a")}, std::pair{line, std::string(200, '\x1a')}}) {
         fakedos::PutFile("TODAY.JUL", text + tail);
         const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
         EXPECT_FALSE(result.ctrlZBeforeEnd);
@@ -166,7 +165,8 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
 // no new file is left.
 TEST_F(AppendEntriesTest, AFailureAtAnyPointLeavesTheOldBytes) {
     std::string old;
-    for (int i = 0; i < 300; ++i) old += "S07" + std::to_string(10 + i % 20) + "Old entry " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        old += "S07" + std::to_string(10 + i % 20) + "Old entry " + std::to_string(i) + "\r\n";
     old += "\x1a";
     struct Fault {
         const char* what;
