@@ -79,7 +79,7 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 // A seek of the descriptor itself; the position is 0 when it fails.
-[[gnu::noinline]] uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     position = 0;
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
@@ -104,10 +104,9 @@ bool IsReadOnlyFile(const std::string& path) {
     return DosOk;
 }
 
-// A read that the read-ahead's own buffer does not serve at once. Kept out
-// of line: the record-sized reads served from the buffer then need no
-// registers saved.
-[[gnu::noinline]] uint16_t ReadThroughSlot(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+// A read that the read-ahead's buffer does not serve at once: the handle is
+// looked up and checked, and the read-ahead reads through its descriptor.
+uint16_t ReadThroughSlot(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     bytesRead = 0;
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;

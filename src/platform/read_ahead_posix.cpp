@@ -44,9 +44,8 @@ struct ReadAhead {
 };
 ReadAhead Cache;
 
-// The size of an open file, or -1. Kept out of line: its record on the stack
-// would weigh on every seek.
-[[gnu::noinline]] off_t SizeOf(int fd) {
+// The size of an open file, or -1.
+off_t SizeOf(int fd) {
     struct stat info;
     return fstat(fd, &info) == 0 ? info.st_size : -1;
 }
@@ -60,7 +59,7 @@ void StartBufferAt(off_t offset) {
 // Takes the file's size for a seek from the end, at the first one after a
 // fill. False when the file was cut below the buffered bytes (or its size is
 // not to be had): the buffer is dropped and the descriptor makes the seek.
-[[gnu::noinline]] bool TakeSize() {
+bool TakeSize() {
     Cache.size = SizeOf(Cache.fd);
     if (Cache.size >= Cache.end) return true;
     DropReadAhead();
