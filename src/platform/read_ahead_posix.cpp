@@ -7,14 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#if defined(__GNUC__) && defined(__x86_64__)
-#define TQ_READ_AHEAD_AVX2 1
-#include <immintrin.h>
-#endif
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
-#include "platform/processor.h"
 
 namespace platform {
 namespace {
@@ -118,55 +113,13 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
-#ifdef TQ_READ_AHEAD_AVX2
-// The bytes of one AVX2 register, and a block of four of them.
-constexpr size_t CopyLanes = 32;
-constexpr size_t CopyBlock = 4 * CopyLanes;
-
-// Whether the processor has AVX2, found out once, before main, so that each
-// copy tests a plain constant.
-const bool HostHasAvx2 = ProcessorHasAvx2();
-
-// Moves one block, a register at a time, unrolled into four loads and
-// stores. The buffer and the caller's bytes never overlap.
-__attribute__((target("avx2"))) void MoveBlockAvx2(unsigned char* out, const unsigned char* from) {
-#pragma GCC unroll 4
-    for (size_t lane = 0; lane < CopyBlock; lane += CopyLanes) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + lane));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + lane), bytes);
-    }
-}
-
-// Copies count bytes, at least a block: whole blocks, then the block that
-// ends at the last byte (it may overlap the one before).
-__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
-    for (size_t done = 0; done + CopyBlock < count; done += CopyBlock) MoveBlockAvx2(out + done, from + done);
-    MoveBlockAvx2(out + count - CopyBlock, from + count - CopyBlock);
-}
-#endif
-
-// Copies the bytes of a read that the buffer serves. Those reads are records
-// of a few hundred bytes, for which the C library's general copy, behind a
-// call, costs nearly twice the moves themselves; with AVX2 they are made here.
-// Kept out of line, so that the read it serves stays small enough to be
-// inlined whole where it is made (the record loop, the text files' reads).
-[[gnu::noinline]] void CopyOut(void* to, const unsigned char* from, size_t count) {
-#ifdef TQ_READ_AHEAD_AVX2
-    if (HostHasAvx2 && count >= CopyBlock) {
-        CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
-        return;
-    }
-#endif
-    std::memcpy(to, from, count);
-}
-
 }  // namespace
 
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
     if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
     if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
-    CopyOut(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
     bytesRead = count;
     return true;
