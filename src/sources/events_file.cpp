@@ -58,9 +58,8 @@ void AddReminderEntry(std::string_view line) {
 
 namespace {
 
-// The entries of a line that may be today's. Kept out of line, so that the
-// first look, for every line, needs no room for an entry's text.
-[[gnu::noinline]] void AddEntriesOfLine(std::string_view line) {
+// The entries of a line that may be today's.
+void AddEntriesOfLine(std::string_view line) {
     const core::RunOptions& options = core::Options;
     // Each of the three tests needs its own type letter and today's key, so
     // the type and the key are looked at once, for all three.
