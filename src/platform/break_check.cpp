@@ -14,9 +14,8 @@ std::atomic<bool> BreakFlag{false};
 BreakHandler TheBreakHandler = nullptr;
 
 // A break that has come: the flag is taken (once, whoever else looks at it)
-// and the run ends. Out of line and cold, so that the check itself stays a
-// load and a branch inside every file call.
-[[gnu::cold, gnu::noinline]] void ActOnBreak() {
+// and the run ends.
+void ActOnBreak() {
     if (!BreakFlag.exchange(false)) return;
     if (TheBreakHandler != nullptr) TheBreakHandler();
     TerminateProcess(BreakExitCode);
