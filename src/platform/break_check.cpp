@@ -28,8 +28,8 @@ void RaiseBreak() { BreakFlag = true; }
 bool BreakPending() { return BreakFlag; }
 
 void CheckBreak() {
-    // A plain load at every file call; the exchange (a locked instruction on
-    // most machines) only once a break has come.
+    // Every file call loads the flag; the atomic exchange that takes it is
+    // made only once it is set.
     if (BreakFlag.load(std::memory_order_relaxed)) ActOnBreak();
 }
 

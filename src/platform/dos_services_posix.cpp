@@ -208,8 +208,8 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
-    // Both paths give the position 0 when the seek fails: no store of it
-    // ahead of the common case, a seek served from the read-ahead.
+    // A seek of the read-ahead's own handle moves its position only; any
+    // other goes to the descriptor. Both give the position 0 when it fails.
     uint16_t code;
     if (MoveInReadAhead(handle, offset, method, position, code)) return code;
     return MoveDescriptor(handle, offset, method, position);

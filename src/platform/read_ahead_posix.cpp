@@ -15,12 +15,11 @@ namespace platform {
 namespace {
 
 // The owner of an empty buffer: a value that no DosHandle takes, NoHandle
-// included, so that one comparison tells whether a handle owns the buffer.
+// included, so that no handle ever finds an empty buffer its own.
 constexpr int32_t NoOwner = -1;
 
 // The buffer belongs to one handle at a time. It holds the bytes of the file
-// from offset `start` up to `end` (kept rather than a count, so that a read's
-// test against it is one comparison), and the descriptor's own offset stands
+// from offset `start` up to `end`, and the descriptor's own offset stands
 // right behind them. The handle's logical position may be anywhere: reads
 // inside the buffer are served from it, and a seek only moves the position,
 // so the end test of a record file (where am I, how long is the file, back
@@ -170,12 +169,11 @@ bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& 
     } else {
         return false;
     }
-    // One unsigned comparison finds both failures: a target before the start
-    // wraps to a value beyond MaxDosPosition.
-    if (static_cast<uint64_t>(target) > static_cast<uint64_t>(MaxDosPosition)) {
-        // Before the start, as the host's own seek refuses it; beyond the
-        // last position, the position stays where it was.
-        code = target < 0 ? DosInvalidFunction : CriticalSeekError;
+    if (target < 0) {
+        code = DosInvalidFunction;  // as the host's own seek refuses it
+        position = 0;
+    } else if (target > MaxDosPosition) {
+        code = CriticalSeekError;  // the position stays where it was
         position = 0;
     } else {
         Cache.position = target;

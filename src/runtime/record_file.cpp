@@ -43,6 +43,8 @@ void ReadRecord(RecordFile& file, void* record) {
     }
 }
 
+// At the end when the file pointer stands at or beyond the file's size; the
+// pointer is put back where it stood.
 bool EndOfRecordFile(RecordFile& file) {
     if (IoPending()) return true;
     if (!file.open) {
