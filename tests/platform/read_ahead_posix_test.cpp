@@ -81,9 +81,10 @@ TEST_F(ReadAheadTest, ClosedHandleKeepsNothingOfItsBuffer) {
     EXPECT_EQ(Read(second, RecordSize), "second file");
 }
 
-// Reads served from the buffer, of sizes small and large, odd and even, give
-// their bytes and leave the caller's bytes after them as they were.
-TEST_F(ReadAheadTest, ReadsOfManySizesFromTheBufferGiveTheirBytesOnly) {
+// Reads served from the buffer are copied in blocks, the last one ending at
+// the read's last byte: every size around a block's edges gives its bytes and
+// leaves the caller's bytes after them as they were.
+TEST_F(ReadAheadTest, ReadsOfEverySizeAroundTheCopyBlocksGiveTheirBytesOnly) {
     const std::string bytes = NumberedBytes(ReadAheadSize);
     WriteHostFile("FILE", bytes);
     const DosHandle handle = Open("FILE", 0x40);
