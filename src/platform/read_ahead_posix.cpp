@@ -147,14 +147,17 @@ __attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const un
 #endif
 
 // Copies the bytes of a read that the buffer serves; with AVX2, in 32-byte
-// registers. A text file reads its 128-byte buffer here and the line scan
-// (runtime/line_scan.cpp) reads it at once, 32 bytes at a time, so each of
-// its loads takes the bytes of one store of this copy that is still on its
-// way to memory. The C library's copy stores 64 bytes at a time on a host
-// with AVX-512, and there the scan waited for each upper half: the 1 GB
-// events file of make bench took 8-10% longer in wall time with std::memcpy
-// here (AMD EPYC; the realistic board, no difference).
-void CopyOut(void* to, const unsigned char* from, size_t count) {
+// registers. A text file reads its 128-byte buffer through here, and the
+// line scan (runtime/line_scan.cpp) loads it at once, 32 bytes at a time,
+// while these stores are still on their way to memory. The C library's copy
+// stores 64 bytes at a time on a host with AVX-512, and there the scan's
+// load of each upper half waited for its store. Not inlined, so that
+// ReadInReadAhead stays small enough to be inlined where it is called.
+// Measured on make bench's inputs (AMD EPYC with AVX-512, runs alternated
+// with a build using std::memcpy here): 7-8% less wall time on the 1 GB
+// events file and 7% less on the large board with /U; inlined, 3-6% less;
+// the realistic board the same.
+[[gnu::noinline]] void CopyOut(void* to, const unsigned char* from, size_t count) {
 #ifdef TQ_READ_AHEAD_AVX2
     if (HostHasAvx2 && count >= CopyBlock) {
         CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
