@@ -208,8 +208,9 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
-    // A seek of the read-ahead's own handle moves its position only; any
-    // other goes to the descriptor. Both give the position 0 when it fails.
+    // The read-ahead serves most seeks of its own handle by moving its
+    // position; the rest go to the descriptor. Both give the position 0 when
+    // the seek fails.
     uint16_t code;
     if (MoveInReadAhead(handle, offset, method, position, code)) return code;
     return MoveDescriptor(handle, offset, method, position);
