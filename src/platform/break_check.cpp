@@ -14,9 +14,8 @@ std::atomic<bool> BreakFlag{false};
 BreakHandler TheBreakHandler = nullptr;
 
 // A break that has come: the flag is taken (once, whoever else looks at it)
-// and the run ends. Out of line and cold, so that the check itself stays a
-// load and a branch inside every file call.
-[[gnu::cold, gnu::noinline]] void ActOnBreak() {
+// and the run ends.
+void ActOnBreak() {
     if (!BreakFlag.exchange(false)) return;
     if (TheBreakHandler != nullptr) TheBreakHandler();
     TerminateProcess(BreakExitCode);
@@ -29,8 +28,8 @@ void RaiseBreak() { BreakFlag = true; }
 bool BreakPending() { return BreakFlag; }
 
 void CheckBreak() {
-    // A plain load at every file call; the exchange (a locked instruction on
-    // most machines) only once a break has come.
+    // Every file call loads the flag; the atomic exchange that takes it is
+    // made only once it is set.
     if (BreakFlag.load(std::memory_order_relaxed)) ActOnBreak();
 }
 

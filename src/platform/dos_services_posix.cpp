@@ -80,7 +80,7 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 // A seek of the descriptor itself; the position is 0 when it fails.
-[[gnu::noinline]] uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+uint16_t MoveDescriptor(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     position = 0;
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
@@ -105,10 +105,9 @@ bool IsReadOnlyFile(const std::string& path) {
     return DosOk;
 }
 
-// A read that the read-ahead's own buffer does not serve at once. Kept out
-// of line: the record-sized reads served from the buffer then need no
-// registers saved.
-[[gnu::noinline]] uint16_t ReadThroughSlot(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+// A read that the read-ahead's buffer does not serve at once: the handle is
+// looked up and checked, and the read-ahead reads through its descriptor.
+uint16_t ReadThroughSlot(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     bytesRead = 0;
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
@@ -251,8 +250,9 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
 
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
     CheckBreak();
-    // Both paths give the position 0 when the seek fails: no store of it
-    // ahead of the common case, a seek served from the read-ahead.
+    // The read-ahead serves most seeks of its own handle by moving its
+    // position; the rest go to the descriptor. Both give the position 0 when
+    // the seek fails.
     uint16_t code;
     if (MoveInReadAhead(handle, offset, method, position, code)) return code;
     return MoveDescriptor(handle, offset, method, position);

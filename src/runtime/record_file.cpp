@@ -29,12 +29,7 @@ void ResetRecordFile(RecordFile& file) {
     file.open = true;
 }
 
-// ReadRecord and EndOfRecordFile run once for every record of the user file.
-// Flattened, they take in the host's read and seek (across files, in the
-// optimised builds that link with LTO), each seek with its method known: the
-// common case, served from the host's read-ahead, is then a few loads and
-// compares with no call. The host keeps its rare paths out of line.
-[[gnu::flatten]] void ReadRecord(RecordFile& file, void* record) {
+void ReadRecord(RecordFile& file, void* record) {
     if (IoPending()) return;
     if (!file.open) {
         SetIoResult(IoFileNotOpen);
@@ -48,7 +43,9 @@ void ResetRecordFile(RecordFile& file) {
     }
 }
 
-[[gnu::flatten]] bool EndOfRecordFile(RecordFile& file) {
+// At the end when the file pointer stands at or beyond the file's size; the
+// pointer is put back where it stood.
+bool EndOfRecordFile(RecordFile& file) {
     if (IoPending()) return true;
     if (!file.open) {
         SetIoResult(IoFileNotOpen);

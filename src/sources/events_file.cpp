@@ -21,24 +21,15 @@ namespace {
 constexpr std::string_view ReadingText = "Reading ";
 constexpr std::string_view ProgressEnd = "!";
 
-// Whether a line's key is today's. Both are four characters but for a short
-// line: then a comparison of four bytes at once, with no library call, as it
-// runs for every line of the file.
-bool IsTodaysKey(std::string_view key) {
-    static_assert(KeyLength == sizeof(uint32_t));
-    const std::string_view today = TodayKey.View();
-    if (key.size() != KeyLength || today.size() != KeyLength) return key == today;
-    uint32_t lineKey;
-    uint32_t todaysKey;
-    std::memcpy(&lineKey, key.data(), KeyLength);
-    std::memcpy(&todaysKey, today.data(), KeyLength);
-    return lineKey == todaysKey;
-}
+// Whether a line's key is today's.
+bool IsTodaysKey(std::string_view key) { return key == TodayKey.View(); }
 
-// A first look at a line, as it runs for every line of the file: false when
-// the line has a whole key and it is not today's (nothing of it is taken
-// then, whatever its type), true when the line is to be looked at in full.
+// A first look at a line, made for every line of the file: false when the
+// line has a whole key and it is not today's (nothing of it is taken then,
+// whatever its type), true when the line is to be looked at in full. The two
+// four-character keys are compared as two four-byte words.
 bool MayBeTodays(std::string_view line) {
+    static_assert(KeyLength == sizeof(uint32_t));
     const std::string_view today = TodayKey.View();
     if (line.size() < KeyColumn - 1 + KeyLength || today.size() != KeyLength) return true;
     uint32_t lineKey;
@@ -59,9 +50,8 @@ void AddReminderEntry(std::string_view line) {
 
 namespace {
 
-// The entries of a line that may be today's. Kept out of line, so that the
-// first look, for every line, needs no room for an entry's text.
-[[gnu::noinline]] void AddEntriesOfLine(std::string_view line) {
+// The entries of a line that may be today's.
+void AddEntriesOfLine(std::string_view line) {
     const core::RunOptions& options = core::Options;
     // Each of the three tests needs its own type letter and today's key, so
     // the type and the key are looked at once, for all three.
