@@ -7,14 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#if defined(__GNUC__) && defined(__x86_64__)
-#define TQ_READ_AHEAD_AVX2 1
-#include <immintrin.h>
-#endif
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
-#include "platform/processor.h"
 
 namespace platform {
 namespace {
@@ -117,63 +112,13 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
-#ifdef TQ_READ_AHEAD_AVX2
-// The bytes of one AVX2 register, and a block of four of them: a text file's
-// whole buffer.
-constexpr size_t CopyLanes = 32;
-constexpr size_t CopyBlock = 4 * CopyLanes;
-
-const bool HostHasAvx2 = ProcessorHasAvx2();
-
-// Moves one block, four registers. The buffer and the caller's bytes never
-// overlap.
-__attribute__((target("avx2"))) void MoveBlockAvx2(unsigned char* out, const unsigned char* from) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + CopyLanes));
-    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * CopyLanes));
-    const __m256i fourth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 3 * CopyLanes));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + CopyLanes), second);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * CopyLanes), third);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * CopyLanes), fourth);
-}
-
-// Copies count bytes, at least a block: whole blocks, then the block that
-// ends at the last byte (it may overlap the one before).
-__attribute__((target("avx2"))) void CopyBlocksAvx2(unsigned char* out, const unsigned char* from, size_t count) {
-    for (size_t done = 0; done + CopyBlock < count; done += CopyBlock) MoveBlockAvx2(out + done, from + done);
-    MoveBlockAvx2(out + count - CopyBlock, from + count - CopyBlock);
-}
-#endif
-
-// Copies the bytes of a read that the buffer serves; with AVX2, in 32-byte
-// registers. A text file reads its 128-byte buffer through here, and the
-// line scan (runtime/line_scan.cpp) loads it at once, 32 bytes at a time,
-// while these stores are still on their way to memory. The C library's copy
-// stores 64 bytes at a time on a host with AVX-512, and there the scan's
-// load of each upper half waited for its store. Not inlined, so that
-// ReadInReadAhead stays small enough to be inlined where it is called.
-// Measured on make bench's inputs (AMD EPYC with AVX-512, runs alternated
-// with a build using std::memcpy here): 7-8% less wall time on the 1 GB
-// events file and 7% less on the large board with /U; inlined, 3-6% less;
-// the realistic board the same.
-[[gnu::noinline]] void CopyOut(void* to, const unsigned char* from, size_t count) {
-#ifdef TQ_READ_AHEAD_AVX2
-    if (HostHasAvx2 && count >= CopyBlock) {
-        CopyBlocksAvx2(static_cast<unsigned char*>(to), from, count);
-        return;
-    }
-#endif
-    std::memcpy(to, from, count);
-}
-
 }  // namespace
 
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
     if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
     if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
-    CopyOut(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
     bytesRead = count;
     return true;
