@@ -41,9 +41,10 @@ struct LineReader {
     TextFileRecord* file = nullptr;
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
-    bool marked = false;  ///< whether `marks` are of the buffer's current fill
-    bool plain = false;   ///< whether they hold no bare LF and no high byte
-    core::Text kept;      ///< a line that runs past its buffer, as much as is kept of it
+    bool marked = false;                          ///< whether `marks` are of the buffer's current fill
+    bool plain = false;                           ///< whether they hold no bare LF and no high byte
+    alignas(16) char joined[2 * TextBufferSize];  ///< a line that runs on from a whole buffer: both buffers
+    core::Text kept;  ///< any other line that runs past its buffer, as much as is kept of it
 };
 
 /// Which facts of its lines a reader gives: their length and how they

@@ -35,31 +35,27 @@ void MarkBufferByByte(const char* bytes, size_t count, Marking marking, BufferMa
 #if defined(TQ_MARK_BUFFER_SSE2)
 namespace {
 
-// The marks of 64 bytes, one word of each kind.
-struct WordMarks {
-    uint64_t ends = 0;
-    uint64_t feeds = 0;  // every LF, bare or not
-    uint64_t high = 0;
-};
+// The bits of a chunk of sixteen bytes, for each kind of mark: a compare for
+// the bytes that end a line and for LF; the bytes' own top bits, set for
+// 0x80 and above.
+uint64_t EndBits(__m128i chunk) {
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(CarriageReturn)),
+                                      _mm_cmpeq_epi8(chunk, _mm_set1_epi8(EndOfTextMark)));
+    return static_cast<uint16_t>(_mm_movemask_epi8(hits));
+}
 
-// Sixteen bytes at a time: a compare for each byte that ends a line and for
-// LF, and the bytes' own top bits, set for 0x80 and above.
-WordMarks MarkWordSse2(const char* bytes, Marking marking) {
-    constexpr size_t Lanes = 16;
-    const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
-    const __m128i endMarks = _mm_set1_epi8(EndOfTextMark);
-    const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
-    const auto bits = [](__m128i hits) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))}; };
-    WordMarks marks;
-    for (size_t lane = 0; lane < WordBits; lane += Lanes) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + lane));
-        marks.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturns), _mm_cmpeq_epi8(chunk, endMarks)))
-                      << lane;
-        if (marking == Marking::LineEnds) continue;
-        marks.feeds |= bits(_mm_cmpeq_epi8(chunk, lineFeeds)) << lane;
-        marks.high |= bits(chunk) << lane;
-    }
-    return marks;
+uint64_t FeedBits(__m128i chunk) {
+    return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(LineFeed))));
+}
+
+uint64_t HighBits(__m128i chunk) { return static_cast<uint16_t>(_mm_movemask_epi8(chunk)); }
+
+// The marks of one kind for the 64 bytes at `bytes`: four chunks, each one's
+// bits at their own place in the word.
+template <typename KindBits>
+uint64_t MarkWord(const char* bytes, KindBits kindBits) {
+    const auto chunk = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    return kindBits(chunk(0)) | kindBits(chunk(16)) << 16 | kindBits(chunk(32)) << 32 | kindBits(chunk(48)) << 48;
 }
 
 }  // namespace
@@ -67,14 +63,21 @@ WordMarks MarkWordSse2(const char* bytes, Marking marking) {
 void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMarks& marks) {
     // The whole buffer is looked at; the bits of bytes past the fill are
     // cleared.
-    const WordMarks low = MarkWordSse2(bytes, marking);
-    const WordMarks high = MarkWordSse2(bytes + WordBits, marking);
     const ByteMarks filled = MarksOfSpan(0, count);
-    marks.lineEnds = {{low.ends & filled.words[0], high.ends & filled.words[1]}};
+    const uint64_t endsLow = MarkWord(bytes, EndBits);
+    const uint64_t endsHigh = MarkWord(bytes + WordBits, EndBits);
+    marks.lineEnds = {{endsLow & filled.words[0], endsHigh & filled.words[1]}};
+    if (marking == Marking::LineEnds) {
+        marks.bareLineFeeds = {};
+        marks.highBytes = {};
+        return;
+    }
     // An LF is bare unless the byte before it ends a line.
-    marks.bareLineFeeds = {{low.feeds & ~(low.ends << 1) & filled.words[0],
-                            high.feeds & ~(high.ends << 1 | low.ends >> (WordBits - 1)) & filled.words[1]}};
-    marks.highBytes = {{low.high & filled.words[0], high.high & filled.words[1]}};
+    marks.bareLineFeeds = {
+        {MarkWord(bytes, FeedBits) & ~(endsLow << 1) & filled.words[0],
+         MarkWord(bytes + WordBits, FeedBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1)) & filled.words[1]}};
+    marks.highBytes = {
+        {MarkWord(bytes, HighBits) & filled.words[0], MarkWord(bytes + WordBits, HighBits) & filled.words[1]}};
 }
 #endif
 
