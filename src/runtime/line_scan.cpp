@@ -52,8 +52,8 @@ uint64_t HighBits(__m128i chunk) { return static_cast<uint16_t>(_mm_movemask_epi
 
 // The marks of one kind for the 64 bytes at `bytes`: four chunks, each one's
 // bits at their own place in the word.
-template <typename KindBits>
-uint64_t MarkWord(const char* bytes, KindBits kindBits) {
+template <uint64_t (*kindBits)(__m128i)>
+uint64_t MarkWord(const char* bytes) {
     const auto chunk = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
     return kindBits(chunk(0)) | kindBits(chunk(16)) << 16 | kindBits(chunk(32)) << 32 | kindBits(chunk(48)) << 48;
 }
@@ -64,8 +64,8 @@ void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMark
     // The whole buffer is looked at; the bits of bytes past the fill are
     // cleared.
     const ByteMarks filled = MarksOfSpan(0, count);
-    const uint64_t endsLow = MarkWord(bytes, EndBits);
-    const uint64_t endsHigh = MarkWord(bytes + WordBits, EndBits);
+    const uint64_t endsLow = MarkWord<EndBits>(bytes);
+    const uint64_t endsHigh = MarkWord<EndBits>(bytes + WordBits);
     marks.lineEnds = {{endsLow & filled.words[0], endsHigh & filled.words[1]}};
     if (marking == Marking::LineEnds) {
         marks.bareLineFeeds = {};
@@ -74,10 +74,10 @@ void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMark
     }
     // An LF is bare unless the byte before it ends a line.
     marks.bareLineFeeds = {
-        {MarkWord(bytes, FeedBits) & ~(endsLow << 1) & filled.words[0],
-         MarkWord(bytes + WordBits, FeedBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1)) & filled.words[1]}};
+        {MarkWord<FeedBits>(bytes) & ~(endsLow << 1) & filled.words[0],
+         MarkWord<FeedBits>(bytes + WordBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1)) & filled.words[1]}};
     marks.highBytes = {
-        {MarkWord(bytes, HighBits) & filled.words[0], MarkWord(bytes + WordBits, HighBits) & filled.words[1]}};
+        {MarkWord<HighBits>(bytes) & filled.words[0], MarkWord<HighBits>(bytes + WordBits) & filled.words[1]}};
 }
 #endif
 
