@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,67 @@ INSTANTIATE_TEST_SUITE_P(Failures, EventsReadFailureTest,
                          ::testing::Values(ReadFailure{platform::DosAccessDenied, 0, 0},
                                            ReadFailure{platform::CriticalReadFault, 1, 9},
                                            ReadFailure{platform::DosLockViolation, 2, 19}));
+
+// The bytes each DOS read of 128 bytes gives when the loop of EndOfText
+// and ReadLine reads a text, the plainest way: a byte at a time from a
+// buffer that is refilled whenever it is used up and a byte is wanted.
+std::vector<size_t> ReadsOfTheLineLoop(const std::string& bytes) {
+    std::vector<size_t> reads;
+    size_t taken = 0;  // bytes of the file in buffers so far
+    size_t pos = 0;
+    size_t end = 0;
+    const auto byteLeft = [&] {
+        if (pos < end) return true;
+        end = std::min<size_t>(128, bytes.size() - taken);
+        reads.push_back(end);
+        pos = 0;
+        taken += end;
+        return end > 0;
+    };
+    const auto byte = [&] { return bytes[taken - end + pos]; };
+    while (byteLeft() && byte() != '\x1a') {
+        while (byteLeft() && byte() != '\x1a') {
+            const char c = byte();
+            ++pos;
+            if (c == '\r') {
+                if (byteLeft() && byte() == '\n') ++pos;
+                break;
+            }
+        }
+    }
+    return reads;
+}
+
+// The events file is read as DOS reads a text file: one open, reads of 128
+// bytes just where the loop of EndOfText and ReadLine makes them, and the
+// close; nothing else, whatever lines the file holds.
+TEST_F(EventsFileTest, TheFileIsReadIn128ByteReadsAsDosSeesThem) {
+    std::mt19937 random(128);
+    for (int round = 0; round < 300; ++round) {
+        dayfixture::ResetDay(7, 4, 0);
+        std::string bytes;
+        const size_t lines = random() % 30;
+        for (size_t n = 0; n < lines; ++n) {
+            bytes += random() % 2 == 0 ? "S0704 " : "R0705     ";
+            bytes += std::string(random() % 4 == 0 ? random() % 400 : random() % 90, 'x');
+            bytes += random() % 5 == 0 ? "\r" : random() % 9 == 0 ? "\n" : "\r\n";
+        }
+        if (random() % 4 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
+        fakedos::ClearCalls();
+        Collect(bytes);
+        std::vector<std::pair<fakedos::CallKind, size_t>> calls;
+        for (const fakedos::DosCall& call : fakedos::Calls()) {
+            if (call.kind == fakedos::CallKind::Read) {
+                EXPECT_EQ(call.count, 128u);
+            }
+            if (call.kind != fakedos::CallKind::Version) calls.emplace_back(call.kind, call.done);
+        }
+        std::vector<std::pair<fakedos::CallKind, size_t>> expected = {{fakedos::CallKind::Open, 0}};
+        for (const size_t done : ReadsOfTheLineLoop(bytes)) expected.emplace_back(fakedos::CallKind::Read, done);
+        expected.emplace_back(fakedos::CallKind::Close, 0);
+        ASSERT_EQ(calls, expected) << "file " << round << " of " << bytes.size() << " bytes";
+    }
+}
 
 }  // namespace
 }  // namespace sources
