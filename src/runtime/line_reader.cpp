@@ -60,7 +60,7 @@ void AddFacts(const LineReader& reader, size_t from, size_t stop, LineFacts& fac
 }
 
 // Copies a whole text buffer, sixteen bytes at a time. On the 1 GB events
-// file of `make bench` this reads about 10% faster than one std::memcpy of
+// file of `make bench` this reads about 9% faster than one std::memcpy of
 // the 128 bytes, and faster than a copy of only the line's own bytes.
 void CopyBuffer(char* out, const char* buffer) {
     constexpr size_t Block = 16;

@@ -37,14 +37,16 @@ struct LineFacts {
 
 /// A text record read line after line. Between its calls nothing else reads
 /// the record: the marks it keeps are those of the buffer's current fill.
+/// The record's buffer holds at most TextBufferSize bytes, as every record's
+/// own buffer does.
 struct LineReader {
     TextFileRecord* file = nullptr;
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
-    bool marked = false;                          ///< whether `marks` are of the buffer's current fill
-    bool plain = false;                           ///< whether they hold no bare LF and no high byte
-    alignas(16) char joined[2 * TextBufferSize];  ///< a line that runs on from a whole buffer: both buffers
-    core::Text kept;  ///< any other line that runs past its buffer, as much as is kept of it
+    bool marked = false;              ///< whether `marks` are of the buffer's current fill
+    bool plain = false;               ///< whether they hold no bare LF and no high byte
+    char joined[2 * TextBufferSize];  ///< a line that runs on from a whole buffer: both buffers
+    core::Text kept;                  ///< any other line that runs past its buffer, as much as is kept of it
 };
 
 /// Which facts of its lines a reader gives: their length and how they
