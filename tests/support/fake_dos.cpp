@@ -220,17 +220,17 @@ uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handl
     call.accessCode = accessCode;
     const std::string key = fakedos::KeyOf(hostPath);
     handle = NoHandle;
-    const uint8_t access = accessCode & 0x07;
-    if (fakedos::Disk.count(key) == 0) {
-        call.result = DosFileNotFound;
-    } else if (access > 2) {
+    const uint8_t access = accessCode & AccessBits;
+    if (access > AccessReadWrite) {
         call.result = DosInvalidAccessCode;
-    } else if (access != 0 && fakedos::Disk[key].readOnly) {
+    } else if (fakedos::Disk.count(key) == 0) {
+        call.result = DosFileNotFound;
+    } else if (access != AccessRead && fakedos::Disk[key].readOnly) {
         call.result = DosAccessDenied;
     } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
         call.result = DosTooManyOpenFiles;
     } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access != AccessWrite, access != AccessRead};
     }
     call.handle = handle;
     fakedos::Recorded.push_back(call);
