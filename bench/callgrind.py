@@ -1,13 +1,12 @@
 """The instruction counts that valgrind's callgrind reports for a run of
 tqtoday, per input byte, with the share of each layer and of the busiest
-functions (self cost)."""
+functions (self cost), and per record of the user file. They are given as
+information, with no target: they show where a run's work goes."""
 
 import os
 import re
 import subprocess
 import sys
-
-import report
 
 FUNCTION_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$")
 
@@ -37,15 +36,13 @@ def profile(tools, label, command, folder, input_bytes, top):
 
 
 def per_record(tools, label, total, command, folder, records):
-    """Prints what each record of the user file costs: the instructions of
-    the run with /U (total) less those of command, the same run without it,
-    over the number of records."""
+    """Prints the instructions that each record of the user file takes: those
+    of the run with /U (total) less those of command, the same run without
+    it, over the number of records."""
     _, without = run(tools, label, command, folder)
     extra = total - without
-    per = extra / records
     print(f"  {label}: ({total:,} - {without:,} without /U) / {records:,} records = "
-          f"{per:.1f} instructions per user record  (target: fewer than {report.RECORD_INSTRUCTIONS_TARGET}, "
-          f"{report.verdict(per < report.RECORD_INSTRUCTIONS_TARGET)})")
+          f"{extra / records:.1f} instructions per user record")
 
 
 def print_functions(tools, out, total, input_bytes, top):

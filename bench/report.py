@@ -26,12 +26,10 @@ def print_table(scenarios, runs_of):
     print("  new session, standard input and output on /dev/null, its files in the page cache.")
 
 
-# The targets: the realistic board's run with /U against cat of its two
-# files, the large events file's throughput against grep -c's, and the
-# instructions of each user record (callgrind.py).
+# The wall-time targets: the realistic board's run with /U against cat of
+# its two files, and the large events file's throughput against grep -c's.
 REALISTIC_TARGET = 1.1
 EVENTS_TARGET = 2.0
-RECORD_INSTRUCTIONS_TARGET = 150
 
 
 def verdict(reached):

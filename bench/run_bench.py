@@ -10,9 +10,12 @@ memory and the CPU time of each command, next to `cat` and `grep -c` of
 today's key on the same files and a process that does nothing, all measured
 in the same run. Beside tqtoday stand the companion programs: tqcheck on the
 TODAY.JUL that tqtoday reads (and on the whole realistic board), and
-tqimport importing a generated calendar into a fresh board. Then the instruction counts that valgrind's callgrind
-reports, per input byte, with the functions where they go, and per record of
-the user file: the run with /U against the run without it (callgrind.py).
+tqimport importing a generated calendar into a fresh board. Below the table
+it sets the wall times and peak memory against their targets (report.py).
+Then, as information with no target, the instruction counts that valgrind's
+callgrind reports, per input byte, with the functions where they go, and per
+record of the user file: the run with /U against the run without it
+(callgrind.py).
 
 It measures and prints; it never fails on a figure. It stops with a message
 only when something it needs is missing or a run of a program goes wrong.
@@ -224,11 +227,11 @@ def scenario_rows(tools, name, folder, users, with_startup, companions=True):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--build-dir", default="build", help="the build's folder, with tqtoday in it")
     parser.add_argument("--runs", type=int, default=21, help="timed runs of each small command")
     parser.add_argument("--large-runs", type=int, default=5, help="timed runs of each large command")
     parser.add_argument("--no-large", action="store_true", help="leave out the 1 GB input")
-    parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--no-callgrind", action="store_true", help="leave out the instruction counts")
     parser.add_argument("--top", type=int, default=8, help="functions shown per callgrind profile")
     args = parser.parse_args()
 
@@ -265,8 +268,8 @@ def main():
         print("Instruction counts: valgrind not found (Debian's package valgrind); left out.")
         return
     make_inputs.make_ten(ten)
-    print("Instruction counts (valgrind --tool=callgrind; whole run, start-up included), and the"
-          " functions\nthat execute them (self cost):")
+    print("Instruction counts, as information (valgrind --tool=callgrind; whole run, start-up included),"
+          " and the\nfunctions that execute them (self cost):")
     with_users = callgrind.profile(tools, "realistic board /U", tqtoday_command(tools, True), realistic,
                                    file_size(realistic, "TODAY.JUL") + file_size(realistic, "TQUSERS.DAT"),
                                    args.top)

@@ -1,11 +1,9 @@
 // The columns of one events-file line: the type letter, the month-day key and
 // the date it names, the flag in column 10, and the text the line gives as an
-// entry. The reader of
-// the events file takes its entries through these; the companion tools that
-// check and write events files use the same columns.
+// entry. The reader of the events file takes its entries through these; the
+// companion tools that check and write events files use the same columns.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,24 +36,10 @@ char LineType(std::string_view line);
 std::string_view LineKey(std::string_view line);
 
 /// Days of a month 1-12 (February 29), 0 for any other number.
-inline uint16_t DaysInMonth(uint16_t month) {
-    static constexpr std::array<uint16_t, 12> MonthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month >= 1 && month <= 12 ? MonthDays[month - 1] : 0;
-}
+uint16_t DaysInMonth(uint16_t month);
 
 /// Whether a key is four digits naming a day that exists; month and day out.
-/// Here, so that a checker of every line of a file has it inlined.
-inline bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day) {
-    if (key.size() != KeyLength) return false;
-    // Each character weighed, with no exit on the first that is not a digit:
-    // the loop then runs four times always, without a branch.
-    bool digits = true;
-    for (char c : key) digits &= static_cast<unsigned char>(c - '0') <= 9;
-    if (!digits) return false;
-    month = static_cast<uint16_t>((key[0] - '0') * 10 + (key[1] - '0'));
-    day = static_cast<uint16_t>((key[2] - '0') * 10 + (key[3] - '0'));
-    return day >= 1 && day <= DaysInMonth(month);
-}
+bool KeyDate(std::string_view key, uint16_t& month, uint16_t& day);
 
 /// Column 10, or NoFlag when the line has fewer than ten characters.
 char LineFlag(std::string_view line);

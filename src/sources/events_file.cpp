@@ -1,7 +1,6 @@
 #include "sources/events_file.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "core/run_options.h"
@@ -26,17 +25,11 @@ bool IsTodaysKey(std::string_view key) { return key == TodayKey.View(); }
 
 // A first look at a line, made for every line of the file: false when the
 // line has a whole key and it is not today's (nothing of it is taken then,
-// whatever its type), true when the line is to be looked at in full. The two
-// four-character keys are compared as two four-byte words.
+// whatever its type), true when the line is to be looked at in full.
 bool MayBeTodays(std::string_view line) {
-    static_assert(KeyLength == sizeof(uint32_t));
     const std::string_view today = TodayKey.View();
     if (line.size() < KeyColumn - 1 + KeyLength || today.size() != KeyLength) return true;
-    uint32_t lineKey;
-    uint32_t todaysKey;
-    std::memcpy(&lineKey, line.data() + KeyColumn - 1, KeyLength);
-    std::memcpy(&todaysKey, today.data(), KeyLength);
-    return lineKey == todaysKey;
+    return line.substr(KeyColumn - 1, KeyLength) == today;
 }
 
 // R lines: a weekday digit 1-7 (1 = Sunday) limits the entry to that weekday.
@@ -45,10 +38,6 @@ void AddReminderEntry(std::string_view line) {
     if (weekday != 0 && weekday != CurrentDate.DayOfWeek + 1) return;
     AddEntry(ReminderList, EntryText(line).View());
 }
-
-}  // namespace
-
-namespace {
 
 // The entries of a line that may be today's.
 void AddEntriesOfLine(std::string_view line) {

@@ -1,7 +1,5 @@
 #include "sources/user_file.h"
 
-#include <cstring>
-
 #include "core/run_options.h"
 #include "runtime/console.h"
 #include "runtime/io_result.h"
@@ -21,6 +19,10 @@ constexpr std::string_view YearText = "19XX ";
 constexpr std::string_view UserOfText = ", user of ";
 constexpr std::string_view EntryEnd = "!";
 constexpr size_t BirthKeyLength = 4;
+// A birth date MM/DD/YY: where its month and its day stand, two digits each.
+constexpr size_t BirthMonthAt = 0;
+constexpr size_t BirthDayAt = 3;
+constexpr size_t PairLength = 2;
 
 // Callers type their own names when they sign up, and every caller's
 // terminal interprets the display files: codes below the first printable one
@@ -40,24 +42,14 @@ void AppendUserName(core::Text& entry, std::string_view name) {
         if (IsShownInEntry(c)) entry.Append(c);
 }
 
-// Two characters read as one number, so that a pair is compared at once.
-uint16_t PairAt(const char* chars) {
-    uint16_t pair;
-    std::memcpy(&pair, chars, sizeof pair);
-    return pair;
-}
-
 // Characters 1-2 and 4-5 of the birth date (MM/DD/YY) are its key, set
 // against today's (MMDD) where they stand in the record: no copy of them is
 // made for each user. A date shorter than five characters never matches.
-// The pairs are told apart in one test, not in a branch for each character:
-// few users are born on any one day, so that one branch is nearly always
-// right, where a branch on the month's first digit would go either way.
 bool BornToday(std::string_view birthDate) {
     const std::string_view today = TodayKey.View();
-    if (birthDate.size() < 5 || today.size() != BirthKeyLength) return false;
-    return ((PairAt(birthDate.data()) ^ PairAt(today.data())) |
-            (PairAt(birthDate.data() + 3) ^ PairAt(today.data() + 2))) == 0;
+    if (birthDate.size() < BirthDayAt + PairLength || today.size() != BirthKeyLength) return false;
+    return birthDate.substr(BirthMonthAt, PairLength) == today.substr(0, PairLength) &&
+           birthDate.substr(BirthDayAt, PairLength) == today.substr(PairLength, PairLength);
 }
 
 }  // namespace

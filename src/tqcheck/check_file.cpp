@@ -19,7 +19,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
-// Added rather than tested: the types of the lines follow no pattern.
+// One more line of its type in the summary.
 void CountKind(Summary& summary, char type) {
     summary.events += type == sources::EventType;
     summary.birthdays += type == sources::BirthdayType;

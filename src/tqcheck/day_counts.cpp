@@ -31,20 +31,20 @@ std::string RangeText(size_t first, size_t last) {
 }  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    // The list's place in TalliedTypes, found without a branch on the type.
-    const size_t list = (taken.type == sources::BirthdayType) + 2 * (taken.type == sources::ReminderType);
+    const size_t list =
+        static_cast<size_t>(std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
     DayTally& tally = counts.tallies[list][taken.month][taken.day];
     // The line is lost when it is past the 50th entry on some weekday it
-    // shows on. Both kinds of line are counted in the same way, without a
-    // branch on which kind it is: R lines limited to a weekday and others
-    // come in no order.
+    // shows on: a line of every day on the weekday with the most entries, a
+    // line of one weekday on its own.
     const size_t count = ++tally.entries[taken.weekday];
-    const size_t onAWeekday = size_t{0} - (taken.weekday != DayTally::EveryDay);  // all bits, or none
-    tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, count & onAWeekday);
-    // Past the most on a weekday for a line of every day; past its own
-    // weekday's entries for a line of one weekday.
-    const size_t mostOfItsDays = (count & onAWeekday) | (tally.mostOnAWeekday & ~onAWeekday);
-    const size_t most = tally.entries[DayTally::EveryDay] + mostOfItsDays;
+    size_t most;
+    if (taken.weekday == DayTally::EveryDay) {
+        most = count + tally.mostOnAWeekday;
+    } else {
+        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, count);
+        most = tally.entries[DayTally::EveryDay] + count;
+    }
     if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 

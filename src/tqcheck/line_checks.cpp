@@ -1,7 +1,6 @@
 #include "tqcheck/line_checks.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/cp437.h"
 #include "runtime/text_file.h"
@@ -13,33 +12,15 @@ namespace tqcheck {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr unsigned char FirstHighByte = 0x80;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Mostly the text is a line's four unused columns, compared at once.
-bool AllBlank(std::string_view text) {
-    constexpr uint32_t FourBlanks = 0x20202020;  // the same bytes whatever their order
-    if (text.size() == sizeof FourBlanks) {
-        uint32_t four;
-        std::memcpy(&four, text.data(), sizeof four);
-        return four == FourBlanks;
-    }
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
+bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// Eight bytes at a time.
+// Whether the text has a byte of 0x80 or above, as all UTF-8 but plain ASCII has.
 bool HasHighBytes(std::string_view text) {
-    constexpr uint64_t HighBits = 0x8080808080808080;
-    size_t at = 0;
-    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if ((word & HighBits) != 0) return true;
-    }
-    for (; at < text.size(); ++at) {
-        if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= FirstHighByte; });
 }
 
 void Add(std::vector<Finding>& findings, size_t number, std::string text) {
@@ -67,24 +48,23 @@ void CheckRawLine(std::string_view line, const runtime::LineFacts& raw, size_t n
 void CheckTakenLine(std::string_view line, const runtime::LineFacts& raw, char type, size_t number,
                     std::vector<Finding>& findings) {
     const char flag = sources::LineFlag(line);
-    const bool unusedBlank = AllBlank(core::Piece(line, sources::TextColumn, 4));
-    // Each finding is weighed up for every line, and only a finding is
-    // branched on: which type the line has and whether it is a continuation
-    // follow no pattern, whereas findings are rare.
-    const bool reminder = type == sources::ReminderType;
-    const bool noWeekday = reminder & ((flag == '0') | (flag == '8') | (flag == '9'));
-    const bool reminderColumnsUsed = reminder & !unusedBlank;
-    const bool continuationAfterText = !reminder & (flag == sources::ContinuationFlag) & !unusedBlank;
-    if (noWeekday) Add(findings, number, message::NoWeekday(flag));
-    if (reminderColumnsUsed) Add(findings, number, message::ReminderColumnsUnused());
-    if (continuationAfterText) Add(findings, number, message::ContinuationAfterText());
+    const bool unusedBlank =
+        AllBlank(core::Piece(line, sources::TextColumn, sources::FlagColumn - sources::TextColumn));
+    if (type == sources::ReminderType) {
+        if (flag == '0' || flag == '8' || flag == '9') Add(findings, number, message::NoWeekday(flag));
+        if (!unusedBlank) Add(findings, number, message::ReminderColumnsUnused());
+    } else if (flag == sources::ContinuationFlag && !unusedBlank) {
+        Add(findings, number, message::ContinuationAfterText());
+    }
     // An entry holds at most the line's characters after its key, so only a
     // longer line can give one that is cut.
     if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
         const size_t entryLength = sources::EntryText(line).Length();
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
     }
-    // Only a line with such a byte somewhere can have one in its first 255.
+    // Plain ASCII is valid UTF-8 too, so only a line with a high byte is
+    // looked at; the raw facts tell of the whole line, where such a byte may
+    // lie past the 255 characters read.
     if (raw.highBytes && HasHighBytes(line) && platform::IsValidUtf8(line))
         Add(findings, number, message::LooksLikeUtf8());
 }
@@ -119,9 +99,7 @@ TakenLine CheckLine(std::string_view line, const runtime::LineFacts& raw, size_t
         return {};
     }
     taken.type = type;
-    // Found for every line and kept for an R line, without a branch on the type.
-    const uint16_t weekday = sources::ReminderWeekday(line);
-    taken.weekday = type == sources::ReminderType ? weekday : 0;
+    taken.weekday = type == sources::ReminderType ? sources::ReminderWeekday(line) : 0;
     CheckTakenLine(line, raw, type, number, findings);
     return taken;
 }

@@ -43,18 +43,27 @@ TEST_F(EventsFileTest, EachKindOfLineLandsInItsListOrIsPassedOver) {
         "R0704    Cmore text",
         "B0704 The town founder was born",
         "S0704",
+        "S07041",
+        "R0704",
+        "B0704",
         "R0704     ",
+        "S",
+        "S0",
+        "S07",
+        "S070",
+        "R070",
+        "B070",
         "",
         "; a comment S0704",
         " S0704 indented",
         "X0704 unknown type",
         "B0407 other day",
-        "R070 too short for a key",
+        "R070 a blank in the key",
     }));
 
-    EXPECT_EQ(Texts(EventList), (Strings{"Independence Day", "     Cannons fire", "     xyz", ""}));
-    EXPECT_EQ(Texts(ReminderList), (Strings{"Staff meeting", "Staff meeting", "Staff meeting", "more text", ""}));
-    EXPECT_EQ(Texts(BirthdayList), (Strings{" The town founder was born"}));
+    EXPECT_EQ(Texts(EventList), (Strings{"Independence Day", "     Cannons fire", "     xyz", "", "1"}));
+    EXPECT_EQ(Texts(ReminderList), (Strings{"Staff meeting", "Staff meeting", "Staff meeting", "more text", "", ""}));
+    EXPECT_EQ(Texts(BirthdayList), (Strings{" The town founder was born", ""}));
 }
 
 TEST_F(EventsFileTest, BirthdayContinuationIsIndentedLikeAnEvent) {

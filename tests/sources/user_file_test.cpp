@@ -85,8 +85,9 @@ TEST_F(UserFileTest, OnlyAFullMonthAndDayMatch) {
         const char* birthDate;
         bool matches;
     } cases[] = {
-        {"07/04", true},    {"07x04zzzz", true}, {"07/0", false}, {"0704", false},
-        {"07/4/61", false}, {"7/04/61", false},  {"", false},     {"07", false},
+        {"07/04", true},     {"07x04zzzz", true}, {"07/0", false},     {"0704", false},
+        {"07/4/61", false},  {"7/04/61", false},  {"", false},         {"07", false},
+        {"17/04/61", false}, {"07/14/61", false}, {"07/05/61", false}, {"08/04/61", false},
     };
     for (const auto& c : cases) {
         dayfixture::ResetDay(7, 4, 0);

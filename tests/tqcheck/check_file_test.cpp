@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Repeated("R0704     daily", 49) + CrLf({"R0704    1Sunday", "R0704    2Monday"}) +
                         Repeated("R0705     daily", 50) + CrLf({"R0705    1Sunday"}),
                     {{102, "51 R entries for 0705, more than 50: line 102 does not show"}}},
+        FindingCase{"DailyRemindersCountOnTheBusiestWeekday",
+                    CrLf({"R0706    1Sunday", "R0706    1Sunday", "R0706    2Monday"}) + Repeated("R0706     daily", 50),
+                    {{52, "52 R entries for 0706, more than 50: lines 52-53 do not show"}}},
+        FindingCase{"HighBytesOnlyPastTheCut", CrLf({"S0704" + std::string(260, 'x') + "\xC3\xA9"}),
+                    {{1, "line of 267 characters is cut to 255: the last 12 characters are never read"},
+                     {1, "entry of 250 characters is cut to 78: the last 172 characters do not show"}}},
         FindingCase{"TextInUtf8", CrLf({"S0704Caf\xC3\xA9", "R0704     \xE2\x86\x92 arrow", "; caf\xC3\xA9"}),
                     // clang-format on
                     {{1, "text looks like UTF-8: callers' CP437 terminals will show it garbled"},
