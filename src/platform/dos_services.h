@@ -74,6 +74,23 @@ uint16_t CloseHandle(DosHandle handle);
 /// the end of the file), or a DOS error code.
 uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead);
 
+/// The largest read of a run that ReadOneBlockRun serves.
+inline constexpr uint16_t MaxRunBlock = 512;
+
+/// Function 3Fh made `blocks` times in a row for `block` bytes each (block at
+/// most MaxRunBlock, block * blocks at most 65535): as many of those reads as
+/// the host serves at once, at least one, the run ending at the first read
+/// that gives less than `block` (the end of the file) and before one that
+/// would fail. Returns 0 and a view of the bytes the reads gave, one behind
+/// the other, or the first read's DOS error code. The view stays as it is
+/// until the next read or the close of this handle; the caller does not
+/// write into it. DOS sees the reads of `block` bytes the run stands for.
+uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead);
+
+/// The run of one read: ReadHandle into a buffer of this handle's own, for
+/// the hosts and the files that serve no longer runs.
+uint16_t ReadOneBlockRun(DosHandle handle, uint16_t block, char*& bytes, uint16_t& bytesRead);
+
 /// Function 40h: writes count bytes; a full disk gives 0 and a short count.
 /// A write of 0 bytes sets the end of the file at the current position.
 /// Returns 0 and the count written, or a DOS error code.

@@ -210,6 +210,17 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
     return ReadThroughSlot(handle, buffer, count, bytesRead);
 }
 
+uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead) {
+    CheckBreak();
+    bytesRead = 0;
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    if (!slot->canRead) return DosAccessDenied;
+    // A device's reads give what each one gives: one at a time.
+    if (!slot->regularFile) return ReadOneBlockRun(handle, block, bytes, bytesRead);
+    return ReadRunWithReadAhead(handle, slot->fd, block, blocks, bytes, bytesRead);
+}
+
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
     CheckBreak();
     bytesWritten = 0;

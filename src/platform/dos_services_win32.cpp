@@ -184,6 +184,11 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
     return DosOk;
 }
 
+// Windows keeps its own read-ahead: a run is one read.
+uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t, char*& bytes, uint16_t& bytesRead) {
+    return ReadOneBlockRun(handle, block, bytes, bytesRead);
+}
+
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
     CheckBreak();
     bytesWritten = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/break_check.h"
@@ -34,6 +35,9 @@ struct ReadAhead {
     // The file's size, taken at the first seek from the end after the buffer
     // was filled (-1 until then): a view of the file as fresh as its bytes.
     off_t size = -1;
+    // The handle whose run holds a view of the bytes, or NoOwner: until its
+    // next read or its close, nothing refills the buffer for another handle.
+    int32_t viewHolder = NoOwner;
     std::array<unsigned char, ReadAheadSize> bytes;
 };
 ReadAhead Cache;
@@ -112,11 +116,62 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
+// Ends the view of a handle's last run: its next read or its close.
+void EndViewOf(DosHandle handle) {
+    if (Cache.viewHolder == handle) Cache.viewHolder = NoOwner;
+}
+
+// Whether the buffer holds another handle's view, which a read of this one
+// must leave as it is.
+bool HeldForAnother(DosHandle handle) { return Cache.viewHolder != NoOwner && Cache.viewHolder != handle; }
+
+// Moves the bytes left in the buffer to its start and reads behind them from
+// the descriptor (whose offset stands right behind them) until a whole block
+// is there or the file ends. Bytes already there stand when a read fails:
+// the failure shows at the next read.
+uint16_t TopUp(size_t block) {
+    const size_t left = static_cast<size_t>(Cache.end - Cache.position);
+    std::memmove(Cache.bytes.data(), Cache.bytes.data() + (Cache.position - Cache.start), left);
+    Cache.start = Cache.position;
+    Cache.size = -1;
+    while (static_cast<size_t>(Cache.end - Cache.start) < block) {
+        const size_t held = static_cast<size_t>(Cache.end - Cache.start);
+        const ssize_t n = ReadDirect(Cache.fd, Cache.bytes.data() + held, Cache.bytes.size() - held);
+        if (n < 0) return held > 0 ? DosOk : ReadError();
+        if (n == 0) break;
+        Cache.end += n;
+    }
+    return DosOk;
+}
+
 }  // namespace
+
+uint16_t ReadRunWithReadAhead(DosHandle handle, int fd, uint16_t block, uint16_t blocks, char*& bytes,
+                              uint16_t& bytesRead) {
+    bytesRead = 0;
+    EndViewOf(handle);
+    if (HeldForAnother(handle) || block == 0 || block > ReadAheadSize / 2) {
+        return ReadOneBlockRun(handle, block, bytes, bytesRead);
+    }
+    if (const uint16_t code = TakeBuffer(handle, fd)) return code;
+    if (Cache.end - Cache.position < block) {
+        if (const uint16_t code = TopUp(block)) return code;
+    }
+    const size_t available = static_cast<size_t>(Cache.end - Cache.position);
+    const size_t most = std::min<size_t>(blocks, UINT16_MAX / block);
+    const size_t whole = std::min(available / block, most);
+    const size_t served = whole > 0 ? whole * block : available;
+    bytes = reinterpret_cast<char*>(Cache.bytes.data() + (Cache.position - Cache.start));
+    Cache.position += static_cast<off_t>(served);
+    Cache.viewHolder = handle;
+    bytesRead = static_cast<uint16_t>(served);
+    return DosOk;
+}
 
 bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
     if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
+    EndViewOf(handle);
     if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
     std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
@@ -127,7 +182,8 @@ bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& b
 uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
                            uint16_t& bytesRead) {
     auto* out = static_cast<unsigned char*>(buffer);
-    if (!regularFile || count > ReadAheadSize / 2) {
+    EndViewOf(handle);
+    if (!regularFile || count > ReadAheadSize / 2 || HeldForAnother(handle)) {
         return ReadPastBuffer(handle, fd, regularFile, out, count, bytesRead);
     }
     if (ReadInReadAhead(handle, buffer, count, bytesRead)) return DosOk;
@@ -191,6 +247,7 @@ void DropReadAhead() {
 }
 
 void ForgetReadAheadOf(DosHandle handle) {
+    EndViewOf(handle);
     if (Cache.owner != handle) return;
     Cache.owner = NoOwner;
     Cache.end = Cache.start;

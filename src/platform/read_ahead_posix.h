@@ -23,6 +23,15 @@ inline constexpr size_t ReadAheadSize = 64 * 1024;
 uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
                            uint16_t& bytesRead);
 
+/// A run of reads of `block` bytes (ReadHandleRun) on a regular file's
+/// descriptor, served as a view of the buffer: every whole block the buffer
+/// holds, up to `blocks`, after a refill when it holds less than one; at the
+/// file's end, what is left. The buffer is then kept for the view until this
+/// handle's next read or its close: another handle's reads meanwhile go
+/// straight to its descriptor.
+uint16_t ReadRunWithReadAhead(DosHandle handle, int fd, uint16_t block, uint16_t blocks, char*& bytes,
+                              uint16_t& bytesRead);
+
 /// The common read: all count bytes in the buffer of this handle. Returns
 /// true with them copied and counted; false, having done nothing, when the
 /// read is ReadWithReadAhead's to make. The buffer only ever belongs to an

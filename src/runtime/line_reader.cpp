@@ -1,7 +1,6 @@
 #include "runtime/line_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "runtime/io_result.h"
 
@@ -21,7 +20,7 @@ bool ReadyForInput(const TextFileRecord& file) {
 // came: the end of the text, or a failure, which is now pending.
 bool FillAgain(LineReader& reader) {
     TextFileRecord& file = *reader.file;
-    reader.marked = false;
+    reader.markedBlock = NoBlock;
     if (const uint16_t result = FillInputBuffer(file)) {
         SetIoResult(result);
         return false;
@@ -29,148 +28,93 @@ bool FillAgain(LineReader& reader) {
     return file.BufferPos < file.BufferEnd;
 }
 
-// Marks the buffer's current fill.
-void MarkFill(LineReader& reader) {
+// Marks the block of the fill that starts at byte `start`: a whole one with
+// the scan that looks at whole blocks, the fill's short last one a byte at a
+// time (nothing past the fill is read).
+void MarkBlock(LineReader& reader, size_t start) {
     const TextFileRecord& file = *reader.file;
-    if (file.BufferSize == MarkedBytes) {
-        MarkBuffer(file.BufferPtr, file.BufferEnd, reader.marking, reader.marks);
+    const size_t count = std::min<size_t>(file.BufferEnd - start, MarkedBytes);
+    if (count == MarkedBytes) {
+        MarkBuffer(file.BufferPtr + start, count, reader.marking, reader.marks);
     } else {
-        MarkBufferByByte(file.BufferPtr, std::min<size_t>(file.BufferEnd, MarkedBytes), reader.marking, reader.marks);
+        MarkBufferByByte(file.BufferPtr + start, count, reader.marking, reader.marks);
     }
     const ByteMarks& feeds = reader.marks.bareLineFeeds;
     const ByteMarks& high = reader.marks.highBytes;
     reader.plain =
         reader.marking == Marking::LineEnds || (feeds.words[0] | feeds.words[1] | high.words[0] | high.words[1]) == 0;
-    reader.marked = true;
+    reader.markedBlock = start;
 }
 
-// The marks of the buffer's current fill, made at the first look at it.
-const BufferMarks& Marks(LineReader& reader) {
-    if (!reader.marked) MarkFill(reader);
-    return reader.marks;
-}
-
-// Adds to the facts what bytes [from, stop) of the buffer hold.
+// Adds to the facts what bytes [from, stop) of the marked block hold.
 void AddFacts(const LineReader& reader, size_t from, size_t stop, LineFacts& facts) {
     facts.length += stop - from;
-    if (reader.plain) return;  // no bare LF and no high byte in the whole buffer
+    if (reader.plain) return;  // no bare LF and no high byte in the whole block
     const ByteMarks span = MarksOfSpan(from, stop);
     facts.bareLineFeeds += MarksIn(reader.marks.bareLineFeeds, span);
     facts.highBytes = facts.highBytes || AnyMarkIn(reader.marks.highBytes, span);
 }
 
-// Copies a whole text buffer, sixteen bytes at a time. On the 1 GB events
-// file of `make bench` this reads about 9% faster than one std::memcpy of
-// the 128 bytes, and faster than a copy of only the line's own bytes.
-void CopyBuffer(char* out, const char* buffer) {
-    constexpr size_t Block = 16;
-    static_assert(TextBufferSize % Block == 0);
-    for (size_t at = 0; at < TextBufferSize; at += Block) std::memcpy(out + at, buffer + at, Block);
+// The end of a line's characters from byte `from` of the fill on: its first
+// CR or Ctrl-Z, or the fill's end. What the bytes before it hold is added to
+// the facts. The fill is looked at a block of MarkedBytes at a time.
+size_t ScanLine(LineReader& reader, size_t from, LineFacts& facts) {
+    const size_t end = reader.file->BufferEnd;
+    while (from < end) {
+        const size_t start = from - from % MarkedBytes;
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        const size_t blockEnd = std::min(start + MarkedBytes, end);
+        // A mark at or past the fill's end would stand in bytes of no fill.
+        const size_t stop = std::min(start + NextMark(reader.marks.lineEnds, from - start), blockEnd);
+        AddFacts(reader, from - start, stop - start, facts);
+        if (stop < blockEnd) return stop;
+        from = blockEnd;
+    }
+    return end;
 }
 
-// A line's characters: those that stand in the buffer since its last fill
-// (`held`), after those that earlier fills gave. A line that runs from a
-// whole buffer into the next fill, and ends there, is put together from a
-// copy of both buffers one behind the other (copies of a fixed size, and
-// most lines that run on do so); any other is kept in the reader a piece at
-// a time.
-struct LineBytes {
-    LineReader& reader;
-    std::string_view held;
-    bool joining = false;     // whether the line's start is in `reader.joined`
-    size_t joinedFrom = 0;    // where it starts there
-    size_t joinedLength = 0;  // its bytes there, from the earlier buffer
-    bool keeping = false;     // whether the line so far is in `reader.kept`
-
-    // Before a refill overwrites the buffer: what it holds of the line is kept.
-    void KeepHeld() {
-        const TextFileRecord& file = *reader.file;
-        if (!joining && !keeping && file.BufferSize == TextBufferSize) {
-            joining = true;
-            joinedFrom = static_cast<size_t>(held.data() - file.BufferPtr);
-            joinedLength = held.size();
-            CopyBuffer(reader.joined, file.BufferPtr);
-        } else {
-            KeepJoined();
-            reader.kept.Append(held);
-        }
-        held = {};
-    }
-
-    // The line's start moves from the joined buffers to the kept text.
-    void KeepJoined() {
-        if (!keeping) reader.kept.Assign(std::string_view(reader.joined + joinedFrom, joinedLength));
-        joining = false;
-        keeping = true;
-    }
-
-    std::string_view Text() {
-        if (joining && !held.empty()) {
-            // The second buffer goes right behind the first when the line's
-            // part in the first ran to its end (it starts this one's).
-            if (joinedFrom + joinedLength != TextBufferSize) KeepJoined();
-        }
-        if (keeping) {
-            reader.kept.Append(held);
-            return reader.kept.View();
-        }
-        if (!joining) return held;
-        if (!held.empty()) CopyBuffer(reader.joined + TextBufferSize, reader.file->BufferPtr);
-        return std::string_view(reader.joined + joinedFrom, joinedLength + held.size());
-    }
-};
-
-// ReadLine's work, the flush hook aside, for a line that does not lie in
-// the buffer together with the byte after its CR. False with a failure
-// pending.
-bool TakeRunningLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
+// ReadLine's work, the flush hook aside: the line's characters up to its CR
+// (and the LF right after it) or a Ctrl-Z. A line that lies in the fill is
+// taken where it stands; one that runs on into the next fill is kept in the
+// reader, as much as a line keeps. False with a failure pending.
+bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     TextFileRecord& file = *reader.file;
-    LineBytes bytes{reader, {}};
+    std::string_view held;  // the line's bytes in the fill
+    bool keeping = false;   // whether its start is kept in the reader
+    // Before a refill overwrites the fill: what it holds of the line is kept.
+    const auto keep = [&] {
+        if (!keeping) reader.kept.Clear();
+        reader.kept.Append(held);
+        held = {};
+        keeping = true;
+    };
     while (file.BufferPos < file.BufferEnd || FillAgain(reader)) {
-        const BufferMarks& marks = Marks(reader);
         const size_t from = file.BufferPos;
         const size_t end = file.BufferEnd;
-        // A mark at or past the end stands in bytes of an earlier fill.
-        const size_t stop = std::min(NextMark(marks.lineEnds, from), end);
-        AddFacts(reader, from, stop, facts);
-        bytes.held = std::string_view(file.BufferPtr + from, stop - from);
+        const size_t stop = ScanLine(reader, from, facts);
+        held = std::string_view(file.BufferPtr + from, stop - from);
         file.BufferPos = static_cast<uint16_t>(stop);
         if (stop == end) {
-            bytes.KeepHeld();
+            keep();
             continue;
         }
         if (file.BufferPtr[stop] == EndOfTextMark) break;  // it stays unread
         ++file.BufferPos;                                  // the CR
         facts.endsWithCr = true;
-        if (file.BufferPos == end) bytes.KeepHeld();
+        if (file.BufferPos == end) keep();
         if ((file.BufferPos < file.BufferEnd || FillAgain(reader)) && file.BufferPtr[file.BufferPos] == LineFeed) {
             ++file.BufferPos;
             facts.lineFeedAfterCr = true;
         }
         break;
     }
-    text = bytes.Text();
-    return !IoPending();
-}
-
-// ReadLine's work, the flush hook aside. Mostly the line lies in the buffer
-// together with the byte after its CR, and is taken where it stands with one
-// look at the marks. False with a failure pending.
-bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
-    TextFileRecord& file = *reader.file;
-    if (file.BufferPos < file.BufferEnd) {
-        const size_t from = file.BufferPos;
-        const size_t stop = NextMark(Marks(reader).lineEnds, from);
-        if (stop + 1 < file.BufferEnd && file.BufferPtr[stop] == CarriageReturn) {
-            AddFacts(reader, from, stop, facts);
-            facts.endsWithCr = true;
-            facts.lineFeedAfterCr = file.BufferPtr[stop + 1] == LineFeed;
-            file.BufferPos = static_cast<uint16_t>(stop + (facts.lineFeedAfterCr ? 2 : 1));
-            text = std::string_view(file.BufferPtr + from, stop - from);
-            return true;
-        }
+    if (keeping) {
+        reader.kept.Append(held);
+        text = reader.kept.View();
+    } else {
+        text = held.substr(0, LineCapacity);
     }
-    return TakeRunningLine(reader, text, facts);
+    return !IoPending();
 }
 
 }  // namespace
@@ -178,7 +122,7 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
 void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
     reader.file = &file;
     reader.marking = wanted == LineFactsWanted::All ? Marking::All : Marking::LineEnds;
-    reader.marked = false;
+    reader.markedBlock = NoBlock;
 }
 
 bool ReaderAtEndOfText(LineReader& reader) {

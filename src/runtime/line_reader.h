@@ -5,9 +5,10 @@
 //
 // A line ends at a CR; an LF right after the CR goes with it, any other LF
 // is an ordinary character. A line keeps at most 255 characters; the rest of
-// it is skipped. A Ctrl-Z ends the text and stays unread. Each buffer that
-// the I/O hook fills is scanned once (line_scan.h); a line that lies in the
-// buffer is handed on where it stands, one that runs on into the next fill
+// it is skipped. A Ctrl-Z ends the text and stays unread. What the I/O hook
+// fills (the record's buffer, or a view of a run of reads of it) is scanned
+// once, a block of 128 bytes at a time (line_scan.h); a line that lies in
+// the fill is handed on where it stands, one that runs on into the next fill
 // is kept in the reader.
 #pragma once
 
@@ -35,18 +36,18 @@ struct LineFacts {
     size_t BytesTaken() const { return length + (endsWithCr ? 1 : 0) + (lineFeedAfterCr ? 1 : 0); }
 };
 
+/// No block of the fill marked yet.
+inline constexpr size_t NoBlock = SIZE_MAX;
+
 /// A text record read line after line. Between its calls nothing else reads
-/// the record: the marks it keeps are those of the buffer's current fill.
-/// The record's buffer holds at most TextBufferSize bytes, as every record's
-/// own buffer does.
+/// the record: the marks it keeps are those of a block of the current fill.
 struct LineReader {
     TextFileRecord* file = nullptr;
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
-    bool marked = false;              ///< whether `marks` are of the buffer's current fill
-    bool plain = false;               ///< whether they hold no bare LF and no high byte
-    char joined[2 * TextBufferSize];  ///< a line that runs on from a whole buffer: both buffers
-    core::Text kept;                  ///< any other line that runs past its buffer, as much as is kept of it
+    size_t markedBlock = NoBlock;  ///< where the block that `marks` are of starts in the fill
+    bool plain = false;            ///< whether they hold no bare LF and no high byte
+    core::Text kept;               ///< a line that runs past its fill, as much as is kept of it
 };
 
 /// Which facts of its lines a reader gives: their length and how they

@@ -1,5 +1,7 @@
 #include "sharedfile/dos_calls.h"
 
+#include <cstdint>
+
 namespace sharedfile {
 
 uint16_t LastDosError = 0;
@@ -30,6 +32,14 @@ uint16_t DosRead(platform::DosHandle handle, void* buffer, uint16_t count) {
     LastDosError = 0;
     uint16_t bytesRead;
     LastDosError = platform::ReadHandle(handle, buffer, count, bytesRead);
+    return LastDosError == 0 ? bytesRead : 0;
+}
+
+uint16_t DosReadRun(platform::DosHandle handle, uint16_t block, char*& bytes) {
+    LastDosError = 0;
+    uint16_t bytesRead;
+    const uint16_t blocks = block == 0 ? 1 : UINT16_MAX / block;
+    LastDosError = platform::ReadHandleRun(handle, block, blocks, bytes, bytesRead);
     return LastDosError == 0 ? bytesRead : 0;
 }
 

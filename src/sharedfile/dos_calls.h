@@ -23,6 +23,10 @@ void DosClose(platform::DosHandle handle);
 /// 3Fh: the number of bytes read; 0 on failure, with the code in LastDosError.
 uint16_t DosRead(platform::DosHandle handle, void* buffer, uint16_t count);
 
+/// Reads of `block` bytes each made as a run (platform::ReadHandleRun), as
+/// many as the host serves at once; the count read and a view of the bytes.
+uint16_t DosReadRun(platform::DosHandle handle, uint16_t block, char*& bytes);
+
 /// 40h: the number of bytes written; on failure the count that was written,
 /// with the code in LastDosError.
 uint16_t DosWrite(platform::DosHandle handle, const void* buffer, uint16_t count);

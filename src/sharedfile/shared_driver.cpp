@@ -63,6 +63,7 @@ uint16_t SharedOpenHandle(runtime::TextFileRecord& file) {
 }
 
 uint16_t SharedOpen(runtime::TextFileRecord& file) {
+    file.BufferPtr = file.Buffer;
     file.CloseHook = &SharedClose;
     file.FlushHook = &SharedFlush;
     StageRecordName(file);
@@ -103,11 +104,15 @@ uint16_t SharedOpen(runtime::TextFileRecord& file) {
 }
 
 uint16_t SharedRead(runtime::TextFileRecord& file) {
-    const uint16_t count = DosRead(file.DosHandle, file.BufferPtr, file.BufferSize);
+    // The record's reads of a buffer each, made as a run: as many as the
+    // host serves at once, the record's buffer then a view of their bytes.
+    char* bytes = nullptr;
+    const uint16_t count = DosReadRun(file.DosHandle, file.BufferSize, bytes);
     file.BufferPos = 0;
     // A refused read hands on nothing and reports DOS's code, so the reader
     // stops with an error instead of taking it for the end of the file.
     file.BufferEnd = LastDosError == 0 ? count : 0;
+    if (LastDosError == 0) file.BufferPtr = bytes;
     return LastDosError;
 }
 
@@ -126,6 +131,7 @@ uint16_t SharedFlush(runtime::TextFileRecord&) { return 0; }
 
 uint16_t SharedClose(runtime::TextFileRecord& file) {
     DosClose(file.DosHandle);
+    file.BufferPtr = file.Buffer;
     file.BufferPos = 0;
     file.BufferEnd = 0;
     SetAccessMode(DefaultAccess);

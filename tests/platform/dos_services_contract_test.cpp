@@ -168,6 +168,37 @@ TEST_F(DosContractTest, ReadsGiveDosCountsAndWritesLandAtTheLogicalPosition) {
     EXPECT_EQ(FileBytes("FILE"), bytes.substr(0, 15) + "##" + bytes.substr(17));
 }
 
+// A run of reads gives what the reads one after another give: whole blocks,
+// the short last one at the file's end, then nothing; the position is where
+// those reads leave it, and plain reads and seeks go on from there.
+TEST_F(DosContractTest, ARunOfReadsGivesWhatTheReadsOneAfterAnotherGive) {
+    const std::string bytes = NumberedBytes(70000);
+    PutFile("FILE", bytes);
+    const DosHandle handle = Open("FILE", 0);
+    std::string seen;
+    for (int runs = 0; runs < 1000; ++runs) {
+        char* view = nullptr;
+        uint16_t done = 0xFFFF;
+        ASSERT_EQ(ReadHandleRun(handle, 128, 511, view, done), DosOk);
+        if (done == 0) break;
+        ASSERT_TRUE(done % 128 == 0 || seen.size() + done == bytes.size()) << done << " after " << seen.size();
+        ASSERT_LE(done, 511 * 128);
+        seen.append(view, done);
+        ASSERT_EQ(Seek(handle, 0, SeekFromCurrent), static_cast<int32_t>(seen.size()));
+        if (seen.size() == 128 * 3) {
+            EXPECT_EQ(Read(handle, 5), bytes.substr(seen.size(), 5));
+            seen += bytes.substr(seen.size(), 5);
+        }
+    }
+    EXPECT_EQ(seen, bytes);
+    Seek(handle, 1000, SeekFromStart);
+    char* view = nullptr;
+    uint16_t done = 0;
+    ASSERT_EQ(ReadHandleRun(handle, 128, 1, view, done), DosOk);
+    EXPECT_EQ(std::string(view, done), bytes.substr(1000, 128));
+    ASSERT_EQ(CloseHandle(handle), DosOk);
+}
+
 TEST_F(DosContractTest, ReadsSeeWhatOtherHandlesWrote) {
     const std::string bytes = NumberedBytes(300);
     PutFile("FILE", bytes);

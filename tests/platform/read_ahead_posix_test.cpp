@@ -179,5 +179,33 @@ TEST_F(ReadAheadTest, FileGrownByAnotherProcessIsReadOn) {
     EXPECT_EQ(Read(handle, 500), bytes.substr(600));
 }
 
+// A run's view is the read-ahead's own bytes: they stay as they are until
+// the handle's next read, whatever other handles read or write meanwhile,
+// and the next run goes on right behind them.
+TEST_F(ReadAheadTest, ARunsViewStaysWhileOtherHandlesReadAndWrite) {
+    const std::string month = NumberedBytes(3 * ReadAheadSize);
+    const std::string other = std::string(3 * ReadAheadSize, 'o');
+    WriteHostFile("TODAY.JUL", month);
+    WriteHostFile("OTHER", other);
+    const DosHandle reader = Open("TODAY.JUL", 0x40);
+    const DosHandle second = Open("OTHER", 2);
+
+    char* view = nullptr;
+    uint16_t done = 0;
+    ASSERT_EQ(ReadHandleRun(reader, 128, 511, view, done), DosOk);
+    ASSERT_GT(done, 128u);
+    ASSERT_EQ(done % 128, 0u);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(Read(second, RecordSize), other.substr(i * RecordSize, RecordSize));
+    EXPECT_EQ(Write(second, "written"), 7u);
+    EXPECT_EQ(Read(second, 3 * RecordSize), other.substr(8 * RecordSize + 7, 3 * RecordSize));
+    EXPECT_EQ(std::string(view, done), month.substr(0, done));
+
+    const size_t first = done;
+    ASSERT_EQ(ReadHandleRun(reader, 128, 511, view, done), DosOk);
+    EXPECT_EQ(std::string(view, done), month.substr(first, done));
+    ASSERT_EQ(CloseHandle(second), DosOk);
+    ASSERT_EQ(CloseHandle(reader), DosOk);
+}
+
 }  // namespace
 }  // namespace platform

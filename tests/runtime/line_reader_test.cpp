@@ -18,12 +18,20 @@ using reference::ExpectedText;
 using reference::RandomText;
 using reference::ReferenceLines;
 
-// How the device splits the text into reads: whole buffers, one byte short,
-// one byte, and sizes at random.
-std::vector<std::vector<size_t>> ReadSchedules(std::mt19937& random) {
+// How the device splits the text into reads: into the record's buffer whole,
+// one byte short, one byte at a time and in sizes at random; and as views of
+// runs of reads, large and of sizes at random.
+struct ReadSchedule {
+    std::vector<size_t> chunks;
+    bool views = false;
+};
+
+std::vector<ReadSchedule> ReadSchedules(std::mt19937& random) {
     std::vector<size_t> mixed(37);
     for (size_t& size : mixed) size = 1 + random() % TextBufferSize;
-    return {{TextBufferSize}, {TextBufferSize - 1}, {1}, mixed};
+    std::vector<size_t> runs(11);
+    for (size_t& size : runs) size = 1 + random() % 5000;
+    return {{{TextBufferSize}}, {{TextBufferSize - 1}}, {{1}}, {mixed}, {{65408}, true}, {runs, true}};
 }
 
 class LineReaderTest : public ::testing::Test {
@@ -31,11 +39,12 @@ protected:
     void SetUp() override { DiscardIoResult(); }
     void TearDown() override { DiscardIoResult(); }
 
-    void Open(const std::string& bytes, const std::vector<size_t>& chunks) {
+    void Open(const std::string& bytes, const std::vector<size_t>& chunks, bool views = false) {
         DiscardIoResult();
         Device = MemoryDevice{};
         Device.source = bytes;
         Device.chunks = chunks;
+        Device.views = views;
         file = TextFileRecord{};
         file.BufferSize = TextBufferSize;
         file.BufferPtr = file.Buffer;
@@ -69,17 +78,17 @@ TEST_F(LineReaderTest, ReadsRandomTextsAsThePlainReference) {
     for (int round = 0; round < 160; ++round) {
         const std::string bytes = RandomText(random);
         const ExpectedText expected = ReferenceLines(bytes);
-        for (const std::vector<size_t>& chunks : ReadSchedules(random)) {
+        for (const auto& [chunks, views] : ReadSchedules(random)) {
             SCOPED_TRACE("text " + std::to_string(round) + ", reads of " + std::to_string(chunks[0]) +
-                         (chunks.size() > 1 ? " and others" : ""));
-            Open(bytes, chunks);
+                         (chunks.size() > 1 ? " and others" : "") + (views ? " as views" : ""));
+            Open(bytes, chunks, views);
             std::vector<ExpectedLine> lines;
             ASSERT_EQ(ReadAll(lines), LineStep::TextEnded);
             ASSERT_EQ(lines, expected.lines);
             ASSERT_EQ(Taken(), expected.textEnd);
             CloseText(file);
 
-            Open(bytes, chunks);
+            Open(bytes, chunks, views);
             std::vector<std::string> loopLines;
             core::Text line;
             while (!EndOfText(file)) {
@@ -103,7 +112,8 @@ TEST_F(LineReaderTest, AFailureStopsTheReadingAfterTheReferencesFirstLines) {
         const ExpectedText expected = ReferenceLines(bytes);
         for (const size_t failing : {1, 2, 3, 7}) {
             for (const bool flushFails : {false, true}) {
-                Open(bytes, {1 + random() % TextBufferSize});
+                const bool views = random() % 2 == 0;
+                Open(bytes, {1 + random() % (views ? 3000 : TextBufferSize)}, views);
                 (flushFails ? Device.failingFlush : Device.failingRead) = failing;
                 std::vector<ExpectedLine> lines;
                 const LineStep step = ReadAll(lines);

@@ -326,6 +326,11 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
     return call.result;
 }
 
+// The fake serves a run as its one read, recorded as such.
+uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t, char*& bytes, uint16_t& bytesRead) {
+    return ReadOneBlockRun(handle, block, bytes, bytesRead);
+}
+
 uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
     fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::Write);

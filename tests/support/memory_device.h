@@ -22,6 +22,9 @@ struct MemoryDevice {
     size_t readPos = 0;
     size_t chunk = TextBufferSize;
     std::vector<size_t> chunks;
+    // Whether reads hand on views of `source` of any size, as a run of reads
+    // does, rather than copies into the record's buffer.
+    bool views = false;
     std::string written;
     std::vector<uint16_t> writeCounts;
     std::vector<std::string> log;
@@ -51,8 +54,13 @@ inline uint16_t MemoryRead(TextFileRecord& file) {
     if (Device.readResult != 0) return Device.readResult;
     if (++Device.reads == Device.failingRead) return FaultCode;
     const size_t want = Device.chunks.empty() ? Device.chunk : Device.chunks[(Device.reads - 1) % Device.chunks.size()];
-    const size_t n = std::min({want, size_t{file.BufferSize}, Device.source.size() - Device.readPos});
-    std::memcpy(file.BufferPtr, Device.source.data() + Device.readPos, n);
+    const size_t room = Device.views ? size_t{UINT16_MAX} : size_t{file.BufferSize};
+    const size_t n = std::min({want, room, Device.source.size() - Device.readPos});
+    if (Device.views) {
+        file.BufferPtr = Device.source.data() + Device.readPos;
+    } else {
+        std::memcpy(file.BufferPtr, Device.source.data() + Device.readPos, n);
+    }
     Device.readPos += n;
     file.BufferEnd = static_cast<uint16_t>(n);
     return 0;
