@@ -41,6 +41,9 @@ struct TextFileRecord {
     uint16_t ReservedWord = 0;
     uint16_t BufferPos = 0;
     uint16_t BufferEnd = 0;
+    /// The record's own Buffer; for input, the I/O hook may point it at the
+    /// bytes it filled elsewhere (BufferEnd of them, as a view of a run of
+    /// reads), which the text layer only reads.
     char* BufferPtr = nullptr;
     TextHook OpenHook = nullptr;
     TextHook IoHook = nullptr;
