@@ -187,18 +187,19 @@ DosVersion GetDosVersion() {
     return fakedos::Version;
 }
 
-uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Open, name);
-    call.accessCode = accessCode;
-    const std::string key = fakedos::KeyOf(name);
+namespace {
+
+// An open as both opens make it: the access code first, then (for a DOS
+// name) its directory, then the file itself. A host path names no directory
+// of the disk's: a missing one is not found, whatever its directory.
+uint16_t OpenOnDisk(DosCall call, const std::string& key, bool dosName, DosHandle& handle) {
     handle = NoHandle;
-    const uint8_t access = accessCode & AccessBits;
+    const uint8_t access = call.accessCode & AccessBits;
     if (access > AccessReadWrite) {
         call.result = DosInvalidAccessCode;
-    } else if (!fakedos::DirectoryKnown(key)) {
+    } else if (dosName && !fakedos::DirectoryKnown(key)) {
         call.result = DosPathNotFound;
-    } else if (fakedos::IsDirectory(key)) {
+    } else if (dosName && fakedos::IsDirectory(key)) {
         call.result = DosAccessDenied;
     } else if (fakedos::Disk.count(key) == 0) {
         call.result = DosFileNotFound;
@@ -214,27 +215,20 @@ uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     return call.result;
 }
 
+}  // namespace
+
+uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::Open, name);
+    call.accessCode = accessCode;
+    return OpenOnDisk(call, fakedos::KeyOf(name), true, handle);
+}
+
 uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
     fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::OpenHost, hostPath);
     call.accessCode = accessCode;
-    const std::string key = fakedos::KeyOf(hostPath);
-    handle = NoHandle;
-    const uint8_t access = accessCode & AccessBits;
-    if (access > AccessReadWrite) {
-        call.result = DosInvalidAccessCode;
-    } else if (fakedos::Disk.count(key) == 0) {
-        call.result = DosFileNotFound;
-    } else if (access != AccessRead && fakedos::Disk[key].readOnly) {
-        call.result = DosAccessDenied;
-    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
-        call.result = DosTooManyOpenFiles;
-    } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access != AccessWrite, access != AccessRead};
-    }
-    call.handle = handle;
-    fakedos::Recorded.push_back(call);
-    return call.result;
+    return OpenOnDisk(call, fakedos::KeyOf(hostPath), false, handle);
 }
 
 // A file's identity on the in-memory disk is its name.
