@@ -9,6 +9,10 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 NO_INSTALL ?=
 
+# Short output: the build's own makes say nothing of the directories they
+# enter.
+MAKEFLAGS += --no-print-directory
+
 ENSURE = $(if $(NO_INSTALL),@echo "NO_INSTALL: not checking the Debian packages of:",setup/ensure-packages)
 CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
@@ -21,8 +25,9 @@ build:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# The example board in $(BUILD_DIR)/example-board, a nightly run there on
-# today's date, and the colour file shown as a caller sees it.
+# The three programs, then the example board in $(BUILD_DIR)/example-board,
+# a nightly run there on today's date, and the colour file shown as a
+# caller sees it.
 run:
 	$(ENSURE) build
 	$(CONFIGURE)
@@ -32,10 +37,23 @@ test:
 	$(ENSURE) build package test
 	$(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	/usr/bin/python3 tools/brief_ctest.py --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-install: build
+# `sudo make install` after `make`: the build is brought up to date as the
+# owner of the build directory (of the checkout while there is none), never
+# as root, so that no file in it becomes root's; only the copying is done as
+# root, and the list of installed files it leaves in the build directory is
+# given to that owner.
+BUILD_OWNER = $(shell stat -c %u:%g $(BUILD_DIR) 2>/dev/null || stat -c %u:%g .)
+AS_BUILD_OWNER = $(if $(and $(filter 0,$(shell id -u)),$(filter-out 0:%,$(BUILD_OWNER))),\
+  setpriv --reuid=$(firstword $(subst :, ,$(BUILD_OWNER))) --regid=$(lastword $(subst :, ,$(BUILD_OWNER))) --init-groups)
+
+install:
+	$(ENSURE) build
+	$(AS_BUILD_OWNER) $(CONFIGURE)
+	$(AS_BUILD_OWNER) cmake --build $(BUILD_DIR) -j$(JOBS)
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+	$(if $(AS_BUILD_OWNER),chown $(BUILD_OWNER) $(BUILD_DIR)/install_manifest.txt)
 
 # $(BUILD_DIR)/tqtoday_VERSION_amd64.deb, VERSION as project() in CMakeLists.txt sets it.
 package:

@@ -99,11 +99,13 @@ class MakefileTest(unittest.TestCase):
     """Each of the README's commands checks its own groups before it
     configures, unless NO_INSTALL is set."""
 
-    def dry_run(self, target, *variables):
+    def dry_run(self, target, *variables, path_first=None):
         # Without the settings of a make that runs this test (`make test
         # NO_INSTALL=1` hands NO_INSTALL down through MAKEFLAGS).
         env = {name: value for name, value in os.environ.items()
                if name not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "NO_INSTALL")}
+        if path_first:
+            env["PATH"] = f"{path_first}:{env['PATH']}"
         return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
                               capture_output=True, text=True, check=True).stdout.splitlines()
 
@@ -118,6 +120,66 @@ class MakefileTest(unittest.TestCase):
                 configure = next(i for i, line in enumerate(lines) if line.startswith("cmake"))
                 self.assertLess(lines.index(check), configure)
                 self.assertFalse(any("ensure-packages" in line for line in self.dry_run(target, "NO_INSTALL=1")))
+
+    def test_sudo_make_install_builds_as_the_build_directorys_owner(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            build = pathlib.Path(tmp, "build")
+            build.mkdir()
+            if os.getuid() == 0:
+                os.chown(build, 65534, 65534)
+            owner = build.stat()
+            as_owner = f"setpriv --reuid={owner.st_uid} --regid={owner.st_gid} --init-groups"
+            stand_ins = pathlib.Path(tmp, "bin")
+            stand_ins.mkdir()
+            for uid, by_owner in [(0, True), (owner.st_uid, False)]:
+                with self.subTest(uid=uid):
+                    (stand_ins / "id").write_text(f"#!/bin/sh\necho {uid}\n")
+                    (stand_ins / "id").chmod(0o755)
+                    lines = [line.strip() for line in self.dry_run("install", f"BUILD_DIR={build}", "NO_INSTALL=1",
+                                                                   path_first=stand_ins)]
+                    building = [line for line in lines if line.split()[0] in ("cmake", "setpriv")
+                                and "--install" not in line]
+                    self.assertEqual(len(building), 2, lines)
+                    self.assertTrue(all(line.startswith(as_owner) == by_owner for line in building), lines)
+                    self.assertIn(f"cmake --install {build}", lines)
+                    manifest = f"chown {owner.st_uid}:{owner.st_gid} {build}/install_manifest.txt"
+                    self.assertEqual(manifest in lines, by_owner, lines)
+
+
+class BriefCtestTest(unittest.TestCase):
+    """tools/brief_ctest.py on the report of a stand-in ctest: passed tests
+    left out, every other result whole, ctest's exit code kept."""
+
+    REPORT = """Test project /b
+    Start 1: suite.PassingTestWithAVeryLongNameThatWouldNotFitOnOneLineOfTheTerminalAtAll
+1/3 Test #1: suite.PassingTestWithAVeryLongNameThatWouldNotFitOnOneLineOfTheTerminalAtAll ...   Passed    0.01 sec
+    Start 2: suite.FailingTest
+2/3 Test #2: suite.Failing/Test  # GetParam() = One ...........................................***Failed    0.02 sec
+the failure's own output
+3/3 Test #3: suite.SkippedTest ................................................................***Skipped   0.00 sec
+    Start 4: suite.Passing/Test  # GetParam() = Two
+4/4 Test #4: suite.Passing/Test  # GetParam() = Two ...........................................   Passed    0.01 sec
+
+67% tests passed, 1 tests failed out of 3
+"""
+
+    def test_only_what_did_not_pass_is_shown(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            report = pathlib.Path(tmp, "report")
+            report.write_text(self.REPORT)
+            ctest = pathlib.Path(tmp, "ctest")
+            ctest.write_text(f'#!/bin/sh\necho "$*" >{tmp}/arguments\ncat {report}\nexit 8\n')
+            ctest.chmod(0o755)
+            result = subprocess.run(["/usr/bin/python3", str(REPO / "tools" / "brief_ctest.py"), "-j8", "--output-on-failure"],
+                                    capture_output=True, text=True, env={"PATH": f"{tmp}:/usr/bin:/bin"})
+            self.assertEqual(result.returncode, 8)
+            self.assertEqual(pathlib.Path(tmp, "arguments").read_text(), "-j8 --output-on-failure\n")
+            self.assertEqual(result.stdout, "Test project /b\n"
+                                            "2/3 Failed: suite.Failing/Test  # GetParam() = One (0.02 sec)\n"
+                                            "the failure's own output\n"
+                                            "3/3 Skipped: suite.SkippedTest (0.00 sec)\n"
+                                            "\n"
+                                            "67% tests passed, 1 tests failed out of 3\n")
 
 
 class ReadmeTest(unittest.TestCase):

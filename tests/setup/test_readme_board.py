@@ -1,0 +1,243 @@
+"""The README's set-up of a new board, run as written in a temporary root:
+the block between its board-setup markers and the crontab line. The board's
+directory and /etc/tqtoday become folders of the temporary root, the
+programs are the built ones, and the commands that need root or systemd
+(useradd, systemctl, journalctl) are left out; what the timer's service
+would run is run in their place, with the settings the block wrote.
+
+The programs come from the environment, which ctest sets: TQTODAY, TQCHECK,
+TQIMPORT and MAKE_USERFILE. Needs Debian's `calendar` (the system's
+calendar files).
+"""
+
+import grp
+import os
+import pathlib
+import pwd
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import runenv
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+README = REPO / "README.md"
+BOARD_CONF = REPO / "packaging" / "board.conf"
+BLOCK_BEGIN = "<!-- board-setup: begin -->"
+BLOCK_END = "<!-- board-setup: end -->"
+CODE_INDENT = "    "
+HEREDOC = re.compile(r"<<'(\w+)'$")
+CRON_LINE = re.compile(r"^ {4}5 0 \* \* \*\s+(.+)$", re.M)
+# The places the set-up writes, moved into the temporary root.
+SYSTEM_PLACES = ("/srv/bbs", "/etc/tqtoday")
+# Any other place of the system that a command could write.
+OTHER_SYSTEM_PATH = re.compile(r"(?<![\w/.-])/(etc|srv|var|home|root|opt)(/|\b)")
+NEEDS_ROOT = ("useradd", "systemctl", "journalctl")
+BOARD_ACCOUNT_PREFIX = "sudo -u "
+SUDO = "sudo "
+SYSTEM_CALENDARS = "/usr/share/calendar"
+MONTHS = "JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC".split()
+BOARD_NAME = "Tarnwick's BBS"
+RUN_TIMEOUT = 60
+
+
+def readme_block():
+    """The commands of the set-up block, a here-document with its lines as
+    one command."""
+    text = README.read_text()
+    begin, end = text.index(BLOCK_BEGIN), text.index(BLOCK_END)
+    lines = [line[len(CODE_INDENT):] for line in text[begin + len(BLOCK_BEGIN):end].splitlines()
+             if line.startswith(CODE_INDENT)]
+    commands = []
+    while lines:
+        command = lines.pop(0)
+        if command.startswith("#"):
+            continue
+        heredoc = HEREDOC.search(command)
+        if heredoc:
+            body = lines[:lines.index(heredoc[1]) + 1]
+            del lines[:len(body)]
+            command = "\n".join([command, *body])
+        commands.append(command)
+    return commands
+
+
+def run_shell(script, cwd, env, shell="/bin/bash"):
+    # A session of its own: no controlling terminal, as in a script.
+    return subprocess.run([shell, "-c", script], cwd=cwd, env=env, capture_output=True, text=True,
+                          errors="replace", timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL,
+                          start_new_session=True)
+
+
+def outside(script, root):
+    """A place of the system outside the temporary root that the script names."""
+    return OTHER_SYSTEM_PATH.search(script.replace(f"{root}/", "ROOT/"))
+
+
+def environment_file(text):
+    """KEY=VALUE lines as systemd's EnvironmentFile= reads these: quotes
+    around a value taken off."""
+    settings = {}
+    for line in text.splitlines():
+        line = line.strip()
+        if line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
+                value = value[1:-1]
+            settings[key] = value
+    return settings
+
+
+@unittest.skipUnless(os.path.isdir(SYSTEM_CALENDARS), "Debian's calendar package")
+class NewBoardFromReadme(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = pathlib.Path(tempfile.mkdtemp(prefix="tq-readme-board-"))
+        bin_dir = cls.root / "bin"
+        bin_dir.mkdir()
+        cls.programs = {}
+        for name in ("tqtoday", "tqcheck", "tqimport"):
+            cls.programs[name] = runenv.program(name.upper())
+            (bin_dir / name).symlink_to(cls.programs[name])
+        cls.env = {"PATH": f"{bin_dir}:/usr/bin:/bin", "TZ": os.environ.get("TZ", "")}
+        if not cls.env["TZ"]:
+            del cls.env["TZ"]
+        cls.commands = readme_block()
+        cls.skipped = []
+        script = ["set -euo pipefail"]
+        for command in cls.commands:
+            if command.startswith(BOARD_ACCOUNT_PREFIX):
+                command = command.split(None, 3)[3]
+            elif command.startswith(SUDO):
+                command = command[len(SUDO):]
+            if command.split()[0] in NEEDS_ROOT:
+                cls.skipped.append(command)
+                continue
+            script.append(cls.in_root(command))
+        cls.script = "\n".join(script)
+        cls.result = run_shell(cls.script, cls.root, cls.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    @classmethod
+    def in_root(cls, command):
+        """The command with the system's places in the temporary root and
+        the board's account as this test's own."""
+        for place in SYSTEM_PLACES:
+            command = command.replace(place, f"{cls.root}{place}")
+        own_user = pwd.getpwuid(os.getuid()).pw_name
+        own_group = grp.getgrgid(os.getgid()).gr_name
+        return re.sub(r"-o (\S+) -g (\S+)", f"-o {own_user} -g {own_group}", command)
+
+    def board_account_and_dir(self):
+        useradd = next(shlex.split(c) for c in self.skipped if c.startswith("useradd"))
+        return useradd[-1], useradd[useradd.index("--home-dir") + 1]
+
+    def board_conf(self):
+        paths = [p for p in (self.root / "etc" / "tqtoday").iterdir() if p.suffix == ".conf"]
+        self.assertEqual(len(paths), 1, paths)
+        return paths[0]
+
+    def test_the_block_runs_and_writes_only_into_the_temporary_root(self):
+        self.assertIsNone(outside(self.script, self.root), self.script)
+        self.assertEqual(self.result.returncode, 0, self.result.stdout + self.result.stderr)
+
+    def test_the_board_has_every_month_file_and_tqcheck_finds_nothing(self):
+        account, home = self.board_account_and_dir()
+        board = pathlib.Path(f"{self.root}{home}")
+        for month in MONTHS:
+            self.assertTrue((board / f"TODAY.{month}").is_file(), month)
+        self.assertNotIn("warning", self.result.stdout)
+        self.assertIn(f"-o {account} -g {account} {home}",
+                      next(c for c in self.commands if c.startswith("sudo install -d -o")))
+        # Each import, run again, adds nothing.
+        before = {month: (board / f"TODAY.{month}").read_bytes() for month in MONTHS}
+        again = [self.in_root(c.split(None, 3)[3]) for c in self.commands if "tqimport" in c]
+        self.assertEqual(len(again), 2)
+        rerun = run_shell(f"cd {board}\n" + "\n".join(again), self.root, self.env)
+        self.assertEqual(rerun.returncode, 0, rerun.stderr)
+        self.assertEqual(before, {month: (board / f"TODAY.{month}").read_bytes() for month in MONTHS})
+
+    def test_the_preview_is_tomorrows_bulletin(self):
+        _, home = self.board_account_and_dir()
+        preview = pathlib.Path(f"{self.root}{home}") / "PREVIEW.BBS"
+        self.assertIn(b"HISTORICAL EVENTS ON THIS DATE!", preview.read_bytes())
+        # The colour file shown through iconv reached standard output.
+        self.assertIn("HISTORICAL EVENTS ON THIS DATE!", self.result.stdout)
+
+    def test_the_settings_run_the_board_as_the_timer_would(self):
+        conf = self.board_conf()
+        settings = environment_file(conf.read_text())
+        self.assertEqual(settings.keys(), environment_file(BOARD_CONF.read_text()).keys())
+        account, home = self.board_account_and_dir()
+        self.assertEqual((settings["BOARD_USER"], settings["BOARD_GROUP"], settings["BOARD_DIR"]),
+                         (account, account, f"{self.root}{home}"))
+        # Every systemd command names the board of the settings file.
+        for command in self.skipped:
+            for unit in re.findall(r"tqtoday@([\w.-]+?)(?:\.timer|\.service)?(?:\s|$)", command):
+                self.assertEqual(unit, conf.stem, command)
+        units = " ".join(self.skipped)
+        self.assertIn(f"systemctl enable --now tqtoday@{conf.stem}.timer", units)
+        self.assertIn(f"journalctl -u tqtoday@{conf.stem}", units)
+
+        # The service: TQTODAY in BOARD_DIR, the switches one argument that
+        # TQTODAY splits itself; a user born on the day shows the board's name.
+        board = pathlib.Path(settings["BOARD_DIR"])
+        users = self.root / "users.txt"
+        users.write_text("07/04/70\tPercival Quill\n")
+        subprocess.run([runenv.program("MAKE_USERFILE"), str(users), str(board / "TQUSERS.DAT")], check=True,
+                       timeout=RUN_TIMEOUT)
+        self.addCleanup(os.remove, board / "TQUSERS.DAT")
+        run = subprocess.run([self.programs["tqtoday"], settings["TQTODAY_SWITCHES"]], cwd=board,
+                             env={**self.env, "TQTODAY_DATE": "2024-07-04"}, capture_output=True,
+                             timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(f"19XX Percival Quill, user of {BOARD_NAME}!".encode(),
+                      (board / "WELCOME2.BBS").read_bytes())
+        self.assertTrue((board / "WELCOME2.CLR").is_file())
+
+
+@unittest.skipUnless(os.path.isdir(SYSTEM_CALENDARS), "Debian's calendar package")
+class CronLineFromReadme(unittest.TestCase):
+    """The crontab line, run by /bin/sh as cron runs it, on a board in a
+    temporary root: its output goes to a log in the board's directory."""
+
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="tq-readme-cron-"))
+        self.addCleanup(shutil.rmtree, self.root)
+        line = CRON_LINE.search(README.read_text())[1]
+        for place in SYSTEM_PLACES:
+            line = line.replace(place, f"{self.root}{place}")
+        self.command = line.replace("/usr/bin/tqtoday", runenv.program("TQTODAY"))
+        self.assertIsNone(outside(self.command, self.root), self.command)
+        self.board = pathlib.Path(re.match(r"cd (\S+) &&", self.command)[1])
+        self.board.mkdir(parents=True)
+        made = subprocess.run([runenv.program("TQIMPORT"), f"{SYSTEM_CALENDARS}/calendar.history"], cwd=self.board,
+                              capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(made.returncode, 0, made.stderr)
+
+    def cron(self):
+        env = {"PATH": "/usr/bin:/bin", "TQTODAY_DATE": "2024-07-04"}
+        return run_shell(self.command, "/", env, shell="/bin/sh")
+
+    def test_a_night_writes_the_display_files_and_a_halt_goes_to_the_log(self):
+        night = self.cron()
+        self.assertEqual((night.returncode, night.stdout, night.stderr), (0, "", ""))
+        self.assertTrue((self.board / "WELCOME2.BBS").is_file())
+        self.assertEqual((self.board / "tqtoday.log").read_bytes(), b"")
+
+        (self.board / "TODAY.JUL").unlink()
+        halt = self.cron()
+        self.assertEqual((halt.returncode, halt.stdout, halt.stderr), (0, "", ""))
+        log = (self.board / "tqtoday.log").read_text()
+        self.assertIn("TODAY.JUL not found!", log)
+        self.assertIn("TQTODAY Halting!", log)
+
+
+if __name__ == "__main__":
+    unittest.main()
