@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sources/event_line.h"
+#include "tqimport/entry_lines.h"
 
 namespace tqimport {
 namespace {
@@ -81,7 +82,7 @@ bool DateOfFields(std::string_view field, uint16_t& month, uint16_t& day) {
 // A line that a comment begins, or inside one: passed over whole.
 std::string_view CommentLine(CalendarReader& reader, std::string_view line) {
     const std::string_view trimmed = Trimmed(line);
-    ++reader.calendar.counts.preprocessorLines;
+    ++reader.calendar.counts.comments;
     reader.inComment = trimmed.find(CommentEnd, reader.inComment ? 0 : CommentStart.size()) == std::string_view::npos;
     reader.continuing = false;
     reader.passedOver = nullptr;
@@ -127,6 +128,10 @@ std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line)
     if (line.starts_with('\t')) {
         if (trimmed.empty()) return {};
         if (reader.continuing) {
+            if (!ShowsInCp437(trimmed)) {
+                ++counts.unshowable;
+                return SkippedUnshowable;
+            }
             std::vector<std::string>& continuations = calendar.entries.back().continuations;
             if (continuations.size() < KeptContinuations) continuations.emplace_back(trimmed);
             ++counts.continuations;
@@ -158,6 +163,9 @@ std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line)
     } else if ((entry.text = std::string(Trimmed(line.substr(tab + 1)))).empty()) {
         reader.passedOver = &CalendarCounts::otherLines;
         why = SkippedNoText;
+    } else if (!ShowsInCp437(entry.text)) {
+        reader.passedOver = &CalendarCounts::unshowable;
+        why = SkippedUnshowable;
     } else {
         calendar.entries.push_back(std::move(entry));
         reader.continuing = true;

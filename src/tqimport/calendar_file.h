@@ -1,8 +1,9 @@
 // Calendar files in the common Unix calendar format: a date at the start of
 // a line (MM/DD, or a month name and a day), a tab, the text; the lines that
 // follow and begin with a tab continue it. Lines in other date forms
-// (weekday rules, Easter, "*"), preprocessor lines and comments are passed
-// over, counted, and each is named with the reason it was passed over.
+// (weekday rules, Easter, "*"), preprocessor lines and lines whose text CP437
+// cannot show are passed over, counted, and each is named with the reason it
+// was passed over; comments are counted apart.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,10 @@ struct CalendarCounts {
     size_t entries = 0;
     size_t continuations = 0;
     size_t otherDateForms = 0;     ///< lines (with their continuations) dated otherwise
-    size_t preprocessorLines = 0;  ///< "#" lines and comment lines
+    size_t comments = 0;           ///< lines of comments, which are no part of the calendar's text
+    size_t preprocessorLines = 0;  ///< "#" lines
     size_t otherLines = 0;         ///< undated lines, and dated lines without text
+    size_t unshowable = 0;         ///< lines whose text CP437 cannot show, and their continuations
     size_t cutLines = 0;           ///< lines longer than CalendarLineLimit, cut there
     size_t includedFiles = 0;      ///< files read through include directives
 };
@@ -68,6 +71,7 @@ inline constexpr std::string_view SkippedUndated = "no date and tab at its start
 inline constexpr std::string_view SkippedNoText = "date without text";
 inline constexpr std::string_view SkippedContinuation = "continues a line passed over";
 inline constexpr std::string_view SkippedLoneContinuation = "continues no entry";
+inline constexpr std::string_view SkippedUnshowable = "no character that CP437 can show (it would be a line of '?')";
 
 /// Takes the next line of the file, without its line end. Returns why the
 /// line was passed over, or nothing when it was taken (blank lines too).

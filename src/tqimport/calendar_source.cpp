@@ -119,7 +119,8 @@ bool TakeLine(Reading& reading, const std::string& file, size_t line, std::strin
     const std::string_view name = reader.inComment ? std::string_view() : IncludedName(text);
     if (!name.empty()) return Include(reading, file, line, name, depth);
     const std::string_view why = ReadCalendarLine(reader, text);
-    if (!why.empty()) Report(reading, file, line, why);
+    // Comments are only counted: a calendar collection holds hundreds.
+    if (!why.empty() && why != SkippedComment) Report(reading, file, line, why);
     HandOn(reading, false);
     return true;
 }

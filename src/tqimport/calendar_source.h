@@ -34,7 +34,8 @@ inline constexpr uint16_t CalendarReadBlock = 32768;
 inline constexpr std::string_view SkippedReadAlready = "includes a file read already";
 
 /// What reading a calendar hands on: each entry as soon as no later line can
-/// add to it, and each line passed over with its file, its number and why.
+/// add to it, and each line passed over, but comments, with its file, its
+/// number and why.
 struct CalendarSink {
     std::function<void(const CalendarEntry&)> take;
     /// May be empty: the lines passed over are then not named.

@@ -46,6 +46,15 @@ std::string BoardText(std::string_view text, bool& utf8) {
     return plain;
 }
 
+bool ShowsInCp437(std::string_view text) {
+    bool utf8 = true;
+    const std::string shown = BoardText(text, utf8);
+    const char replacedOrBlank[] = {Unmappable, ' ', '\0'};
+    // A "?" of the text's own is shown as it stands.
+    return shown.find_first_not_of(replacedOrBlank) != std::string::npos ||
+           text.find(Unmappable) != std::string_view::npos;
+}
+
 std::vector<std::string> Wrapped(std::string_view text, size_t firstWidth, size_t width) {
     std::vector<std::string> pieces;
     text = TrimmedBlanks(text);

@@ -19,6 +19,10 @@ namespace tqimport {
 /// every byte above 127 becomes "?" and `utf8` is set to false.
 std::string BoardText(std::string_view text, bool& utf8);
 
+/// Whether a text shows anything as BoardText makes it: a character other
+/// than blanks and the "?" that stand for what CP437 lacks.
+bool ShowsInCp437(std::string_view text);
+
 /// Splits a text at blanks into pieces of at most `firstWidth` characters
 /// for the first and `width` for the others; a word longer than that is split
 /// where the width ends. Blanks at the pieces' ends go.

@@ -28,6 +28,7 @@ struct MonthText {
     /// Each entry of the file, a line and the continuations below it, its
     /// lines joined by LineSeparator.
     std::set<std::string> entries;
+    std::set<std::string> offered;                ///< the entries to be added, joined the same way
     std::map<std::string, size_t> entriesPerDay;  ///< by type letter and key
     bool endsInLineEnd = true;                    ///< or a line must be ended first
     uint64_t textEnd = 0;                         ///< where TQTODAY's reading stops
@@ -81,6 +82,13 @@ MonthImport ReadMonthText(const std::string& hostPath, MonthText& text) {
     text.exists = true;
     std::string entry;
     while (toolkit::NextMonthLine(reader)) {
+        // Lines added behind LF line ends would mix the two kinds in one
+        // file, and TQTODAY reads those LFs as part of its lines.
+        if (reader.facts.bareLineFeeds > 0) {
+            result.bareLineFeedLine = reader.lineNumber;
+            toolkit::CloseMonthFile(reader);
+            return result;
+        }
         const std::string line(reader.line);
         const std::string day = DayOf(line);
         if (!day.empty()) ++text.entriesPerDay[day];
@@ -180,12 +188,15 @@ void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std:
         return;
     }
     update.result = ReadMonthText(state.hostPath, state.text);
-    state.open = update.result.error == 0 && !update.result.ctrlZBeforeEnd;
+    state.open = !update.result.Refused();
     if (!state.open) platform::UnlockForUpdate(state.lock);
 }
 
+const std::string& MonthHostPath(const MonthUpdate& update) { return update.state->hostPath; }
+
 // An entry is one unit: all of its lines are added, or none; it is added
-// when the file lacks it and its day keeps within the list's 50 entries.
+// when neither the file nor the entries taken before hold it and its day
+// keeps within the list's 50 entries.
 void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry) {
     if (!update.state || !update.state->open || entry.empty()) return;
     MonthState& state = *update.state;
@@ -194,13 +205,17 @@ void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry) {
         update.result.present += entry.size();
         return;
     }
+    if (HoldsEntry(state.text.offered, joined)) {
+        update.result.repeated += entry.size();
+        return;
+    }
     size_t& onDay = state.text.entriesPerDay[DayOf(entry.front())];
     if (onDay + entry.size() > sources::DayListEntries) {
         ++update.result.dayFull;
         return;
     }
     onDay += entry.size();
-    state.text.entries.insert(std::move(joined));
+    state.text.offered.insert(std::move(joined));
     state.lines.insert(state.lines.end(), entry.begin(), entry.end());
 }
 

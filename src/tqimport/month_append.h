@@ -4,7 +4,9 @@
 // the month file is never left cut or half-appended. One import at a time
 // updates a month file: a second one waits for the first, for a while. A line
 // the file already holds is not added again, and no day of the list gets more
-// than the 50 entries TQTODAY shows.
+// than the 50 entries TQTODAY shows. A file that TQTODAY does not read line by
+// line as it stands (a Ctrl-Z before its end, LF line ends without CR) is
+// left alone.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +22,23 @@ namespace tqimport {
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
 
 struct MonthImport {
-    size_t added = 0;    ///< lines added
-    size_t present = 0;  ///< lines the file held already
-    size_t dayFull = 0;  ///< entries left out: their day would have had more than 50
-    uint16_t error = 0;  ///< DOS or I/O code of a failed read, open or write
-    bool busy = false;   ///< another import held the file all the while we waited
+    size_t added = 0;     ///< lines added
+    size_t present = 0;   ///< lines the file held already
+    size_t repeated = 0;  ///< lines of entries offered before in the same update, not added again
+    size_t dayFull = 0;   ///< entries left out: their day would have had more than 50
+    uint16_t error = 0;   ///< DOS or I/O code of a failed read, open or write
+    bool busy = false;    ///< another import held the file all the while we waited
     /// Nothing was added: the text ends at a Ctrl-Z that is not the end of
     /// the file, so added lines would never be read.
     bool ctrlZBeforeEnd = false;
+    /// Nothing was added: the first line of the text (from 1) that holds an
+    /// LF without a CR before it, which TQTODAY does not take as a line end;
+    /// 0 when there is none.
+    size_t bareLineFeedLine = 0;
+
+    /// After BeginMonthUpdate: whether the file is left alone, for a
+    /// failure, another import, or a text that must not be added to.
+    bool Refused() const { return error != 0 || busy || ctrlZBeforeEnd || bareLineFeedLine != 0; }
 };
 
 /// What a month file holds and the lines that go in (month_append.cpp).
@@ -52,7 +63,10 @@ struct MonthUpdate {
 /// in `result` (and the update then takes no entry).
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
 
-/// Counts the entry as present, left out, or to be added.
+/// The host path of the month file of a begun update.
+const std::string& MonthHostPath(const MonthUpdate& update);
+
+/// Counts the entry as present, offered already, left out, or to be added.
 void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
 
 /// Writes the new lines, if any, and gives up the lock.

@@ -8,7 +8,6 @@
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
-#include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
 #include "toolkit/tool_messages.h"
 #include "toolkit/tool_options.h"
@@ -16,20 +15,14 @@
 #include "tqimport/calendar_source.h"
 #include "tqimport/entry_lines.h"
 #include "tqimport/month_append.h"
+#include "tqimport/report.h"
 
 namespace tqimport {
 namespace {
 
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
-constexpr std::string_view Busy =
-    "another import is adding to it and did not finish in time; nothing added, try again later";
-constexpr std::string_view CtrlZBeforeEnd =
-    "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
-    "(tqcheck shows where)";
 constexpr std::string_view CannotEnterText = "cannot enter";
-constexpr std::string_view CannotAddText = "cannot add to it";
-constexpr std::string_view NoMonthChanged = "; no month file changed";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
 constexpr std::string_view Help =
@@ -42,8 +35,9 @@ constexpr std::string_view Help =
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 2 a file could not be read or written or the arguments\n"
-    "are wrong, 255 interrupted.\n";
+    "Exit status: 0 done, 2 a file could not be read or written, a month file was\n"
+    "left alone (LF line ends, a Ctrl-Z before its end; no month file changed)\n"
+    "or the arguments are wrong, 255 interrupted.\n";
 
 constexpr std::string_view KindOption = "--kind";
 constexpr std::string_view IntoOption = "--into";
@@ -87,12 +81,6 @@ std::string CalendarProblem(std::string_view problem) {
     return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
 }
 
-// The lines of a calendar that do not come across, one a line on standard
-// error: "FILE:LINE: skipped: why".
-void NameSkipped(std::ostream& err, std::string_view file, size_t line, std::string_view why) {
-    err << file << ':' << line << ": skipped: " << why << '\n';
-}
-
 // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
 // new file of a month being written is removed, so every month file holds
 // either its old bytes or all of its new lines.
@@ -104,36 +92,6 @@ void EndAtBreak() {
     if (BreakOut != nullptr) BreakOut->flush();
     if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
     platform::TerminateProcess(platform::BreakExitCode);
-}
-
-std::string CalendarLine(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
-    std::string line =
-        std::string(name) + ": " + toolkit::Count(counts.entries, "entry", "entries") + ", " +
-        toolkit::Count(counts.continuations, "continuation line", "continuation lines") +
-        "; skipped: " + toolkit::Count(counts.otherDateForms, "line in other date forms", "lines in other date forms") +
-        ", " + toolkit::Count(counts.preprocessorLines, "preprocessor line", "preprocessor lines") + ", " +
-        toolkit::Count(counts.otherLines, "other line", "other lines");
-    if (counts.cutLines > 0) {
-        line += "; " + toolkit::Count(counts.cutLines, "line", "lines") + " longer than " +
-                std::to_string(CalendarLineLimit) + " bytes, cut there";
-    }
-    if (counts.includedFiles > 0) {
-        line += "; " + toolkit::Count(counts.includedFiles, "file included", "files included");
-    }
-    if (notUtf8 > 0) {
-        line += "; " + toolkit::Count(notUtf8, "text", "texts") + " not in UTF-8 (characters above 127 became '?')";
-    }
-    return line;
-}
-
-std::string MonthLine(std::string_view name, const MonthImport& result) {
-    std::string line = std::string(name) + ": " + toolkit::Count(result.added, "line", "lines") + " added, " +
-                       std::to_string(result.present) + " already there";
-    if (result.dayFull > 0) {
-        line += ", " + toolkit::Count(result.dayFull, "entry", "entries") + " left out (the day has " +
-                std::to_string(sources::DayListEntries) + " entries)";
-    }
-    return line;
 }
 
 }  // namespace
@@ -162,17 +120,18 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     for (const std::string& name : arguments.files) {
         CalendarReader reader;
         size_t notUtf8 = 0;
-        const CalendarSink count{
-            [&](const CalendarEntry& entry) {
-                monthUsed[entry.month - 1] = true;
-                EntryLines(entry, arguments.type, notUtf8);
-            },
-            [&](std::string_view file, size_t line, std::string_view why) { NameSkipped(err, file, line, why); }};
+        const CalendarSink count{[&](const CalendarEntry& entry) {
+                                     monthUsed[entry.month - 1] = true;
+                                     EntryLines(entry, arguments.type, notUtf8);
+                                 },
+                                 [&](std::string_view file, size_t line, std::string_view why) {
+                                     err << SkippedLine(file, line, why) << '\n';
+                                 }};
         if (!ReadCalendarSource(name, reader, count, problem)) {
             err << CalendarProblem(problem) << '\n';
             return ExitFailed;
         }
-        out << CalendarLine(name, reader.calendar.counts, notUtf8) << '\n';
+        out << CalendarSummary(name, reader.calendar.counts, notUtf8) << '\n';
     }
 
     if (!arguments.into.empty()) {
@@ -189,6 +148,21 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         if (monthUsed[month - 1]) {
             BeginMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
         }
+    }
+    // Every month file is read before any is written: one that is left
+    // alone leaves all of them as they are.
+    bool refused = false;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        const MonthUpdate& update = months[month - 1];
+        if (!monthUsed[month - 1] || !update.result.Refused()) continue;
+        err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month),
+                                  MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged))
+            << '\n';
+        refused = true;
+    }
+    if (refused) {
+        for (MonthUpdate& update : months) CancelMonthUpdate(update);
+        return ExitFailed;
     }
     for (const std::string& name : arguments.files) {
         CalendarReader reader;
@@ -211,18 +185,11 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!monthUsed[month - 1]) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport& result = months[month - 1].result;
-        if (result.busy) {
-            err << toolkit::ErrorLine(ProgramName, name, Busy) << '\n';
-            exitCode = ExitFailed;
-        } else if (result.error != 0) {
-            err << toolkit::ErrorLine(ProgramName, name, Because(CannotAddText, toolkit::DosErrorText(result.error)))
-                << '\n';
-            exitCode = ExitFailed;
-        } else if (result.ctrlZBeforeEnd) {
-            err << toolkit::ErrorLine(ProgramName, name, CtrlZBeforeEnd) << '\n';
+        if (result.error != 0) {
+            err << toolkit::ErrorLine(ProgramName, name, CannotAdd(result.error)) << '\n';
             exitCode = ExitFailed;
         } else {
-            out << MonthLine(name, result) << '\n';
+            out << MonthSummary(name, result) << '\n';
         }
     }
     return exitCode;

@@ -101,8 +101,8 @@ class CompanionTools(unittest.TestCase):
 
         first = self.tqimport("--into", "board", self.calendar)
         self.assertEqual(first.returncode, 0, first.stderr)
-        self.assertIn(b"calendar.test: 5 entries, 1 continuation line;", first.stdout)
-        self.assertIn(b"skipped: 4 lines in other date forms, 6 preprocessor lines, 1 other line", first.stdout)
+        self.assertIn(b"calendar.test: 5 entries, 1 continuation line, 3 comment lines;", first.stdout)
+        self.assertIn(b"skipped: 4 lines in other date forms, 3 preprocessor lines, 1 other line", first.stdout)
         self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
 
         env = host_env(runenv.faked_date_env("2024-07-04 12:00:00"))
@@ -148,16 +148,23 @@ class CompanionTools(unittest.TestCase):
         with open(os.path.join(self.work, "cals", "local.cal"), "w", encoding="utf-8") as f:
             f.write("08/01\tFrom the \u201cincluded\u201d file \u2013 it\u2019s here\u2026\n")
         main = os.path.join(self.work, "cals", "main.cal")
+        # Comments are counted, not named; an entry of both files is given
+        # twice; one in a script CP437 lacks is passed over, named.
         with open(main, "w", encoding="utf-8") as f:
-            f.write('#include "local.cal"\n#include <local.cal>\nAug Sun+1\trule\n08/02\tFrom main\n')
+            f.write('/*\n * The board\'s own calendar.\n */\n#include "local.cal"\n#include <local.cal>\n'
+                    'Aug Sun+1\trule\n08/02\tFrom main\n08/03\t\u041f\u0440\u0438\u0432\u0435\u0442\n'
+                    '08/01\tFrom the \u201cincluded\u201d file \u2013 it\u2019s here\u2026\n')
 
         imported = run([*program("TQIMPORT"), "--into", self.board, main], cwd=self.board)
         self.assertEqual(imported.returncode, 0, imported.stderr)
-        self.assertIn(b"main.cal: 2 entries, 0 continuation lines;", imported.stdout)
-        self.assertIn(b"; 1 file included", imported.stdout)
+        self.assertIn(b"main.cal: 3 entries, 0 continuation lines, 3 comment lines; skipped: 1 line in other date "
+                      b"forms, 1 preprocessor line, 0 other lines, 1 line CP437 cannot show; 1 file included",
+                      imported.stdout)
+        self.assertIn(b"TODAY.AUG: 2 lines added, 0 already there, 1 line twice in the input", imported.stdout)
         self.assertEqual(imported.stderr.decode().splitlines(), [
-            main + ":2: skipped: includes a file read already",
-            main + ":3: skipped: date in another form (weekday rule, Easter, *, ...)",
+            main + ":5: skipped: includes a file read already",
+            main + ":6: skipped: date in another form (weekday rule, Easter, *, ...)",
+            main + ":8: skipped: no character that CP437 can show (it would be a line of '?')",
         ])
         self.assertEqual(read_bytes(os.path.join(self.board, "TODAY.AUG")),
                          b"S0801From the \"included\" file - it's here...\r\nS0802From main\r\n")
@@ -168,9 +175,64 @@ class CompanionTools(unittest.TestCase):
         before = files_of(self.board)
         failed = run([*program("TQIMPORT"), "--into", self.board, main], cwd=self.board)
         self.assertEqual(failed.returncode, 2, failed.stderr)
-        self.assertIn((main + ":6: cannot include no-such.cal (not found beside it").encode(), failed.stderr)
+        self.assertIn((main + ":11: cannot include no-such.cal (not found beside it").encode(), failed.stderr)
         self.assertIn(b"no month file changed", failed.stderr)
         self.assertEqual(files_of(self.board), before)
+
+    def test_month_files_with_lf_line_ends_are_left_alone_with_every_other(self):
+        # A July file written by a Linux editor; a December file of the
+        # board's (a symlink, ended by a Ctrl-Z) with one lone LF. TQIMPORT
+        # says what to do, changes no month file and fails.
+        july = os.path.join(self.board, "today.jul")
+        lf_only = b"S0704 Old event one\nS0704 Old event two\nB0704 Someone born\n"
+        with open(july, "wb") as f:
+            f.write(lf_only)
+        os.mkdir(os.path.join(self.work, "data"))
+        december = os.path.join(self.work, "data", "december")
+        lone_lf = b"S1201 December's own\r\nS1202 one more\nS1203 and another\r\n\x1a"
+        with open(december, "wb") as f:
+            f.write(lone_lf)
+        os.symlink("../data/december", os.path.join(self.board, "TODAY.DEC"))
+        before = files_of(self.board)
+
+        refused = self.tqimport("--into", "board", self.calendar)
+        self.assertEqual(refused.returncode, 2, refused.stderr)
+        # The calendar's skipped lines, then an error for each month.
+        lines = refused.stderr.decode().splitlines()
+        errors = [line for line in lines if line.startswith("tqimport:")]
+        self.assertEqual(errors, lines[-2:])
+        for error, month, line in zip(errors, ("TODAY.JUL", "TODAY.DEC"), (1, 2)):
+            self.assertTrue(error.startswith(f"tqimport: {month}: line {line} has an LF line end without CR"), error)
+            self.assertTrue(error.endswith("; no month file changed"), error)
+            self.assertIn("convert the file to CR LF line ends first, e.g. unix2dos -f -F ", error)
+        if not RUN_WITH:
+            self.assertIn("e.g. unix2dos -f -F board/today.jul;", errors[0])
+        self.assertNotIn(b"TODAY.", refused.stdout)
+        self.assertEqual(files_of(self.board), before)
+        self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
+        check = run([*program("TQCHECK"), "board/today.jul"], cwd=self.work)
+        self.assertIn(b"board/today.jul:1: warning: LF-only line ends", check.stdout)
+
+        # Converted as it says (by hand where unix2dos is not installed),
+        # the files take their entries.
+        if shutil.which("unix2dos") and not RUN_WITH:
+            for error in errors:
+                command = error.split("e.g. ")[1].split(";")[0]
+                converted = subprocess.run(command, shell=True, cwd=self.work, capture_output=True,
+                                           timeout=RUN_TIMEOUT)
+                self.assertEqual(converted.returncode, 0, converted.stderr)
+        else:
+            for path, old in ((july, lf_only), (december, lone_lf)):
+                with open(path, "wb") as f:
+                    f.write(old.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+        self.assertEqual(read_bytes(july), lf_only.replace(b"\n", b"\r\n"))
+        self.assertEqual(read_bytes(december), lone_lf.replace(b"more\n", b"more\r\n"))
+        self.assertTrue(os.path.islink(os.path.join(self.board, "TODAY.DEC")))
+        imported = self.tqimport("--into", "board", self.calendar)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertIn(b"TODAY.JUL: 7 lines added, 0 already there", imported.stdout)
+        self.assertIn(b"TODAY.DEC: 1 line added, 0 already there", imported.stdout)
+        self.assertTrue(read_bytes(july).startswith(lf_only.replace(b"\n", b"\r\n") + b"S0704The first"))
 
     def test_tqcheck_names_what_is_wrong_and_the_exit_code_says_so(self):
         path = os.path.join(self.board, "TODAY.AUG")

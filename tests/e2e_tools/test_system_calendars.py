@@ -4,8 +4,9 @@ calendar.all (Debian's `calendar` package, in /usr/share/calendar) holds no
 entry of its own: it includes the others, which include more. Imported, it
 must give the dated entries that `calendar -f calendar.all` shows for a whole
 leap year, the entries of the forms TQIMPORT passes over (weekday rules,
-Easter, the other variable dates that calendar marks with "*") left out and
-each line passed over named on standard error.
+Easter, the other variable dates that calendar marks with "*") and those
+that CP437 cannot show left out, each line passed over named on standard
+error, and the comments only counted.
 
 The programs come from the environment, which ctest sets: TQIMPORT. Needs
 /usr/bin/python3 and Debian's `calendar`.
@@ -31,6 +32,7 @@ MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 SHOWN_LINE = re.compile(r"^(\w{3}) (\d\d)([ *])\t(.*)$")
 SKIPPED_LINE = re.compile(rb"^(.+):(\d+): skipped: (.+)$")
 OTHER_DATE_FORM = b"date in another form (weekday rule, Easter, *, ...)"
+UNSHOWABLE = b"no character that CP437 can show (it would be a line of '?')"
 # What an S line's text holds at most.
 ENTRY_WIDTH = 78
 
@@ -67,12 +69,17 @@ class SystemCalendars(unittest.TestCase):
         # calendar shows some weekday rules it cannot read (a Croatian
         # weekday's name, "LastSun") as the month's first day; TQIMPORT names
         # them as passed over.
+        # An entry in a script that CP437 lacks (Cyrillic, say) is passed
+        # over too: every character of it is one that CP437 cannot encode.
         passed_over = set()
         for match in skipped:
-            if match[3] == OTHER_DATE_FORM:
+            if match[3] in (OTHER_DATE_FORM, UNSHOWABLE):
                 with open(match[1], encoding="utf-8") as f:
                     line = f.read().splitlines()[int(match[2]) - 1]
-                passed_over.add(" ".join(re.split(r"/\*|//", line.partition("\t")[2])[0].split()))
+                text = " ".join(re.split(r"/\*|//", line.partition("\t")[2])[0].split())
+                passed_over.add(text)
+                if match[3] == UNSHOWABLE:
+                    self.assertEqual(text.encode("cp437", errors="ignore").strip(), b"", text)
 
         raw = []
         for name in os.listdir(self.board):
@@ -100,12 +107,19 @@ class SystemCalendars(unittest.TestCase):
         files = collections.Counter(os.path.dirname(match[1].decode()) for match in skipped)
         self.assertTrue(all(name.startswith(SYSTEM_CALENDARS) for name in files), files)
         self.assertIn(SYSTEM_CALENDARS + "/de_DE", files)
-        counted = re.search(rb"skipped: (\d+) lines in other date forms, (\d+) preprocessor lines, (\d+) other",
-                            imported.stdout)
-        self.assertEqual(sum(int(n) for n in counted.groups()), len(skipped))
+        counted = re.search(rb"(\d+) comment lines; skipped: (\d+) lines in other date forms, (\d+) preprocessor "
+                            rb"lines, (\d+) other lines, (\d+) lines CP437 cannot show;", imported.stdout)
+        self.assertTrue(counted, imported.stdout)
+        comments, *passed = (int(n) for n in counted.groups())
+        self.assertEqual(sum(passed), len(skipped))
         reasons = collections.Counter(match[3] for match in skipped)
         self.assertGreater(reasons[OTHER_DATE_FORM], 100)
+        self.assertGreater(reasons[UNSHOWABLE], 0)
         self.assertGreater(reasons[b"includes a file read already"], 0)
+        # The collection's comments (its licence headers and notes) are
+        # counted, never named one by one.
+        self.assertGreater(comments, 100)
+        self.assertNotIn(b"comment", reasons)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,14 @@ long WholeLines(std::string_view rest) {
     return lines;
 }
 
+// Whether the text holds an LF that no CR stands right before.
+bool HoldsBareLineFeed(std::string_view text) {
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,11 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Expect(first.error == 0, "an import on a sound disk never fails");
     fuzz::Expect(!fakedos::ReplacementOpen(), "no new file is left open");
     const std::string once = fakedos::FileBytes("TODAY.JUL");
-    if (first.added == 0 || first.ctrlZBeforeEnd) {
+    const std::string text = old.substr(0, old.find(CtrlZ));
+    fuzz::Expect((first.bareLineFeedLine != 0) == HoldsBareLineFeed(text),
+                 "a month file is left alone exactly when its text holds an LF without CR");
+    if (first.added == 0 || first.ctrlZBeforeEnd || first.bareLineFeedLine != 0) {
         fuzz::Expect(once == old, "a month file with nothing added keeps its bytes");
-        fuzz::Expect(first.added == 0, "nothing is added behind a Ctrl-Z before the end");
+        fuzz::Expect(first.added == 0, "nothing is added behind a Ctrl-Z before the end or to LF line ends");
     } else {
-        const std::string text = old.substr(0, old.find(CtrlZ));
         fuzz::Expect(once.starts_with(text), "the old text stays as it was");
         std::string_view rest = std::string_view(once).substr(text.size());
         const bool lineOpen = !text.empty() && !text.ends_with('\r') && !text.ends_with(LineEnd);

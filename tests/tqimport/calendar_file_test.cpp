@@ -86,7 +86,8 @@ TEST(ReadCalendar, TakesEntriesWithContinuationsAndCountsWhatItPassesOver) {
     EXPECT_EQ(calendar.counts.entries, 3u);
     EXPECT_EQ(calendar.counts.continuations, 2u);
     EXPECT_EQ(calendar.counts.otherDateForms, 3u);     // the weekday rule with its continuation, Easter
-    EXPECT_EQ(calendar.counts.preprocessorLines, 7u);  // 3 + 1 comment lines, #ifndef, #include, #endif
+    EXPECT_EQ(calendar.counts.comments, 4u);           // the header's 3 lines, the one-line comment
+    EXPECT_EQ(calendar.counts.preprocessorLines, 3u);  // #ifndef, #include, #endif
     EXPECT_EQ(calendar.counts.otherLines, 3u);         // LANG=, the stray continuation, 07/06 without text
 }
 
@@ -108,10 +109,22 @@ TEST(ReadCalendarLine, NamesWhyEachLineIsPassedOver) {
         {"*/15\tEvery month", SkippedOtherDateForm},
         {"07/06\t  ", SkippedNoText},
         {"02/30\tNo such day", SkippedOtherDateForm},
+        // Text that CP437 cannot show, as an entry and as a continuation.
+        {"07/07\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x86\x92", SkippedUnshowable},
+        {"\tits continuation", SkippedContinuation},
+        {"07/08\t\xD0\x9F\xD1\x80\xD0\xB8 Ivan", {}},
+        {"\t\xE6\x97\xA5\xE6\x9C\xAC", SkippedUnshowable},
+        {"\tthe entry goes on", {}},
     };
     CalendarReader reader;
     for (const auto& [line, why] : lines) EXPECT_EQ(ReadCalendarLine(reader, line), why) << line;
-    EXPECT_EQ(reader.calendar.counts.entries, 1u);
+    const CalendarCounts& counts = reader.calendar.counts;
+    EXPECT_EQ(counts.entries, 2u);
+    EXPECT_EQ(counts.continuations, 2u);
+    EXPECT_EQ(counts.unshowable, 3u);  // the entry, its continuation, the continuation
+    EXPECT_EQ(counts.comments, 2u);
+    EXPECT_EQ(counts.preprocessorLines, 2u);  // the directive and its continuation
+    EXPECT_EQ(reader.calendar.entries.back().continuations, (std::vector<std::string>{"the entry goes on"}));
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ TEST_F(CalendarSourceTest, FollowsIncludesInPlaceEachFileOnce) {
                       "\tafter the include\n"
                       "#include <sub/one.cal>\n"
                       "07/03\tafter\n");
-    Write("sub/one.cal", "#include <two.cal>\n"
+    Write("sub/one.cal", "/* A comment,\n"
+                         "   counted, not named */\n"
+                         "#include <two.cal>\n"
                          "07/02\tin one\n"
                          "#include \"../main.cal\"\n");
     Write("sub/two.cal", "Jul Sun+1\trule\n#include <one.cal>\n07/04\tin two");
@@ -89,7 +91,7 @@ TEST_F(CalendarSourceTest, FollowsIncludesInPlaceEachFileOnce) {
     EXPECT_EQ(skipped, (std::vector<std::string>{
                            "two.cal:1: " + std::string(SkippedOtherDateForm),
                            "two.cal:2: " + std::string(SkippedReadAlready),
-                           "one.cal:3: " + std::string(SkippedReadAlready),
+                           "one.cal:5: " + std::string(SkippedReadAlready),
                            "main.cal:4: " + std::string(SkippedLoneContinuation),
                            "main.cal:5: " + std::string(SkippedReadAlready),
                        }));
@@ -97,6 +99,7 @@ TEST_F(CalendarSourceTest, FollowsIncludesInPlaceEachFileOnce) {
     EXPECT_EQ(counts.entries, 4u);
     EXPECT_EQ(counts.includedFiles, 2u);
     EXPECT_EQ(counts.preprocessorLines, 3u);  // the three includes of files read already
+    EXPECT_EQ(counts.comments, 2u);
     EXPECT_EQ(counts.otherDateForms, 1u);
 }
 

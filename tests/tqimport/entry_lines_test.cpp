@@ -114,6 +114,24 @@ TEST(EntryLines, ATextOfNothingPrintableGivesNoLines) {
     EXPECT_TRUE(LinesOf(Entry("\t \x01", {"orphan"}), 'S').empty());
 }
 
+// Only a text that would show as nothing but blanks and the "?" of what
+// CP437 lacks shows nothing; a "?" of its own, a plain form or one letter
+// CP437 has is shown.
+TEST(ShowsInCp437, OnlyWhatBecomesBlanksAndReplacementsShowsNothing) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", false},  // Cyrillic
+        {"\xE6\x97\xA5 \xE6\x9C\xAC", false},                         // CJK with a blank
+        {"\xE9\xE8", false},                                          // not UTF-8
+        {"\x01\x02", false},                                          // control characters only
+        {"\xE6\x97\xA5 ?", true},                                     // a "?" of its own
+        {"\xE6\x97\xA5\xE2\x80\x94", true},                           // an em dash: "--"
+        {"\xE6\x97\xA5 \xC3\xA9", true},                              // é, which CP437 has
+        {"\xE6\x97\xA5 \xCE\xA3", true},                              // Greek Sigma, which it has too
+        {"x", true},
+    };
+    for (const auto& [text, shows] : cases) EXPECT_EQ(ShowsInCp437(text), shows) << text;
+}
+
 TEST(Wrapped, CutsAtTheLastBlankThatFits) {
     EXPECT_EQ(Wrapped("aaa bbb ccc", 7, 7), (Lines{"aaa bbb", "ccc"}));
     EXPECT_EQ(Wrapped("aaa bbb ccc", 6, 3), (Lines{"aaa", "bbb", "ccc"}));

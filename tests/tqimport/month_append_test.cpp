@@ -75,6 +75,13 @@ TEST_F(AppendEntriesTest, AnEntryIsAddedWholeOrFoundWhole) {
     result = AppendEntries("TODAY.JUL", {{"S0704Entry C"}, {"S0704Entry A"}});
     EXPECT_EQ(result.added, 1u);
     EXPECT_EQ(result.present, 1u);
+    EXPECT_EQ(result.repeated, 0u);
+
+    // So is one that an entry given before holds: it was given twice.
+    result = AppendEntries("TODAY.JUL", {{"S0704Entry E", "S0704    Cdetail"}, {"S0704Entry E"}, {"S0704Entry C"}});
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(result.present, 1u);
+    EXPECT_EQ(result.repeated, 1u);
 }
 
 // A second run of the same import changes no byte and writes nothing, also
@@ -91,12 +98,16 @@ TEST_F(AppendEntriesTest, ASecondRunChangesNothing) {
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     MonthImport result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, entries[0].size() + entries[1].size() + 1);
+    EXPECT_EQ(result.present, 0u);
+    EXPECT_EQ(result.repeated, 1u);
     const std::string once = fakedos::FileBytes("TODAY.JUL");
 
     fakedos::ClearCalls();
     result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, 0u);
+    // Both copies are in the file now.
     EXPECT_EQ(result.present, entries[0].size() + entries[1].size() + 2);
+    EXPECT_EQ(result.repeated, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), once);
     EXPECT_FALSE(fakedos::ReplacementOpen());
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::Open)) {
@@ -111,6 +122,49 @@ TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
     EXPECT_TRUE(result.ctrlZBeforeEnd);
     EXPECT_EQ(result.added, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
+}
+
+// A file that holds an LF without a CR before it, anywhere in its text, is
+// left alone: exactly the files for which tqcheck warns of an LF.
+TEST_F(AppendEntriesTest, LfLineEndsLeaveTheFileAloneAsTqcheckWarnsOfThem) {
+    // A CR that ends a 128-byte block, its LF the next block's first byte.
+    const std::string acrossBlocks = "S0701" + std::string(122, 'x') + "\r\nS0702b\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t line;  ///< the first line with a bare LF; 0: the file takes the lines
+    };
+    const Case cases[] = {
+        {"LF-only", "S0704 Old event one\nS0704 Old event two\nB0704 Someone born\n", 1},
+        {"LF-only, last line unended", "S0701a\nS0702b", 1},
+        {"a lone LF between CR LF lines", "S0701a\r\nS0702b\nS0703c\r\n", 2},
+        {"an LF ends the last line", "S0701a\r\nS0702b\r\nS0703c\n", 3},
+        {"an LF after a CR LF", "S0701a\r\n\nS0702b\r\n", 2},
+        {"an LF behind the Ctrl-Z that ends the text", "S0701a\r\n\x1a\n", 0},
+        {"CR LF across two blocks", acrossBlocks, 0},
+    };
+    for (const Case& c : cases) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", c.bytes);
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_EQ(result.bareLineFeedLine, c.line) << c.what;
+        EXPECT_EQ(result.Refused(), c.line != 0) << c.what;
+        EXPECT_EQ(result.error, 0) << c.what;
+        if (c.line != 0) {
+            EXPECT_EQ(result.added, 0u) << c.what;
+            EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), c.bytes) << c.what;
+        } else {
+            EXPECT_EQ(result.added, 3u) << c.what;
+        }
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << c.what;
+
+        fakedos::PutFile("TODAY.JUL", c.bytes);
+        size_t firstLfWarning = 0;
+        for (const tqcheck::Finding& f : tqcheck::CheckMonthFile("TODAY.JUL", 7).findings) {
+            if (firstLfWarning == 0 && f.text.find("LF") != std::string::npos) firstLfWarning = f.line;
+        }
+        EXPECT_EQ(firstLfWarning, c.line) << c.what;
+    }
 }
 
 TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +67,67 @@ TEST_F(RunTqImportTest, ACalendarThatCannotBeReadIsNamedWithTheReason) {
     EXPECT_EQ(Run({"--", "no-such-dir/--help"}), ExitFailed);
     EXPECT_EQ(err.str(),
               "tqimport: no-such-dir/--help: cannot read (DOS error 2: file not found); no month file changed\n");
+}
+
+// The report: comments only counted, the other lines passed over named,
+// an entry given twice said so, text CP437 cannot show skipped and named.
+TEST_F(RunTqImportTest, TheReportCountsCommentsApartAndNamesTheRest) {
+    fakedos::PutFile("cal.txt", "/* The calendar's header,\n"
+                                " * two more lines of it\n"
+                                " */\n"
+                                "#ifndef _cal_\n"
+                                "07/04\tFireworks\n"
+                                "07/05\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"
+                                "07/04\tFireworks /* again */\n");
+    EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
+    EXPECT_EQ(out.str(),
+              "cal.txt: 2 entries, 0 continuation lines, 3 comment lines; skipped: 0 lines in other date forms, "
+              "1 preprocessor line, 0 other lines, 1 line CP437 cannot show\n"
+              "TODAY.JUL: 1 line added, 0 already there, 1 line twice in the input\n");
+    EXPECT_EQ(err.str(), "cal.txt:4: skipped: preprocessor line\n"
+                         "cal.txt:6: skipped: no character that CP437 can show (it would be a line of '?')\n");
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0704Fireworks\r\n");
+
+    EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
+    EXPECT_EQ(out.str().substr(out.str().find("TODAY.JUL")), "TODAY.JUL: 0 lines added, 2 already there\n");
+}
+
+// A month file that is left alone when it is read leaves every month file as
+// it was, and the run fails naming it and why.
+TEST_F(RunTqImportTest, AMonthFileLeftAloneChangesNoMonthFile) {
+    const std::string december = "S1201Old\r\n";
+    struct Case {
+        const char* what;
+        std::string july;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"LF line ends", "S0704 Old event one\nS0704 Old event two\nB0704 Someone born\n", [] {},
+         "tqimport: TODAY.JUL: line 1 has an LF line end without CR, which TQTODAY does not take as a line end "
+         "(tqcheck shows what it reads instead); nothing added: convert the file to CR LF line ends first, e.g. "
+         "unix2dos -f -F TODAY.JUL; no month file changed\n"},
+        {"Ctrl-Z before the end", "S0701a\r\n\x1aS0702 never read\r\n", [] {},
+         "tqimport: TODAY.JUL: a Ctrl-Z stands before the end of the file, so lines added behind it would never be "
+         "read; nothing added (tqcheck shows where); no month file changed\n"},
+        {"a read error", "S0701a\r\n", [] { fakedos::FailReads("TODAY.JUL", 161); },
+         "tqimport: TODAY.JUL: cannot add to it (DOS error 161: "},
+    };
+    for (const Case& c : cases) {
+        runstate::ResetRunState();
+        fakedos::PutFile("cal.txt", "07/04\tNew in July\n12/25\tNew in December\n");
+        fakedos::PutFile("TODAY.JUL", c.july);
+        fakedos::PutFile("TODAY.DEC", december);
+        c.arrange();
+        EXPECT_EQ(Run({"cal.txt"}), ExitFailed) << c.what;
+        EXPECT_EQ(err.str().substr(0, c.error.size()), c.error) << c.what;
+        EXPECT_TRUE(err.str().ends_with("; no month file changed\n")) << err.str();
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), c.july) << c.what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.DEC"), december) << c.what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << c.what;
+        // The summary names the calendar, and no month file.
+        EXPECT_EQ(out.str().find("TODAY."), std::string::npos) << out.str();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "tqimport/report.h"
+
+#include "sources/day_lists.h"
+#include "toolkit/counting.h"
+#include "toolkit/dos_error_text.h"
+
+namespace tqimport {
+namespace {
+
+// A word counted: its singular and its plural.
+struct Noun {
+    std::string_view one;
+    std::string_view many;
+};
+
+constexpr Noun Entries{"entry", "entries"};
+constexpr Noun ContinuationLines{"continuation line", "continuation lines"};
+constexpr Noun CommentLines{"comment line", "comment lines"};
+constexpr Noun OtherDateFormLines{"line in other date forms", "lines in other date forms"};
+constexpr Noun PreprocessorLines{"preprocessor line", "preprocessor lines"};
+constexpr Noun OtherLines{"other line", "other lines"};
+constexpr Noun UnshowableLines{"line CP437 cannot show", "lines CP437 cannot show"};
+constexpr Noun Lines{"line", "lines"};
+constexpr Noun IncludedFiles{"file included", "files included"};
+constexpr Noun Texts{"text", "texts"};
+
+constexpr std::string_view Skipped = "skipped: ";
+constexpr std::string_view CutAt = " longer than ";
+constexpr std::string_view CutWhy = " bytes, cut there";
+constexpr std::string_view NotUtf8 = " not in UTF-8 (characters above 127 became '?')";
+constexpr std::string_view Added = " added, ";
+constexpr std::string_view AlreadyThere = " already there";
+constexpr std::string_view TwiceInInput = " twice in the input";
+constexpr std::string_view DayFullAt = " left out (the day has ";
+constexpr std::string_view DayFullWhy = " entries)";
+
+constexpr std::string_view Busy =
+    "another import is adding to it and did not finish in time; nothing added, try again later";
+constexpr std::string_view CtrlZBeforeEnd =
+    "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
+    "(tqcheck shows where)";
+constexpr std::string_view BareLineFeedAt = "line ";
+constexpr std::string_view BareLineFeedWhy =
+    " has an LF line end without CR, which TQTODAY does not take as a line end (tqcheck shows what it reads "
+    "instead); nothing added: convert the file to CR LF line ends first, e.g. unix2dos -f -F ";
+constexpr std::string_view CannotAddText = "cannot add to it";
+
+// The characters that no shell gives a meaning in a word.
+constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
+
+std::string Counted(size_t n, const Noun& noun) { return toolkit::Count(n, noun.one, noun.many); }
+
+// A host path as one word of a POSIX shell's command line: as it stands when
+// it holds only plain characters, else in single quotes.
+std::string ShellWord(std::string_view path) {
+    if (!path.empty() && path.find_first_not_of(PlainInShell) == std::string_view::npos) return std::string(path);
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
+    std::string line =
+        std::string(name) + ": " + Counted(counts.entries, Entries) + ", " +
+        Counted(counts.continuations, ContinuationLines) + ", " + Counted(counts.comments, CommentLines) + "; " +
+        std::string(Skipped) + Counted(counts.otherDateForms, OtherDateFormLines) + ", " +
+        Counted(counts.preprocessorLines, PreprocessorLines) + ", " + Counted(counts.otherLines, OtherLines);
+    if (counts.unshowable > 0) line += ", " + Counted(counts.unshowable, UnshowableLines);
+    if (counts.cutLines > 0) {
+        line += "; " + Counted(counts.cutLines, Lines) + std::string(CutAt) + std::to_string(CalendarLineLimit) +
+                std::string(CutWhy);
+    }
+    if (counts.includedFiles > 0) line += "; " + Counted(counts.includedFiles, IncludedFiles);
+    if (notUtf8 > 0) line += "; " + Counted(notUtf8, Texts) + std::string(NotUtf8);
+    return line;
+}
+
+std::string SkippedLine(std::string_view file, size_t line, std::string_view why) {
+    return std::string(file) + ':' + std::to_string(line) + ": " + std::string(Skipped) + std::string(why);
+}
+
+std::string MonthSummary(std::string_view name, const MonthImport& result) {
+    std::string line = std::string(name) + ": " + Counted(result.added, Lines) + std::string(Added) +
+                       std::to_string(result.present) + std::string(AlreadyThere);
+    if (result.repeated > 0) line += ", " + Counted(result.repeated, Lines) + std::string(TwiceInInput);
+    if (result.dayFull > 0) {
+        line += ", " + Counted(result.dayFull, Entries) + std::string(DayFullAt) +
+                std::to_string(sources::DayListEntries) + std::string(DayFullWhy);
+    }
+    return line;
+}
+
+std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
+    if (result.busy) return std::string(Busy);
+    if (result.error != 0) return CannotAdd(result.error);
+    if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
+    if (result.bareLineFeedLine != 0) {
+        return std::string(BareLineFeedAt) + std::to_string(result.bareLineFeedLine) + std::string(BareLineFeedWhy) +
+               ShellWord(hostPath);
+    }
+    return {};
+}
+
+std::string CannotAdd(uint16_t code) { return std::string(CannotAddText) + " (" + toolkit::DosErrorText(code) + ")"; }
+
+}  // namespace tqimport

@@ -1,0 +1,38 @@
+// TQIMPORT's report: a summary line for each calendar file and each month
+// file (standard output), and on standard error each calendar line passed
+// over and each month file left alone. Each text of the report stands here
+// once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tqimport/calendar_file.h"
+#include "tqimport/month_append.h"
+
+namespace tqimport {
+
+/// Behind an error that ended the run before any month file was written.
+inline constexpr std::string_view NoMonthChanged = "; no month file changed";
+
+/// "FILE: N entries, N continuation lines, N comment lines; skipped: ...",
+/// with what else the file held; `notUtf8` the texts that were not UTF-8.
+std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, size_t notUtf8);
+
+/// "FILE:LINE: skipped: why", a calendar line that does not come across.
+std::string SkippedLine(std::string_view file, size_t line, std::string_view why);
+
+/// "TODAY.JUL: N lines added, N already there", with the lines given twice
+/// and the entries left out.
+std::string MonthSummary(std::string_view name, const MonthImport& result);
+
+/// Why a month file was left alone when it was read (MonthImport::Refused);
+/// `hostPath` names it in the command that converts its line ends.
+std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
+
+/// Why the new lines could not be written: "cannot add to it (DOS error ...)".
+std::string CannotAdd(uint16_t code);
+
+}  // namespace tqimport
