@@ -23,6 +23,7 @@ namespace app {
 namespace {
 
 constexpr uint8_t ExitOk = 0;
+constexpr std::string_view ProgramName = "tqtoday";
 
 runtime::ExitProcedure PreviousExitProc = nullptr;
 
@@ -66,6 +67,7 @@ void CloseAllFiles() {
 
 void RunTqToday() {
     runtime::StartProgram();
+    runtime::ProgramName = ProgramName;
     PreviousExitProc = runtime::ExitProc;
     runtime::ExitProc = &CloseAllFiles;
     platform::SetBreakCheck(false);

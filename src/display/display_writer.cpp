@@ -64,14 +64,30 @@ const std::array<Section, 3> Sections = {{
 
 bool ColorVariant() { return VariantExtension.View() == ColorExtension; }
 
+// The display file being written, as a run-time error names it: the output
+// name and the variant's extension, whole even where the record's bound name
+// is cut short.
+core::Text VariantFileName() {
+    core::Text name;
+    name.Assign(core::Options.OutputName.View());
+    name.Append(VariantExtension.View());
+    return name;
+}
+
+// The I/O check of an operation on the display file; its name is made only
+// for a run-time error.
+void CheckDisplayFile(runtime::ErrorPlace place) {
+    if (runtime::IoPending()) runtime::IoCheck(place, VariantFileName().View());
+}
+
 void Write(std::string_view text) {
     runtime::WriteString(OutputFile, text);
-    runtime::IoCheck(runtime::ErrorPlace::DisplayWrite);
+    CheckDisplayFile(runtime::ErrorPlace::DisplayWrite);
 }
 
 void WriteLineEnd() {
     runtime::WriteLineEnd(OutputFile);
-    runtime::IoCheck(runtime::ErrorPlace::DisplayWrite);
+    CheckDisplayFile(runtime::ErrorPlace::DisplayWrite);
 }
 
 void WriteControlCode(char code) { Write(std::string_view(&code, 1)); }
@@ -123,12 +139,9 @@ void WriteSection(size_t index) {
 void WriteVariant(std::string_view extension) {
     const core::RunOptions& options = core::Options;
     VariantExtension.Assign(extension);
-    core::Text name;
-    name.Assign(options.OutputName.View());
-    name.Append(extension);
-    sharedfile::AssignShared(OutputFile, name.View());
+    sharedfile::AssignShared(OutputFile, VariantFileName().View());
     runtime::RewriteText(OutputFile);
-    runtime::IoCheck(runtime::ErrorPlace::DisplayCreate);
+    CheckDisplayFile(runtime::ErrorPlace::DisplayCreate);
 
     if (options.SuppressMorePrompt) {
         runtime::ConsoleWriteLine(DisablingMoreText);
@@ -145,7 +158,7 @@ void WriteVariant(std::string_view extension) {
     // The driver's close always succeeds, so a result here is the final
     // write's: a display file cut short is never reported as written.
     runtime::CloseText(OutputFile);
-    runtime::IoCheck(runtime::ErrorPlace::DisplayClose);
+    CheckDisplayFile(runtime::ErrorPlace::DisplayClose);
 }
 
 }  // namespace

@@ -19,8 +19,14 @@ inline constexpr uint16_t DosLockViolation = 33;
 inline constexpr uint16_t CriticalWriteProtected = 150;
 inline constexpr uint16_t CriticalUnknownUnit = 151;
 inline constexpr uint16_t CriticalDriveNotReady = 152;
+inline constexpr uint16_t CriticalUnknownCommand = 153;
+inline constexpr uint16_t CriticalDataError = 154;
+inline constexpr uint16_t CriticalBadRequestLength = 155;
 /// A seek, size or position beyond what a DOS file position holds.
 inline constexpr uint16_t CriticalSeekError = 156;
+inline constexpr uint16_t CriticalUnknownMedia = 157;
+inline constexpr uint16_t CriticalSectorNotFound = 158;
+inline constexpr uint16_t CriticalOutOfPaper = 159;
 inline constexpr uint16_t CriticalWriteFault = 160;
 inline constexpr uint16_t CriticalReadFault = 161;
 inline constexpr uint16_t CriticalGeneralFailure = 162;

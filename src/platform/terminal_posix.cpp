@@ -1,12 +1,18 @@
 // The screen's terminal on a POSIX host: the controlling terminal
-// (/dev/tty), never standard output, so that redirecting the program's output
-// captures nothing of the screen.
+// (/dev/tty), or, in a session without one (su USER -c, setsid), the terminal
+// that standard error is; never standard output, so that redirecting the
+// program's output captures nothing of the screen.
 //
-// The cells go to the top-left 80 x 25 of the terminal, clipped at its edges
-// when it is smaller, and drawn anew when it is resized. A terminal that
-// cannot move its cursor (TERM unset, "dumb" or "unknown") gets no escape
-// sequences at all: the screen's rows as plain text at each key wait and at
-// the end.
+// The cells go to the top-left 80 x 25 of the terminal, clipped at its right
+// edge when it is narrower. One with fewer rows shows as many rows of the
+// screen as it has, the first ones as long as the screen's cursor stands in
+// them, else the ones that end with the cursor's row: the line that waits for
+// a key is always in view. The terminal is drawn anew when it is resized or
+// when the rows it shows change. At the end the cursor is left at the start
+// of a line, so that the shell's prompt starts one of its own. A terminal
+// that cannot move its cursor (TERM unset, "dumb" or "unknown") gets no
+// escape sequences at all: the screen's rows as plain text at each key wait
+// and at the end.
 #include "platform/terminal.h"
 
 #include <algorithm>
@@ -46,9 +52,10 @@ struct TerminalState {
     bool plain = false;             // rows as text, no escape sequences
     bool changedSinceRows = false;  // plain: cells changed since the rows were shown
     // The part of the screen that the terminal shows: all of it, or what
-    // fits in a smaller terminal.
+    // fits in a smaller terminal, from the row below `top` on.
     int columns = ScreenColumns;
     int rows = ScreenRows;
+    int top = 0;
     // Where the screen's cursor was last shown.
     int shownColumn = 1;
     int shownRow = 1;
@@ -101,8 +108,9 @@ void Send(std::string_view bytes) {
     term.outputLength += bytes.size();
 }
 
+// Moves the terminal's cursor to a cell of the screen in view.
 void MoveCursor(int column, int row) {
-    Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Send("\x1b[" + std::to_string(row - term.top) + ";" + std::to_string(column) + "H");
     term.cursorColumn = column;
     term.cursorRow = row;
 }
@@ -118,7 +126,17 @@ bool ValidPosition(int column, int row) {
 }
 
 // Whether a cell of the screen is in the part that the terminal shows.
-bool Visible(int column, int row) { return ValidPosition(column, row) && column <= term.columns && row <= term.rows; }
+bool Visible(int column, int row) {
+    return ValidPosition(column, row) && column <= term.columns && row > term.top && row <= term.top + term.rows;
+}
+
+// The rows above the view that keeps a screen row in it, moved as little as
+// needed from where the view stands.
+int TopShowing(int row) {
+    if (row > term.top + term.rows) return row - term.rows;
+    if (row <= term.top) return row - 1;
+    return term.top;
+}
 
 void ReadSize() {
     winsize size{};
@@ -151,20 +169,37 @@ void SendCell(int column, int row, Cell cell) {
     }
 }
 
-// After a resize: the terminal cleared and every cell that fits drawn again,
-// the cursor where the screen's stands.
-void RedrawIfResized() {
-    if (term.plain || !Resized.exchange(false)) return;
-    ReadSize();
+// The terminal cleared and every cell in view drawn again, the cursor where
+// the screen's stands.
+void Redraw() {
     term.lastAttribute = NoAttribute;
     SetAttribute(CellAt(1, 1).attribute);
     Send("\x1b[2J");
-    MoveCursor(1, 1);
-    for (int row = 1; row <= term.rows; ++row) {
+    MoveCursor(1, term.top + 1);
+    for (int row = term.top + 1; row <= term.top + term.rows; ++row) {
         for (int column = 1; column <= term.columns; ++column) SendCell(column, row, CellAt(column, row));
     }
     if (Visible(term.shownColumn, term.shownRow)) MoveCursor(term.shownColumn, term.shownRow);
     Flush();
+}
+
+// Keeps the row of the screen's cursor in view: drawn anew when the view
+// moves to it.
+void FollowCursorRow() {
+    const int top = TopShowing(term.shownRow);
+    if (top == term.top) return;
+    term.top = top;
+    Redraw();
+}
+
+// After a resize: the view as large as the terminal, the cursor's row in it,
+// and drawn anew.
+void RedrawIfResized() {
+    if (term.plain || !Resized.exchange(false)) return;
+    ReadSize();
+    term.top = 0;
+    term.top = TopShowing(term.shownRow);
+    Redraw();
 }
 
 // A plain terminal: the screen's rows as text, without their trailing
@@ -262,14 +297,24 @@ bool SetMode(const termios& mode) {
     }
 }
 
-}  // namespace
-
-bool TerminalOpen() {
-    if (term.fd != NoFd) return true;
+// The controlling terminal; in a session without one, a handle of its own on
+// the terminal that standard error is (the user that su switched to may not
+// open the device itself). NoFd when there is neither.
+int OpenScreenTerminal() {
     int fd;
     do {
         fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (!isatty(STDERR_FILENO)) return NoFd;
+    return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+}  // namespace
+
+bool TerminalOpen() {
+    if (term.fd != NoFd) return true;
+    const int fd = OpenScreenTerminal();
     if (fd < 0) return false;
     term = TerminalState{};
     term.fd = fd;
@@ -291,7 +336,12 @@ void TerminalClearAll(uint8_t attribute) {
     RedrawIfResized();
     SetAttribute(attribute);
     Send("\x1b[2J");
-    MoveCursor(1, 1);
+    if (Visible(1, 1)) {
+        MoveCursor(1, 1);
+    } else {
+        term.cursorColumn = 0;
+        term.cursorRow = 0;
+    }
 }
 
 void TerminalShowCell(int column, int row, Cell cell) {
@@ -314,6 +364,7 @@ void TerminalShowCursor(int column, int row) {
     if (ValidPosition(column, row)) {
         term.shownColumn = column;
         term.shownRow = row;
+        FollowCursorRow();
     }
     const bool there = column == term.cursorColumn && row == term.cursorRow;
     if (Visible(column, row) && !there) MoveCursor(column, row);
@@ -345,8 +396,16 @@ void TerminalClose(int column, int row) {
         ShowRowsAsText();
     } else {
         RedrawIfResized();
-        if (Visible(column, row)) MoveCursor(column, row);
+        if (ValidPosition(column, row)) {
+            term.shownColumn = column;
+            term.shownRow = row;
+            FollowCursorRow();
+            MoveCursor(std::min(column, term.columns), row);
+        }
         Send("\x1b[0m");
+        // Text after the cursor (a prompt's answer, the shell's prompt)
+        // starts a line of its own; at the bottom the terminal scrolls.
+        if (column != 1) Send("\r\n");
         Flush();
     }
     sigaction(SIGWINCH, &SavedWinch, nullptr);

@@ -1,15 +1,18 @@
 #include "runtime/program_end.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_services.h"
 #include "platform/screen.h"
+#include "runtime/error_words.h"
 #include "runtime/io_result.h"
 
 namespace runtime {
 
 ExitProcedure ExitProc = nullptr;
+std::string_view ProgramName;
 
 namespace {
 
@@ -19,11 +22,16 @@ constexpr char AddressSeparator = ':';
 constexpr std::string_view MessageEnd = ".\r\n";
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 constexpr uint16_t LowByte = 0xFF;
+constexpr std::string_view SubjectSeparator = ": ";
+constexpr std::string_view ErrorNumberText = "run-time error ";
+constexpr std::string_view NumberOpen = " (";
+constexpr std::string_view NumberClose = ")";
 
 struct EndState {
     bool withError = false;
     uint16_t errorCode = 0;
     PlaceAddress errorAddress{};
+    std::string fileName;  ///< a copy: the exit procedures may change what it was taken from
 };
 
 // Runs the chain: each procedure is taken off before it runs, and puts back
@@ -53,6 +61,23 @@ void WriteHex4(uint16_t value) {
     }
 }
 
+// The line that tells the operator what went wrong, in the way of the
+// host's own tools: "tqtoday: TODAY.JUL: file not found (run-time error 2)".
+std::string ErrorExplanation(uint16_t code, std::string_view fileName) {
+    std::string line(ProgramName);
+    line += SubjectSeparator;
+    line += fileName;
+    line += SubjectSeparator;
+    const std::string_view words = ErrorWords(code);
+    const std::string number = std::string(ErrorNumberText) + std::to_string(code);
+    if (words.empty()) return line + number;
+    line += words;
+    line += NumberOpen;
+    line += number;
+    line += NumberClose;
+    return line;
+}
+
 [[noreturn]] void EndProgram(uint8_t exitCode, const EndState& state) {
     RunExitProcedures();
     platform::CloseConsole();
@@ -64,6 +89,7 @@ void WriteHex4(uint16_t value) {
         platform::WriteStandardOutput(AddressSeparator);
         WriteHex4(state.errorAddress.offset);
         WriteOut(MessageEnd);
+        platform::WriteStandardErrorLine(ErrorExplanation(state.errorCode, state.fileName));
     }
     platform::TerminateProcess(exitCode);
 }
@@ -76,12 +102,12 @@ void StartProgram() { platform::SetBreakHandler(&OnBreak); }
 
 void Halt(uint8_t exitCode) { EndProgram(exitCode, EndState{}); }
 
-void RunError(uint16_t code, ErrorPlace place) {
-    EndProgram(static_cast<uint8_t>(code & LowByte), EndState{true, code, AddressOf(place)});
+void RunError(uint16_t code, ErrorPlace place, std::string_view fileName) {
+    EndProgram(static_cast<uint8_t>(code & LowByte), EndState{true, code, AddressOf(place), std::string(fileName)});
 }
 
-void IoCheck(ErrorPlace place) {
-    if (IoPending()) RunError(IoResult(), place);
+void IoCheck(ErrorPlace place, std::string_view fileName) {
+    if (IoPending()) RunError(IoResult(), place, fileName);
 }
 
 }  // namespace runtime

@@ -69,8 +69,12 @@ void CollectFileEntries() {
 
     switch (runtime::ReadLines(EventsFile, &AddLineEntries)) {
         case runtime::LinesEnd::TextEnded: break;
-        case runtime::LinesEnd::EndTestFailed: runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd); break;
-        case runtime::LinesEnd::LineReadFailed: runtime::IoCheck(runtime::ErrorPlace::EventsFileRead); break;
+        case runtime::LinesEnd::EndTestFailed:
+            runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd, MonthFileName());
+            break;
+        case runtime::LinesEnd::LineReadFailed:
+            runtime::IoCheck(runtime::ErrorPlace::EventsFileRead, MonthFileName());
+            break;
     }
     runtime::CloseText(EventsFile);
     runtime::DiscardIoResult();

@@ -67,10 +67,10 @@ void CollectUserBirthdays() {
     UserRecord record;
     while (true) {
         const bool ended = runtime::EndOfRecordFile(UserFile);
-        runtime::IoCheck(runtime::ErrorPlace::UserFileEnd);
+        runtime::IoCheck(runtime::ErrorPlace::UserFileEnd, UserFileName);
         if (ended) break;
         runtime::ReadRecord(UserFile, &record);
-        runtime::IoCheck(runtime::ErrorPlace::UserFileRead);
+        runtime::IoCheck(runtime::ErrorPlace::UserFileRead, UserFileName);
 
         if (!BornToday(RecordField(record, BirthDateOffset))) continue;
 

@@ -294,6 +294,7 @@ struct FailureCase {
     int exitCode;
     std::string message;  // the standard output's start
     std::vector<std::string> created;
+    std::string explanation;  // the line on the standard error
 };
 
 TEST_F(RunSequenceTest, FailedFileOperationsEndWithTheRunTimeErrorAndCloseEverything) {
@@ -303,20 +304,29 @@ TEST_F(RunSequenceTest, FailedFileOperationsEndWithTheRunTimeErrorAndCloseEveryt
          [] { fakedos::FailReads("TODAY.JUL", platform::CriticalReadFault); },
          161,
          "Runtime error 161 at ",
-         {}},
-        {"display file directory missing", "/O NODIR\\X /S Board", [] {}, 3, "Runtime error 003 at ", {}},
+         {},
+         "tqtoday: TODAY.JUL: read fault (run-time error 161)\n"},
+        {"display file directory missing",
+         "/O nodir\\x /S Board",
+         [] {},
+         3,
+         "Runtime error 003 at ",
+         {},
+         "tqtoday: NODIR\\X.BBS: path not found (run-time error 3)\n"},
         {"colour file read-only",
          "/O X /S Board",
          [] { fakedos::SetReadOnly("X.CLR"); },
          5,
          "Runtime error 005 at ",
-         {"X.BBS"}},
+         {"X.BBS"},
+         "tqtoday: X.CLR: access denied (run-time error 5)\n"},
         {"user file cut short",
          "/O X /S Board /U",
          [] { fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60") + "partial"); },
          100,
          "Runtime error 100 at ",
-         {}},
+         {},
+         "tqtoday: TQUSERS.DAT: the file ends in the middle of a record (run-time error 100)\n"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,6 +342,7 @@ TEST_F(RunSequenceTest, FailedFileOperationsEndWithTheRunTimeErrorAndCloseEveryt
         ASSERT_EQ(out.size(), c.message.size() + 12);  // SSSS:OOOO. CR LF
         EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
         EXPECT_EQ(out[c.message.size() + 4], ':');
+        EXPECT_EQ(fakedos::StandardError(), c.explanation);
         std::vector<std::string> created;
         for (const DosCall& call : fakedos::CallsOf(CallKind::Create)) {
             if (call.result == 0) created.push_back(call.name);

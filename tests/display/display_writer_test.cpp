@@ -282,25 +282,27 @@ TEST_F(DisplayWriterTest, OutputNameWithADirectoryIsUsedAsGiven) {
 }
 
 // Ends the run through WriteDisplayFiles; the exit code and the message's
-// error number must agree.
-void ExpectRunError(uint16_t code) {
+// error number must agree, and the line on the standard error names the
+// display file and says what went wrong.
+void ExpectRunError(uint16_t code, const std::string& explanation) {
     const int exitCode = fakedos::ExitCodeOf([] { WriteDisplayFiles(); });
     EXPECT_EQ(exitCode, code & 0xFF);
     char expected[32];
     std::snprintf(expected, sizeof expected, "Runtime error %03u at ", unsigned{code});
     EXPECT_EQ(fakedos::StandardOutput().rfind(expected, 0), 0u) << fakedos::StandardOutput();
+    EXPECT_EQ(fakedos::StandardError(), "tqtoday: " + explanation + " (run-time error " + std::to_string(code) + ")\n");
 }
 
 TEST_F(DisplayWriterTest, ARefusedCreateEndsTheRunWithTheDosCode) {
     Add(sources::EventList, {"E1"});
     fakedos::SetReadOnly("WELCOME2.BBS");
-    ExpectRunError(platform::DosAccessDenied);
+    ExpectRunError(platform::DosAccessDenied, "WELCOME2.BBS: access denied");
     EXPECT_FALSE(fakedos::FileExists("WELCOME2.CLR"));
 
     SetUp();
     Add(sources::EventList, {"E1"});
     core::Options.OutputName.Assign("NODIR\\WELCOME2");
-    ExpectRunError(platform::DosPathNotFound);
+    ExpectRunError(platform::DosPathNotFound, "NODIR\\WELCOME2.BBS: path not found");
     EXPECT_EQ(dayfixture::CallCount(CallKind::Create), 1u);
 }
 
@@ -308,7 +310,7 @@ TEST_F(DisplayWriterTest, ThePlainFileStaysWhenTheColourFileCannotBeCreated) {
     Add(sources::EventList, {"E1"});
     fakedos::SetReadOnly("WELCOME2.CLR");
 
-    ExpectRunError(platform::DosAccessDenied);
+    ExpectRunError(platform::DosAccessDenied, "WELCOME2.CLR: access denied");
 
     EXPECT_EQ(Bbs(), CrLfLines({EventsHeading, EventsUnderline, "E1"}));
     EXPECT_EQ(dayfixture::ScreenLines(), (Strings{"Writing Events to WELCOME2.BBS!"}));
@@ -331,7 +333,7 @@ TEST_P(FullDiskTest, AShortWriteEndsTheRunWith101) {
     ASSERT_LT(GetParam(), plainSize);
     fakedos::SetFreeSpace(GetParam());
 
-    ExpectRunError(runtime::IoDiskWrite);
+    ExpectRunError(runtime::IoDiskWrite, "WELCOME2.BBS: disk full");
 
     EXPECT_FALSE(fakedos::FileExists("WELCOME2.CLR"));
     EXPECT_EQ(Bbs(), plain.substr(0, GetParam()));
@@ -344,7 +346,7 @@ TEST_F(DisplayWriterTest, AShortWriteOfTheColourFileEndsTheRunToo) {
     const std::string plain = CrLfLines({EventsHeading, EventsUnderline, "E1"});
     fakedos::SetFreeSpace(plain.size() + 10);
 
-    ExpectRunError(runtime::IoDiskWrite);
+    ExpectRunError(runtime::IoDiskWrite, "WELCOME2.CLR: disk full");
 
     EXPECT_EQ(Bbs(), plain);
     EXPECT_EQ(fakedos::FileBytes("WELCOME2.CLR").size(), 10u);
@@ -353,7 +355,7 @@ TEST_F(DisplayWriterTest, AShortWriteOfTheColourFileEndsTheRunToo) {
 TEST_F(DisplayWriterTest, AWriteErrorOfTheHostEndsTheRunWithItsCode) {
     Add(sources::EventList, {"E1"});
     fakedos::FailWrites("WELCOME2.BBS", platform::CriticalWriteFault);
-    ExpectRunError(platform::CriticalWriteFault);
+    ExpectRunError(platform::CriticalWriteFault, "WELCOME2.BBS: write fault");
 }
 
 TEST_F(DisplayWriterTest, JustEnoughSpaceIsNoError) {

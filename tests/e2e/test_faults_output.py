@@ -44,32 +44,36 @@ def directory(name):
 
 
 # (what, prepare, files expected afterwards besides the board's, error number,
-#  last progress line on the screen)
+#  last progress line on the screen, the line on stderr)
 CASES = [
     ("the .BBS file read-only", read_only("WELCOME2.BBS", OLD_PLAIN),
-     {"WELCOME2.BBS": OLD_PLAIN}, 5, "Reading TODAY.JUL!"),
+     {"WELCOME2.BBS": OLD_PLAIN}, 5, "Reading TODAY.JUL!",
+     b"tqtoday: WELCOME2.BBS: access denied (run-time error 5)\n"),
     ("the .CLR file read-only after the .BBS file was written",
      read_only("WELCOME2.CLR", OLD_COLOUR),
-     {"WELCOME2.BBS": PLAIN, "WELCOME2.CLR": OLD_COLOUR}, 5, "Writing Reminders to WELCOME2.BBS!"),
+     {"WELCOME2.BBS": PLAIN, "WELCOME2.CLR": OLD_COLOUR}, 5, "Writing Reminders to WELCOME2.BBS!",
+     b"tqtoday: WELCOME2.CLR: access denied (run-time error 5)\n"),
     ("the .CLR name a directory after the .BBS file was written", directory("WELCOME2.CLR"),
-     {"WELCOME2.BBS": PLAIN}, 5, "Writing Reminders to WELCOME2.BBS!"),
+     {"WELCOME2.BBS": PLAIN}, 5, "Writing Reminders to WELCOME2.BBS!",
+     b"tqtoday: WELCOME2.CLR: access denied (run-time error 5)\n"),
     ("the .BBS file on a full disk", full_device("WELCOME2.BBS"), {}, 101,
-     "Writing Events to WELCOME2.BBS!"),
+     "Writing Events to WELCOME2.BBS!", b"tqtoday: WELCOME2.BBS: disk full (run-time error 101)\n"),
     ("the .CLR file on a full disk after the .BBS file was written", full_device("WELCOME2.CLR"),
-     {"WELCOME2.BBS": PLAIN}, 101, "Writing Events to WELCOME2.CLR!"),
+     {"WELCOME2.BBS": PLAIN}, 101, "Writing Events to WELCOME2.CLR!",
+     b"tqtoday: WELCOME2.CLR: disk full (run-time error 101)\n"),
 ]
 
 
 class DisplayFileFaults(unittest.TestCase):
-    def check_error_run(self, result, number, files, last_line):
+    def check_error_run(self, result, number, files, last_line, explanation):
         self.assertEqual(result.exit_code, number)
         self.assertIsNotNone(board.error_line(number).fullmatch(result.stdout), result.stdout)
-        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stderr, explanation)
         self.assertEqual(result.files, files)
         board.check_lines_below_banner(self, result, through(last_line))
 
     def test_a_file_that_cannot_be_written_ends_the_run_with_its_error(self):
-        for what, prepare, written, number, last_line in CASES:
+        for what, prepare, written, number, last_line, explanation in CASES:
             with self.subTest(what):
                 with Run(board.NIGHTLY_ARGS, files=BOARD, prepare=prepare) as r:
                     result = r.finish()
@@ -79,7 +83,7 @@ class DisplayFileFaults(unittest.TestCase):
                             self.assertEqual(os.readlink(path), "/dev/full", "link replaced")
                         elif name in written and written[name] in (OLD_PLAIN, OLD_COLOUR):
                             self.assertEqual(os.stat(path).st_mode & 0o777, 0o444)
-                self.check_error_run(result, number, {**BOARD, **written}, last_line)
+                self.check_error_run(result, number, {**BOARD, **written}, last_line, explanation)
 
     def test_a_read_only_output_directory_is_access_denied(self):
         if not file_modes_bind():
@@ -90,6 +94,7 @@ class DisplayFileFaults(unittest.TestCase):
             os.chmod(os.path.join(r.dir, "OUT"), 0o755)
         self.assertEqual(result.exit_code, 5)
         self.assertIsNotNone(board.error_line(5).fullmatch(result.stdout), result.stdout)
+        self.assertEqual(result.stderr, b"tqtoday: OUT\\WELCOME2.BBS: access denied (run-time error 5)\n")
         self.assertEqual(result.files, BOARD)
         board.check_lines_below_banner(self, result, through("Reading TODAY.JUL!"))
 
@@ -98,14 +103,14 @@ class DisplayFileFaults(unittest.TestCase):
         # fits; the colour file is cut at 512, the final write at its close fails.
         self.assertLess(len(PLAIN), 512)
         self.assertGreater(len(COLOUR), 512)
-        for blocks, files, last_line in [
-                (0, {"WELCOME2.BBS": b""}, "Writing Events to WELCOME2.BBS!"),
+        for blocks, files, last_line, full in [
+                (0, {"WELCOME2.BBS": b""}, "Writing Events to WELCOME2.BBS!", b"WELCOME2.BBS"),
                 (1, {"WELCOME2.BBS": PLAIN, "WELCOME2.CLR": COLOUR[:512]},
-                 "Writing Reminders to WELCOME2.CLR!")]:
+                 "Writing Reminders to WELCOME2.CLR!", b"WELCOME2.CLR")]:
             with self.subTest(blocks=blocks):
-                self.check_size_limit_run(blocks, files, last_line)
+                self.check_size_limit_run(blocks, files, last_line, full)
 
-    def check_size_limit_run(self, blocks, files, last_line):
+    def check_size_limit_run(self, blocks, files, last_line, full):
         # The preloaded date library writes files of its own when a process
         # starts, which a file-size limit would kill before the program runs;
         # so this run goes without it, on the host's own date, with a board
@@ -121,7 +126,7 @@ class DisplayFileFaults(unittest.TestCase):
         progress = [line.replace("TODAY.JUL", month_file) for line in board.progress_lines(with_user_file=False)]
         self.assertEqual(result.exit_code, 101)
         self.assertIsNotNone(board.error_line(101).fullmatch(result.stdout), result.stdout)
-        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stderr, b"tqtoday: " + full + b": disk full (run-time error 101)\n")
         self.assertEqual(result.files, {**today_board, **files})
         board.check_lines_below_banner(self, result, progress[:progress.index(last_line) + 1])
 
@@ -188,6 +193,7 @@ class SmallFileSystem(unittest.TestCase):
             result = r.finish()
         self.assertEqual(result.exit_code, 101, result.stdout)
         self.assertIsNotNone(board.error_line(101).fullmatch(result.stdout), result.stdout)
+        self.assertEqual(result.stderr, b"tqtoday: OUT\\WELCOME2.BBS: disk full (run-time error 101)\n")
         self.assertEqual(result.files,
                          {"TODAY.JUL": BIG_DAY, "SEEN/WELCOME2.BBS": BIG_PLAIN[:SMALL_FS]})
         self.assertNotIn(b"WELCOME2.CLR", result.stream)

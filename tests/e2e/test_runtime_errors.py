@@ -1,5 +1,7 @@
 """Failures the run does not foresee end with the run-time error line on
-standard output (never on the screen) and the error number as exit code."""
+standard output (never on the screen) and the error number as exit code;
+standard error then has one line that names the file and says what went
+wrong, for the log of a job that nobody watches."""
 
 import unittest
 
@@ -8,14 +10,20 @@ from tqharness import run, user_record
 
 BOARD = {"TODAY.JUL": board.TODAY_JUL}
 
-# (what, arguments, files, error number, last progress line on the screen)
+# (what, arguments, files, error number, last progress line on the screen,
+#  the line on stderr)
 CASES = [
     ("display file in a directory that does not exist",
-     ["/O", "NOSUCHDIR\\WELCOME2", "/S", "BBS"], BOARD, 3, "Reading TODAY.JUL!"),
+     ["/O", "NOSUCHDIR\\WELCOME2", "/S", "BBS"], BOARD, 3, "Reading TODAY.JUL!",
+     b"tqtoday: NOSUCHDIR\\WELCOME2.BBS: path not found (run-time error 3)\n"),
+    ("a display file's name in CP437, shown in the host's characters",
+     ["/O", "NOSUCHDIR\\m\u00fcller", "/S", "BBS"], BOARD, 3, "Reading TODAY.JUL!",
+     "tqtoday: NOSUCHDIR\\M\u00fcLLER.BBS: path not found (run-time error 3)\n".encode()),
     ("user file with a partial record",
      ["/O", "welcome2", "/S", "BBS", "/U"],
      {**BOARD, "TQUSERS.DAT": user_record(b"Ada", b"07/04/70") + b"\0" * 100},
-     100, "Reading TQUSERS.DAT!"),
+     100, "Reading TQUSERS.DAT!",
+     b"tqtoday: TQUSERS.DAT: the file ends in the middle of a record (run-time error 100)\n"),
 ]
 
 
@@ -25,15 +33,15 @@ class RuntimeErrors(unittest.TestCase):
         self.assertIsNotNone(board.error_line(number).fullmatch(stdout), stdout)
 
     def test_error_line_on_stdout_and_exit_code(self):
-        for what, args, files, number, last_line in CASES:
+        for what, args, files, number, last_line, explanation in CASES:
             with self.subTest(what):
                 result = run(args, files=files)
                 self.assertErrorLine(result.stdout, number)
                 self.assertEqual(result.exit_code, number)
-                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.stderr, explanation)
                 self.assertEqual(result.files, files, "no display file may be written")
                 # The screen stays as the run left it: no closing screen, and
-                # the error line is not on it.
+                # neither line is on it.
                 board.check_banner(self, result)
                 rows = [row.rstrip() for row in result.rows()]
                 self.assertEqual(rows[9], "Reading Parameters!")
@@ -42,12 +50,14 @@ class RuntimeErrors(unittest.TestCase):
                 self.assertEqual(rows[after:], [""] * (25 - after), result.dump())
                 self.assertEqual(result.cursor, (1, after + 1))
                 self.assertNotIn(b"Runtime error", result.stream)
+                self.assertNotIn(b"run-time error", result.stream)
 
-    def test_same_line_without_a_terminal(self):
-        for what, args, files, number, _ in CASES:
+    def test_same_lines_without_a_terminal(self):
+        for what, args, files, number, _, explanation in CASES:
             with self.subTest(what):
                 result = run(args, files=files, terminal=False)
                 self.assertErrorLine(result.stdout, number)
+                self.assertEqual(result.stderr, explanation)
                 self.assertEqual(result.exit_code, number)
                 self.assertEqual(result.files, files)
 

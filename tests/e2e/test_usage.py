@@ -44,7 +44,9 @@ class UsageScreen(unittest.TestCase):
         for number, text in enumerate(USAGE, start=10):
             self.assertEqual(rows[number - 1], text.ljust(80), f"row {number}")
         self.assertEqual(rows[23:], [" " * 80] * 2)
-        self.assertEqual(result.cursor, (len(PROMPT) + 1, 23))
+        # After the run the cursor stands at the start of the line below the
+        # prompt, where the shell's prompt goes.
+        self.assertEqual(result.cursor, (1, 24))
 
     def test_waits_for_one_key_and_ends_with_0(self):
         for keys, left in KEYS:

@@ -149,8 +149,10 @@ class Run:
     args: the argument list (after the program's name), or shell: a command
       line for /bin/sh in which $TQTODAY names the program.
     files: name -> bytes, put into the directory first ("/" makes folders).
-    terminal: a pty as controlling terminal; without, a new session with no
-      terminal and stdin as given ("devnull" or "closed").
+    terminal: a pty as controlling terminal; "stderr": a new session with no
+      controlling terminal, the pty its stdin and stderr (as under su or
+      setsid; stderr is then part of the stream); without, a new session with
+      no terminal and stdin as given ("devnull" or "closed").
     type_ahead: printable bytes typed into the terminal before the start.
     prepare: called with the directory once the files are in, before the
       start: for what a bytes map cannot give (links, FIFOs, modes).
@@ -188,7 +190,9 @@ class Run:
                 argv = ["/bin/sh", "-c", shell]
             else:
                 argv = [exe, *args]
-            if terminal:
+            if terminal == "stderr":
+                self._start_with_terminal(argv, env, type_ahead, controlling=False)
+            elif terminal:
                 self._start_with_terminal(argv, env, type_ahead)
             else:
                 self._start_without_terminal(argv, env, stdin)
@@ -199,7 +203,7 @@ class Run:
 
     # --- start ---------------------------------------------------------------
 
-    def _start_with_terminal(self, argv, env, type_ahead):
+    def _start_with_terminal(self, argv, env, type_ahead, controlling=True):
         self.master, self.slave = os.openpty()
         columns, rows = self.size
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
@@ -219,8 +223,8 @@ class Run:
 
         self.process = subprocess.Popen(
             argv, cwd=self.dir, env=env, stdin=slave, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, start_new_session=True,
-            preexec_fn=make_controlling_terminal)
+            stderr=subprocess.PIPE if controlling else slave, start_new_session=True,
+            preexec_fn=make_controlling_terminal if controlling else None)
         self._watch_pipes()
 
     def _start_without_terminal(self, argv, env, stdin):
@@ -236,8 +240,8 @@ class Run:
         self._watch_pipes()
 
     def _watch_pipes(self):
-        self.pipes = {self.process.stdout.fileno(): self.stdout,
-                      self.process.stderr.fileno(): self.stderr}
+        self.pipes = {pipe.fileno(): kept for pipe, kept in
+                      ((self.process.stdout, self.stdout), (self.process.stderr, self.stderr)) if pipe}
         for fd in self.pipes:
             os.set_blocking(fd, False)
 

@@ -75,8 +75,9 @@ class SameAsLinux(unittest.TestCase):
         self.assertEqual(outcome.exit_code, exit_code, f"{what}: {outcome}")
         self.assertEqual(set(outcome.files) - set(files), added, what)
         # A run that writes its files is silent on stderr; a halt or the usage
-        # screen, which nobody sees here, tells it why nothing was written.
-        self.assertEqual(outcome.stderr == b"", bool(added) or exit_code != 0, f"{what}: {outcome}")
+        # screen, which nobody sees here, tells it why nothing was written,
+        # and a run-time error names the file and what went wrong.
+        self.assertEqual(outcome.stderr == b"", bool(added) and exit_code == 0, f"{what}: {outcome}")
         if exit_code in (0,):
             self.assertEqual(outcome.stdout, b"", what)
         else:

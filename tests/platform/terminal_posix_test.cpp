@@ -198,10 +198,76 @@ TEST(TerminalPosix, DrawsOnTheTerminalAndReadsKeysInRawMode) {
     EXPECT_EQ(Count(shown, "\x1b[0;97;41m"), 1u) << shown;
     EXPECT_NE(shown.find("\x1b[2;3H\xe2\x95\x94"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\xe2\x98\xba"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\x1b[2;7H\x1b[0m"), std::string::npos) << shown;
+    // Closed with the cursor after text: the attributes reset, then the
+    // start of the next line, where the shell's prompt goes.
+    // (The pty's output processing may put a CR of its own before the LF.)
+    const size_t closed = shown.rfind("\x1b[2;7H\x1b[0m");
+    ASSERT_NE(closed, std::string::npos) << shown;
+    const std::string after = shown.substr(closed + std::string_view("\x1b[2;7H\x1b[0m").size());
+    EXPECT_TRUE(after == "\r\n" || after == "\r\r\n") << shown;
     // Keys were not echoed.
     EXPECT_EQ(shown.find("^["), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\xc3\xa9"), std::string::npos) << shown;
+}
+
+// As under su USER -c or setsid: a session of its own, without a controlling
+// terminal, and the pty as one of the standard handles. The screen goes to
+// standard error's terminal, and never to standard output's.
+struct DetachedRun {
+    bool opened = false;
+    std::string shown;  // what the pty's master got
+};
+
+DetachedRun RunDetached(int ptyHandle) {
+    DetachedRun run;
+    int master = -1;
+    int slave = -1;
+    int reportPipe[2];
+    int otherPipe[2];
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(reportPipe) != 0 || pipe(otherPipe) != 0) {
+        ADD_FAILURE() << "no pty or pipe";
+        return run;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        setsid();
+        setenv("TERM", "xterm", 1);
+        dup2(otherPipe[1], STDOUT_FILENO);
+        dup2(otherPipe[1], STDERR_FILENO);
+        dup2(slave, ptyHandle);
+        const char opened = TerminalOpen() ? 'y' : 'n';
+        TerminalShowCell(3, 2, Cell{'Q', 0x1E});
+        TerminalClose(4, 2);
+        WriteAll(reportPipe[1], &opened, 1);
+        _exit(0);
+    }
+    close(slave);
+    close(reportPipe[1]);
+    close(otherPipe[1]);
+    char opened = 0;
+    EXPECT_EQ(read(reportPipe[0], &opened, 1), 1);
+    run.opened = opened == 'y';
+    Drain(master, run.shown, 200);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char c;
+    EXPECT_EQ(read(otherPipe[0], &c, 1), 0) << "nothing on the other handles";
+    close(master);
+    close(reportPipe[0]);
+    close(otherPipe[0]);
+    return run;
+}
+
+TEST(TerminalPosix, WithoutAControllingTerminalTheScreenGoesToStandardErrorsTerminal) {
+    const DetachedRun onError = RunDetached(STDERR_FILENO);
+    EXPECT_TRUE(onError.opened);
+    EXPECT_NE(onError.shown.find("\x1b[2;3H\x1b[0;93;44mQ"), std::string::npos) << onError.shown;
+
+    const DetachedRun onOutput = RunDetached(STDOUT_FILENO);
+    EXPECT_FALSE(onOutput.opened);
+    EXPECT_EQ(onOutput.shown, "");
 }
 
 // A terminal stopped by XOFF takes no output, so a flush blocks in its

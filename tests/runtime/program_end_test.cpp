@@ -73,6 +73,7 @@ protected:
 
     void TearDown() override {
         ExitProc = nullptr;
+        ProgramName = {};
         DiscardIoResult();
     }
 };
@@ -107,33 +108,60 @@ TEST_F(ProgramEndTest, HaltEndsWithItsCodeAndWritesNothing) {
         EXPECT_EQ(fakedos::ExitCodeOf([code] { Halt(code); }), code);
     }
     EXPECT_EQ(fakedos::StandardOutput(), "");
+    EXPECT_EQ(fakedos::StandardError(), "");
     EXPECT_TRUE(platform::FakeTerminalClosed());
 }
 
-TEST_F(ProgramEndTest, RunErrorWritesItsLineAndEndsWithTheLowByte) {
+TEST_F(ProgramEndTest, RunErrorWritesItsLinesAndEndsWithTheLowByte) {
     struct ErrorCase {
         uint16_t code;
         ErrorPlace place;
+        const char* file;
         int exitCode;
+        const char* explanation;
     };
     const ErrorCase cases[] = {
-        {101, ErrorPlace::DisplayWrite, 101},       {2, ErrorPlace::DisplayCreate, 2},
-        {5, ErrorPlace::UserFileRead, 5},           {162, ErrorPlace::EventsFileRead, 162},
-        {300, ErrorPlace::DisplayClose, 300 - 256}, {256, ErrorPlace::UserFileEnd, 0},
+        {101, ErrorPlace::DisplayWrite, "WELCOME2.BBS", 101, "tqtoday: WELCOME2.BBS: disk full (run-time error 101)"},
+        {2, ErrorPlace::DisplayCreate, "WELCOME2.CLR", 2, "tqtoday: WELCOME2.CLR: file not found (run-time error 2)"},
+        {5, ErrorPlace::UserFileRead, "TQUSERS.DAT", 5, "tqtoday: TQUSERS.DAT: access denied (run-time error 5)"},
+        {100, ErrorPlace::UserFileRead, "TQUSERS.DAT", 100,
+         "tqtoday: TQUSERS.DAT: the file ends in the middle of a record (run-time error 100)"},
+        {162, ErrorPlace::EventsFileRead, "TODAY.JUL", 162, "tqtoday: TODAY.JUL: general failure (run-time error 162)"},
+        {300, ErrorPlace::DisplayClose, "W.BBS", 300 - 256, "tqtoday: W.BBS: run-time error 300"},
+        {256, ErrorPlace::UserFileEnd, "TQUSERS.DAT", 0, "tqtoday: TQUSERS.DAT: run-time error 256"},
     };
+    ProgramName = "tqtoday";
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.code);
         fakedos::Reset();
-        EXPECT_EQ(fakedos::ExitCodeOf([&c] { RunError(c.code, c.place); }), c.exitCode);
+        EXPECT_EQ(fakedos::ExitCodeOf([&c] { RunError(c.code, c.place, c.file); }), c.exitCode);
         EXPECT_EQ(fakedos::StandardOutput(), ExpectedMessage(c.code, c.place));
+        EXPECT_EQ(fakedos::StandardError(), std::string(c.explanation) + "\n");
     }
+}
+
+// The exit procedures may rebind or clear what the name was taken from.
+char BoundName[16] = "TODAY.JUL";
+
+void ClearBoundName() {
+    BoundName[0] = '\0';
+    ExitProc = SavedByFirst;
+}
+
+TEST_F(ProgramEndTest, TheErrorLineNamesTheFileAsItWasWhenTheErrorHappened) {
+    ProgramName = "tqtoday";
+    SavedByFirst = ExitProc;
+    ExitProc = &ClearBoundName;
+    SetIoResult(161);
+    EXPECT_EQ(fakedos::ExitCodeOf([] { IoCheck(ErrorPlace::EventsFileRead, BoundName); }), 161);
+    EXPECT_EQ(fakedos::StandardError(), "tqtoday: TODAY.JUL: read fault (run-time error 161)\n");
 }
 
 TEST_F(ProgramEndTest, RunErrorLineIsExact) {
     // The place's digits are upper-case hexadecimal, the number padded to three.
     const PlaceAddress address = AddressOf(ErrorPlace::DisplayCreate);
     ASSERT_NE(address.segment, 0);
-    EXPECT_EQ(fakedos::ExitCodeOf([] { RunError(2, ErrorPlace::DisplayCreate); }), 2);
+    EXPECT_EQ(fakedos::ExitCodeOf([] { RunError(2, ErrorPlace::DisplayCreate, "W.BBS"); }), 2);
     const std::string& out = fakedos::StandardOutput();
     ASSERT_EQ(out.size(), std::string("Runtime error 002 at SSSS:OOOO.\r\n").size());
     EXPECT_EQ(out.substr(0, 21), "Runtime error 002 at ");
@@ -160,11 +188,13 @@ TEST_F(ProgramEndTest, EveryPlaceHasAnAddressOfItsOwn) {
 TEST_F(ProgramEndTest, ExitProceduresRunFirstThenTheConsoleClosesThenTheMessage) {
     InstallBoth();
     bool closedAtFirstCharacter = false;
-    fakedos::SetStandardOutputObserver([&closedAtFirstCharacter](char) {
+    bool errorLineBeforeOutput = false;
+    fakedos::SetStandardOutputObserver([&](char) {
         if (fakedos::StandardOutput().size() == 1) closedAtFirstCharacter = platform::FakeTerminalClosed();
+        errorLineBeforeOutput = errorLineBeforeOutput || !fakedos::StandardError().empty();
     });
     SetIoResult(101);
-    EXPECT_EQ(fakedos::ExitCodeOf([] { IoCheck(ErrorPlace::DisplayWrite); }), 101);
+    EXPECT_EQ(fakedos::ExitCodeOf([] { IoCheck(ErrorPlace::DisplayWrite, "W.BBS"); }), 101);
     ASSERT_EQ(Log.size(), 2u);
     for (const Seen& seen : Log) {
         EXPECT_EQ(seen.outputSoFar, 0u) << seen.name;
@@ -172,14 +202,17 @@ TEST_F(ProgramEndTest, ExitProceduresRunFirstThenTheConsoleClosesThenTheMessage)
         EXPECT_FALSE(seen.resultPending) << seen.name;
     }
     EXPECT_TRUE(closedAtFirstCharacter);
+    EXPECT_FALSE(errorLineBeforeOutput) << "the standard output's line comes first";
     EXPECT_EQ(fakedos::StandardOutput(), ExpectedMessage(101, ErrorPlace::DisplayWrite));
+    EXPECT_FALSE(fakedos::StandardError().empty());
 }
 
 TEST_F(ProgramEndTest, IoCheckWithNothingPendingDoesNothing) {
     InstallBoth();
-    EXPECT_EQ(fakedos::ExitCodeOf([] { IoCheck(ErrorPlace::EventsFileRead); }), -1);
+    EXPECT_EQ(fakedos::ExitCodeOf([] { IoCheck(ErrorPlace::EventsFileRead, "TODAY.JUL"); }), -1);
     EXPECT_TRUE(Log.empty());
     EXPECT_EQ(fakedos::StandardOutput(), "");
+    EXPECT_EQ(fakedos::StandardError(), "");
     EXPECT_FALSE(platform::FakeTerminalClosed());
     EXPECT_EQ(ExitProc, &SecondProcedure);
 }

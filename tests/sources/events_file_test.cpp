@@ -233,6 +233,7 @@ struct ReadFailure {
     uint16_t code;
     int okReads;
     size_t entriesTaken;
+    const char* explanation;  ///< the line on the standard error
 };
 
 class EventsReadFailureTest : public ::testing::TestWithParam<ReadFailure> {};
@@ -253,13 +254,17 @@ TEST_P(EventsReadFailureTest, ARefusedReadEndsTheRunWithItsCode) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "Runtime error %03u at ", unsigned{c.code});
     EXPECT_EQ(fakedos::StandardOutput().rfind(expected, 0), 0u) << fakedos::StandardOutput();
+    EXPECT_EQ(fakedos::StandardError(), std::string(c.explanation) + "\n");
     EXPECT_EQ(EventList.Count(), c.entriesTaken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, EventsReadFailureTest,
-                         ::testing::Values(ReadFailure{platform::DosAccessDenied, 0, 0},
-                                           ReadFailure{platform::CriticalReadFault, 1, 9},
-                                           ReadFailure{platform::DosLockViolation, 2, 19}));
+                         ::testing::Values(ReadFailure{platform::DosAccessDenied, 0, 0,
+                                                       "tqtoday: TODAY.JUL: access denied (run-time error 5)"},
+                                           ReadFailure{platform::CriticalReadFault, 1, 9,
+                                                       "tqtoday: TODAY.JUL: read fault (run-time error 161)"},
+                                           ReadFailure{platform::DosLockViolation, 2, 19,
+                                                       "tqtoday: TODAY.JUL: lock violation (run-time error 33)"}));
 
 // The bytes each DOS read of 128 bytes gives when the loop of EndOfText
 // and ReadLine reads a text, the plainest way: a byte at a time from a

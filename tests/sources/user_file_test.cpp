@@ -107,6 +107,8 @@ TEST_F(UserFileTest, APartialRecordEndsTheRunWithError100AfterTheWholeOnes) {
 
     EXPECT_EQ(exitCode, 100);
     EXPECT_EQ(fakedos::StandardOutput().rfind("Runtime error 100 at ", 0), 0u) << fakedos::StandardOutput();
+    EXPECT_EQ(fakedos::StandardError(),
+              "tqtoday: TQUSERS.DAT: the file ends in the middle of a record (run-time error 100)\n");
     EXPECT_EQ(Texts(BirthdayList), (Strings{"19XX JOHN DOE, user of Example BBS!", "19XX ANN, user of Example BBS!"}));
 }
 
@@ -120,6 +122,7 @@ TEST_F(UserFileTest, ARefusedReadEndsTheRunWithItsCode) {
 
     EXPECT_EQ(exitCode, platform::CriticalReadFault);
     EXPECT_EQ(fakedos::StandardOutput().rfind("Runtime error 161 at ", 0), 0u) << fakedos::StandardOutput();
+    EXPECT_EQ(fakedos::StandardError(), "tqtoday: TQUSERS.DAT: read fault (run-time error 161)\n");
     EXPECT_EQ(Texts(BirthdayList), (Strings{"19XX JOHN DOE, user of Example BBS!"}));
 }
 

@@ -29,16 +29,19 @@
 
 namespace dayfixture {
 
+inline constexpr std::string_view ProgramName = "tqtoday";
 inline constexpr std::string_view BoardName = "Example BBS";
 inline constexpr std::string_view OutputName = "WELCOME2";
 
 /// Everything a run would have set up by the time the day sources run: the
-/// run state fresh (run_state.h), with an output and a board name, and
+/// run state fresh (run_state.h), with the program's name, an output and a
+/// board name, and
 /// today's key from the fake date. The default date is 4 July with weekday 0
 /// (Sunday): the weekday is set on its own, whatever 4 July 2024 itself was
 /// (a Thursday).
 inline void ResetDay(uint8_t month = 7, uint8_t day = 4, uint8_t dayOfWeek = 0) {
     runstate::ResetRunState();
+    runtime::ProgramName = ProgramName;
     fakedos::SetDate(month, day, dayOfWeek);
     core::Options.OutputName.Assign(OutputName);
     core::Options.BoardName.Assign(BoardName);

@@ -45,6 +45,7 @@ inline void ResetRunState() {
 
     runtime::DiscardIoResult();
     runtime::ExitProc = nullptr;
+    runtime::ProgramName = {};
     runtime::DosOpenMode = runtime::DefaultOpenMode;
 
     sharedfile::LastDosError = 0;

@@ -13,7 +13,7 @@ TEST(DosErrorTextTest, ANamedCodeWithItsNameAnOtherCodeAsItsNumberAlone) {
     EXPECT_EQ(DosErrorText(101), "DOS error 101: disk full");
     EXPECT_EQ(DosErrorText(161), "DOS error 161: read fault");
     EXPECT_EQ(DosErrorText(156), "DOS error 156: seek error");
-    EXPECT_EQ(DosErrorText(12), "DOS error 12");
+    EXPECT_EQ(DosErrorText(7), "DOS error 7");
 }
 
 TEST(DosErrorTextTest, HostErrorsInTheWordsOfDos) {
