@@ -1,6 +1,7 @@
 """The zip that `make windows-package` makes, as a sysop unpacks it: the
-three programs, the README as a Windows text file, the licence, the sample
-nightly batch file (the README's own) and the example board.
+three programs, the README written for Windows as a Windows text file, the
+licence, the sample nightly batch file (the README's own) and the example
+board.
 
 TQ_WINDOWS_BUILD_DIR names the Windows build directory, where cpack has made
 the zip (run_windows_tests.sh does both).
@@ -8,6 +9,7 @@ the zip (run_windows_tests.sh does both).
 import glob
 import os
 import pathlib
+import re
 import unittest
 import zipfile
 
@@ -45,8 +47,26 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(len(self.read("EXAMPLE/TQUSERS.DAT")) % 315, 0)
 
     def test_texts_have_windows_line_ends(self):
-        self.assertEqual(self.read("README.TXT"), crlf((REPO / "README.md").read_bytes()))
+        self.assertEqual(self.read("README.TXT"), crlf((REPO / "packaging" / "README.TXT").read_bytes()))
         self.assertEqual(self.read("LICENSE.TXT"), crlf((REPO / "LICENSE").read_bytes()))
+        for name in ("README.TXT", "LICENSE.TXT"):
+            self.assertNotRegex(self.read(name), rb"(^|[^\r])\n", name)
+
+    def test_the_readme_is_written_for_windows(self):
+        readme = self.read("README.TXT").decode("ascii")
+        lines = readme.split("\r\n")
+        # TYPE README.TXT in an 80-column console wraps no line.
+        self.assertEqual([line for line in lines if len(line) > 78], [])
+        # It names everything in the zip.
+        for name in {n[len(self.top) + 1:].split("/")[0] for n in self.zip.namelist()}:
+            listed = "EXAMPLE\\" if name == "EXAMPLE" else name
+            self.assertRegex(readme, rf"(?m)^  {re.escape(listed)} ", name)
+        for name in ("TODAY.JAN", "TODAY.DEC", "TQUSERS.DAT", "users.txt"):
+            self.assertIn(name, readme)
+        for shown in ["..\\TQTODAY.EXE /O WELCOME2 /S", "SCHTASKS /Create", "C:\\BBS\\NIGHTLY.BAT",
+                      "TQCHECK.EXE TODAY.JUL", "TQIMPORT.EXE --into C:\\BBS"]:
+            self.assertIn(shown, readme)
+        self.assertNotRegex(readme, r"\b(make|sudo|systemd|cron|build/)\b")
 
     def test_the_batch_file_is_the_readmes(self):
         readme = (REPO / "README.md").read_text().splitlines()

@@ -1,9 +1,12 @@
 """The Debian package as a sysop gets it: `cpack -G DEB` in the build
-directory, its control fields and file list read back with dpkg-deb, lintian
-on it, the systemd units checked with systemd-analyze; then, as root and only
-where no tqtoday package is installed already, installed with apt-get, run
-from /usr/bin on the example board (by hand and through the timer's service
-line), and removed again with dpkg -r, leaving nothing behind.
+directory, its control fields, file list and maintainer scripts read back
+with dpkg-deb, lintian on it, the systemd units checked with systemd-analyze;
+`cmake --install` into a temporary prefix, with the unit's service line
+expanded by systemd's documented rules and run; then, as root and only where
+no tqtoday package is installed already, installed with apt-get, run from
+/usr/bin on the example board (by hand and through the timer's service
+line), and removed again with dpkg -r, leaving nothing behind; and installed,
+upgraded and removed with an enabled board timer.
 
 ctest sets TQ_BUILD_DIR (the build directory), TQTODAY (the build's program)
 and TQ_VERSION (the project's version), and puts tests/support on
@@ -15,7 +18,6 @@ import os
 import pathlib
 import pwd
 import re
-import shlex
 import shutil
 import subprocess
 import tempfile
@@ -48,34 +50,158 @@ def run(argv, **kwargs):
 
 
 def read_env_file(path):
-    """KEY=VALUE lines, a value optionally in double quotes, as systemd reads
-    the simple files that board.conf shows."""
+    """The variables of an EnvironmentFile= as systemd reads them
+    (systemd.exec, EnvironmentFile=): empty lines, lines without "=" and
+    lines starting with "#" or ";" are ignored; a value in single quotes is
+    taken verbatim; in double quotes a backslash keeps a following double
+    quote, backslash, backquote or dollar and is kept itself before any other
+    character; an unquoted value takes the character after each backslash
+    and keeps its quotes; whitespace around the value is dropped. Values
+    continued on the next line are not used here and are refused."""
     values = {}
     for line in pathlib.Path(path).read_text().splitlines():
-        if not line.strip() or line.lstrip().startswith("#"):
+        if not line.strip() or line.lstrip()[0] in "#;" or "=" not in line:
             continue
         key, value = line.split("=", 1)
-        if len(value) >= 2 and value[0] == value[-1] == '"':
-            value = value[1:-1]
+        value = value.strip(" \t\r")
+        if value[:1] == "'":
+            closing = value.index("'", 1)
+            rest, value = value[closing + 1:], value[1:closing]
+        elif value[:1] == '"':
+            taken, pos = "", 1
+            while value[pos] != '"':
+                if value[pos] == "\\":
+                    taken += value[pos + 1] if value[pos + 1] in '"\\`$' else value[pos:pos + 2]
+                    pos += 2
+                else:
+                    taken += value[pos]
+                    pos += 1
+            rest, value = value[pos + 1:], taken
+        else:
+            # An odd number of backslashes at the end continues the line.
+            rest = "\\" if (len(value) - len(value.rstrip("\\"))) % 2 else ""
+            value = re.sub(r"\\(.)", r"\1", value)
+        if rest.strip():
+            raise ValueError(f"{path}: {line!r} is not a one-line value")
         values[key.strip()] = value
     return values
 
 
+def systemd_words(text):
+    """Text split into words as systemd splits an unbraced $NAME's value
+    (systemd.service, "Command lines"): at whitespace, with quotes respected
+    and then removed. A single or double quote starts a quoted run that
+    ends at the same quote, or at the end of the text when none follows;
+    inside it whitespace and the other quote are ordinary characters."""
+    words, word, quote = [], None, None
+    for c in text:
+        if quote:
+            if c == quote:
+                quote = None
+            else:
+                word += c
+        elif c in "'\"":
+            quote, word = c, word or ""
+        elif c in " \t\n\r":
+            if word is not None:
+                words.append(word)
+            word = None
+        else:
+            word = (word or "") + c
+    if word is not None:
+        words.append(word)
+    return words
+
+
+def expand_command(line, env):
+    """A command line as systemd runs it (systemd.service, "Command
+    lines"): "$NAME" as a word of its own becomes the value's words, split
+    by systemd_words; "${NAME}" anywhere in a word is replaced by the value
+    exactly, in one argument; a variable that is not set is empty. The line
+    itself is split as systemd_words splits (the units use no escapes)."""
+    argv = []
+    for word in systemd_words(line):
+        unbraced = re.fullmatch(r"\$(\w+)", word)
+        if unbraced:
+            argv.extend(systemd_words(env.get(unbraced.group(1), "")))
+        else:
+            argv.append(re.sub(r"\$\{(\w+)\}", lambda m: env.get(m.group(1), ""), word))
+    return argv
+
+
 def exec_start(unit_path, env):
-    """The service's ExecStart as systemd runs it: ${NAME} becomes one word,
-    $NAME is split at blanks."""
+    """The service's ExecStart as systemd runs it, for the given variables."""
     text = pathlib.Path(unit_path).read_text().replace("\\\n", " ")
     line = next(l for l in text.splitlines() if l.startswith("ExecStart="))
-    argv = []
-    for word in shlex.split(line[len("ExecStart="):]):
-        braced = re.fullmatch(r"(.*)\$\{(\w+)\}(.*)", word)
-        if braced:
-            argv.append(braced.group(1) + env[braced.group(2)] + braced.group(3))
-        elif re.fullmatch(r"\$(\w+)", word):
-            argv.extend(env[word[1:]].split())
-        else:
-            argv.append(word)
-    return argv
+    return expand_command(line[len("ExecStart="):], env)
+
+
+class SystemdCommandLines(unittest.TestCase):
+    def test_the_expansion_gives_what_the_manual_shows(self):
+        # The examples of systemd.service(5), "Command lines".
+        first = {"ONE": "one", "TWO": "two two"}
+        second = {"ONE": "'one'", "TWO": "'two two' too", "THREE": ""}
+        for line, env, argv in [
+                ("echo $ONE $TWO ${TWO}", first, ["echo", "one", "two", "two", "two two"]),
+                ("/bin/echo ${ONE} ${TWO} ${THREE}", second, ["/bin/echo", "'one'", "'two two' too", ""]),
+                ("/bin/echo $ONE $TWO $THREE", second, ["/bin/echo", "one", "two two", "too"]),
+                ("/bin/echo x${ONE}y $NOT_SET ${NOT_SET}", second, ["/bin/echo", "x'one'y", ""])]:
+            self.assertEqual(expand_command(line, env), argv, line)
+
+    def test_an_environment_file_reads_as_the_manual_says(self):
+        with tempfile.TemporaryDirectory(prefix="tq-env-") as work:
+            path = pathlib.Path(work, "board.conf")
+            path.write_text("# a comment\n; another\nno assignment\n"
+                            "A=  plain value with  blanks  \n"
+                            "B=\"it's \\\"quoted\\\" \\x\"\n"
+                            "C='verbatim \\\" \\x'\n"
+                            "D=un\\quoted 'kept'\n")
+            self.assertEqual(read_env_file(path), {
+                "A": "plain value with  blanks", "B": "it's \"quoted\" \\x", "C": 'verbatim \\" \\x',
+                "D": "unquoted 'kept'"})
+
+
+class InstalledUnit(unittest.TestCase):
+    """`cmake --install` (make install) into a temporary prefix, and the
+    service line of the unit it installs, run as systemd would run it."""
+
+    def install(self, prefix, destdir=None):
+        env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+        if destdir:
+            env["DESTDIR"] = destdir
+        done = run(["cmake", "--install", str(BUILD), "--prefix", prefix], env=env)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_the_unit_runs_the_program_installed_with_it(self):
+        with tempfile.TemporaryDirectory(prefix="tq-install-") as work:
+            for prefix, destdir in [(f"{work}/opt/tqtoday", None), ("/opt/tqtoday", f"{work}/staged")]:
+                self.install(prefix, destdir)
+                root = destdir or ""
+                argv = exec_start(f"{root}{prefix}/lib/systemd/system/tqtoday@.service", {})
+                self.assertIn(f"{prefix}/bin/tqtoday", argv, (prefix, destdir))
+                self.assertTrue(os.access(f"{root}{prefix}/bin/tqtoday", os.X_OK), (prefix, destdir))
+
+    def test_the_board_name_reaches_tqtoday_as_written(self):
+        with tempfile.TemporaryDirectory(prefix="tq-install-") as work:
+            work = pathlib.Path(work)
+            self.install(str(work / "prefix"))
+            board = work / "board"
+            shutil.copytree(work / "prefix" / "share/doc/tqtoday/examples/board", board)
+            conf = work / "board.conf"
+            conf.write_text(f"BOARD_DIR={board}\n"
+                            'TQTODAY_SWITCHES="/O WELCOME2 /S Tarnwick\'s  \\"Old Mill\\" BBS /U"\n')
+            argv = exec_start(work / "prefix/lib/systemd/system/tqtoday@.service", read_env_file(conf))
+            # From env on: setpriv's change of account needs root, and
+            # InstalledPackage runs the whole line.
+            argv = argv[argv.index("/usr/bin/env"):]
+            # A user of the example board born on the 3rd of January.
+            env = {"PATH": "/usr/bin:/bin", "TQTODAY_DATE": "2027-01-03"}
+            done = run(argv, env=env, text=False, start_new_session=True)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            # TQTODAY's own rule made the name: parameters split at blanks,
+            # double quotes removed.
+            self.assertIn(b"19XX Harold Pinchbottom, user of Tarnwick's Old Mill BBS!\r\n",
+                          (board / "WELCOME2.BBS").read_bytes())
 
 
 class DebianPackage(unittest.TestCase):
@@ -129,6 +255,7 @@ class DebianPackage(unittest.TestCase):
                 self.assertEqual((root / DOC / f"examples/board/TODAY.{month}").read_bytes(),
                                  (REPO / "example" / f"TODAY.{month}").read_bytes())
             self.assertEqual((root / DOC / "examples/board/TQUSERS.DAT").stat().st_size % 315, 0)
+            self.assertIn("/usr/bin/tqtoday", exec_start(root / UNITS / "tqtoday@.service", {}))
 
     def test_lintian_finds_no_errors(self):
         if shutil.which("lintian") is None:
@@ -141,13 +268,65 @@ class DebianPackage(unittest.TestCase):
         if shutil.which("systemd-analyze") is None:
             self.fail("systemd-analyze is missing: install Debian's systemd")
         with tempfile.TemporaryDirectory(prefix="tq-units-") as units:
+            run(["dpkg-deb", "-x", str(DEB), units], check=True)
             for kind in ("service", "timer"):
-                text = (REPO / "packaging" / "systemd" / f"tqtoday@.{kind}").read_text()
+                text = pathlib.Path(units, UNITS, f"tqtoday@.{kind}").read_text()
                 for name in (f"tqtoday@.{kind}", f"tqtoday@board.{kind}"):
                     pathlib.Path(units, name).write_text(text)
             checked = run(["systemd-analyze", "verify", "--man=no", "tqtoday@board.service",
                            "tqtoday@board.timer"], cwd=units)
             self.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
+
+
+    def test_maintainer_scripts_disable_the_board_timers_on_removal_only(self):
+        with tempfile.TemporaryDirectory(prefix="tq-control-") as work:
+            control = pathlib.Path(work, "control")
+            run(["dpkg-deb", "-e", str(DEB), str(control)], check=True)
+            scripts = {name: (control / name).read_text() for name in ("postinst", "prerm", "postrm")}
+            for name in scripts:
+                self.assertEqual((control / name).stat().st_mode & 0o777, 0o755, name)
+                self.assertEqual(run(["sh", "-n", str(control / name)]).returncode, 0, name)
+            # With systemd running: a removal stops every board timer, an
+            # upgrade restarts the enabled ones, and systemd rereads the units.
+            self.assertRegex(scripts["prerm"], r'"\$1" = "remove"(.|\n)*deb-systemd-invoke stop .tqtoday@\*\.timer')
+            self.assertRegex(scripts["postinst"], r'-n "\$2"(.|\n)*deb-systemd-invoke restart')
+            for name in ("postinst", "postrm"):
+                self.assertIn("systemctl --system daemon-reload", scripts[name], name)
+
+            # The links of enabled timers, in a root of their own (DPKG_ROOT,
+            # where no systemd runs): kept at an upgrade, gone at a removal.
+            root = pathlib.Path(work, "root")
+            wants = root / "etc/systemd/system/timers.target.wants"
+            wants.mkdir(parents=True)
+            links = ["tqtoday@tarnwick.timer", "tqtoday@other.timer", "other@tarnwick.timer"]
+            for name in links:
+                (wants / name).symlink_to(f"/lib/systemd/system/{name.split('@')[0]}@.timer")
+            env = dict(os.environ, DPKG_ROOT=str(root))
+            for argument, left in (("upgrade", links), ("remove", ["other@tarnwick.timer"])):
+                done = run(["sh", "-e", str(control / "prerm"), argument], env=env)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertEqual(sorted(os.listdir(wants)), sorted(left), argument)
+
+
+def require_a_machine_for_installing():
+    """Skips unless the tests may install the package here: as root, with
+    apt-get, where no tqtoday package is installed that they would replace
+    and remove."""
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("installing the package needs root")
+    if shutil.which("apt-get") is None:
+        raise unittest.SkipTest("no apt-get to install with")
+    status = run(["dpkg-query", "-W", "-f=${Status}", "tqtoday"]).stdout
+    if "installed" in status:
+        raise unittest.SkipTest("a tqtoday package is installed here already; it is left alone")
+    if not DEB.exists():
+        made = run(["cpack", "-G", "DEB"], cwd=BUILD)
+        if made.returncode != 0:
+            raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
+
+
+def package_status():
+    return run(["dpkg-query", "-W", "-f=${Status}", "tqtoday"]).stdout
 
 
 class InstalledPackage(unittest.TestCase):
@@ -156,37 +335,27 @@ class InstalledPackage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise unittest.SkipTest("installing the package needs root")
-        if shutil.which("apt-get") is None:
-            raise unittest.SkipTest("no apt-get to install with")
-        status = run(["dpkg-query", "-W", "-f=${Status}", "tqtoday"]).stdout
-        if "installed" in status:
-            raise unittest.SkipTest("a tqtoday package is installed here already; it is left alone")
-        if not DEB.exists():
-            made = run(["cpack", "-G", "DEB"], cwd=BUILD)
-            if made.returncode != 0:
-                raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
+        require_a_machine_for_installing()
         cls.files = [line.split()[-1][1:] for line in
                      run(["dpkg-deb", "-c", str(DEB)], check=True).stdout.splitlines()
                      if not line.startswith("d")]
         installed = run(["apt-get", "install", "-y", "-q", "--no-install-recommends", str(DEB)],
                         env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         if installed.returncode != 0:
-            cls.remove()
+            run(["dpkg", "--purge", "tqtoday"])
             raise AssertionError("apt-get install failed:\n" + installed.stdout + installed.stderr)
 
     @classmethod
     def tearDownClass(cls):
-        cls.remove()
-        left = [path for path in cls.files if os.path.lexists(path)]
-        status = run(["dpkg-query", "-W", "-f=${Status}", "tqtoday"]).stdout
-        assert not left and "installed" not in status and "config-files" not in status, \
-            f"dpkg -r left {left}, status {status!r}"
-
-    @classmethod
-    def remove(cls):
+        # dpkg -r removes every file; only dpkg's record of the package
+        # stays ("config-files": it has a postrm), which --purge clears.
         run(["dpkg", "-r", "tqtoday"])
+        left = [path for path in cls.files if os.path.lexists(path)]
+        removed = package_status()
+        run(["dpkg", "--purge", "tqtoday"])
+        purged = package_status()
+        assert not left and removed == "deinstall ok config-files" and not purged, \
+            f"dpkg -r left {left}, status {removed!r}, then {purged!r}"
 
     def board(self):
         work = pathlib.Path(tempfile.mkdtemp(prefix="tq-installed-"))
@@ -239,6 +408,30 @@ class InstalledPackage(unittest.TestCase):
         failed = run(exec_start(unit, conf), env=plain, text=False, start_new_session=True)
         self.assertEqual(failed.returncode, 3)
         self.assertRegex(failed.stdout, rb"^Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
+
+
+class PackageUpgradeAndRemoval(unittest.TestCase):
+    """The maintainer scripts as dpkg runs them, on a machine where systemd
+    may or may not run; root only, as InstalledPackage."""
+
+    def test_an_enabled_timer_stays_through_an_upgrade_and_is_disabled_on_removal(self):
+        require_a_machine_for_installing()
+        link = pathlib.Path("/etc/systemd/system/timers.target.wants/tqtoday@tqtest.timer")
+        self.addCleanup(run, ["dpkg", "--purge", "tqtoday"])
+        self.addCleanup(link.unlink, missing_ok=True)
+        dpkg = lambda *args: self.assertEqual(run(["dpkg", *args]).returncode, 0, args)
+        dpkg("-i", str(DEB))
+        enabled = run(["systemctl", "enable", "tqtoday@tqtest.timer"])
+        self.assertEqual(enabled.returncode, 0, enabled.stderr)
+        self.assertTrue(link.is_symlink() and link.exists())
+        # The same version again: dpkg upgrades, with prerm upgrade and
+        # postinst configure.
+        dpkg("-i", str(DEB))
+        self.assertTrue(link.is_symlink() and link.exists(), "the upgrade disabled the timer")
+        dpkg("-r", "tqtoday")
+        self.assertFalse(os.path.lexists(link), "the removal left the timer enabled")
+        dpkg("--purge", "tqtoday")
+        self.assertEqual(package_status(), "")
 
 
 if __name__ == "__main__":
