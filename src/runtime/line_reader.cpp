@@ -141,11 +141,7 @@ void ReadNextLine(LineReader& reader, std::string_view& text, LineFacts& facts) 
 
 LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     if (ReaderAtEndOfText(reader)) return IoPending() ? LineStep::EndTestFailed : LineStep::TextEnded;
-    // The record is ready for input: the end test said so.
-    text = {};
-    facts = LineFacts{};
-    if (!TakeLine(reader, text, facts)) return LineStep::LineReadFailed;
-    EndTextStatement(*reader.file);
+    ReadNextLine(reader, text, facts);
     return IoPending() ? LineStep::LineReadFailed : LineStep::Line;
 }
 

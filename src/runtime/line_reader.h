@@ -46,7 +46,7 @@ struct LineReader {
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
     size_t markedBlock = NoBlock;  ///< where the block that `marks` are of starts in the fill
-    bool plain = false;            ///< whether they hold no bare LF and no high byte
+    bool plain = false;            ///< whether they hold no bare LF and no high byte (or were not asked for them)
     core::Text kept;               ///< a line that runs past its fill, as much as is kept of it
 };
 

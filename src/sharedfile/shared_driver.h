@@ -53,8 +53,9 @@ uint16_t SharedOpen(runtime::TextFileRecord& file);
 /// other mode gives 12 (invalid access code) and leaves the handle open.
 uint16_t SharedOpenHandle(runtime::TextFileRecord& file);
 
-/// Fills the buffer with one DOS read of BufferSize bytes (BufferPos 0,
-/// BufferEnd the count; 0 bytes at the end of the file). A read that DOS
+/// Fills the buffer with DOS reads of BufferSize bytes made as a run
+/// (platform::ReadHandleRun): BufferPtr a view of their bytes, BufferPos 0,
+/// BufferEnd the count, 0 bytes at the end of the file. A read that DOS
 /// refuses hands on nothing (BufferEnd 0) and gives DOS's code, so that the
 /// reader stops with an error instead of taking it for the end of the text.
 uint16_t SharedRead(runtime::TextFileRecord& file);

@@ -26,12 +26,15 @@ uint16_t OpenHostForInput(runtime::TextFileRecord& file, const std::string& host
     return runtime::IoResult();
 }
 
-void StartReading(MonthFileReader& reader) {
-    reader.error = 0;
+// A reader on a record whose open gave `opened`: 0, or the open's code.
+uint16_t StartReading(MonthFileReader& reader, uint16_t opened) {
+    reader.error = opened;
     reader.lineNumber = 0;
     reader.line = {};
     reader.facts = runtime::LineFacts{};
     reader.offset = 0;
+    if (opened == 0) runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
+    return opened;
 }
 
 void CloseQuietly(runtime::TextFileRecord& file) {
@@ -62,17 +65,11 @@ uint16_t CountLinesBehind(runtime::TextFileRecord& file, MonthTail& tail) {
 }  // namespace
 
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
-    StartReading(reader);
-    if ((reader.error = OpenForInput(reader.file, dosName)) != 0) return reader.error;
-    runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
-    return 0;
+    return StartReading(reader, OpenForInput(reader.file, dosName));
 }
 
 uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath) {
-    StartReading(reader);
-    if ((reader.error = OpenHostForInput(reader.file, hostPath)) != 0) return reader.error;
-    runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
-    return 0;
+    return StartReading(reader, OpenHostForInput(reader.file, hostPath));
 }
 
 bool NextMonthLine(MonthFileReader& reader) {
