@@ -13,6 +13,7 @@
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 #include "sharedfile/access_mode.h"
+#include "sharedfile/dos_calls.h"
 #include "sharedfile/shared_driver.h"
 #include "sources/day_lists.h"
 #include "sources/events_file.h"
@@ -31,12 +32,32 @@ runtime::ExitProcedure PreviousExitProc = nullptr;
 // start empty, as the parser empties them anyway).
 void SetDefaults() { core::Options = core::RunOptions{}; }
 
+// The user file, passed over when it cannot be opened or is no file on a
+// disk: a device holds no records.
 void OpenUserFile() {
     runtime::AssignRecordFile(sources::UserFile, sources::UserFileName, sources::UserRecordSize);
     sharedfile::SetAccessMode(sharedfile::ReadDenyNone);
     runtime::ResetRecordFile(sources::UserFile);
     sources::UserFileOpen = runtime::IoResult() == 0;
     sharedfile::SetAccessMode(sharedfile::DefaultAccess);
+    if (sources::UserFileOpen && !sharedfile::DosHandleIsFile(sources::UserFile.handle)) {
+        runtime::CloseRecordFile(sources::UserFile);
+        runtime::DiscardIoResult();
+        sources::UserFileOpen = false;
+    }
+}
+
+// The month file opened for reading: false when it cannot be opened, and
+// when it is no file on a disk, which is taken as a missing one. A device
+// such as /dev/zero would give bytes for ever.
+bool OpenEventsFile() {
+    sharedfile::AssignShared(sources::EventsFile, sources::MonthFileName());
+    runtime::ResetText(sources::EventsFile);
+    if (runtime::IoResult() != 0) return false;
+    if (sharedfile::DosHandleIsFile(sources::EventsFile.DosHandle)) return true;
+    runtime::CloseText(sources::EventsFile);
+    runtime::DiscardIoResult();
+    return false;
 }
 
 void UpperCaseOutputName() {
@@ -82,9 +103,7 @@ void RunTqToday() {
 
     OpenUserFile();
     sources::TodayKey.Assign(sources::MakeTodayKey());
-    sharedfile::AssignShared(sources::EventsFile, sources::MonthFileName());
-    runtime::ResetText(sources::EventsFile);
-    if (runtime::IoResult() != 0) HaltWithError(NoEventsFile);
+    if (!OpenEventsFile()) HaltWithError(NoEventsFile);
     if (EverythingSwitchedOff()) HaltWithError(NothingSelected);
     UpperCaseOutputName();
 

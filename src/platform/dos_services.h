@@ -106,6 +106,16 @@ inline constexpr int64_t MaxDosPosition = INT32_MAX;
 /// start, 156 (seek error) for one beyond MaxDosPosition.
 uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position);
 
+/// Bit 7 of a handle's device information: the handle is a device, not a
+/// file on a disk.
+inline constexpr uint16_t DeviceInfoIsDevice = 0x80;
+
+/// Function 44h, subfunction 00h: the device information of a handle, bit 7
+/// set for a device (anything that is not a plain file on the host: a
+/// character device such as /dev/zero). Returns 0 and the information, or a
+/// DOS error code.
+uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info);
+
 /// Function 5Ch: locks (operation 0) or unlocks (1) a byte range. Returns 0
 /// or a DOS error code.
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length);

@@ -167,6 +167,16 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     return DosOk;
 }
 
+HostPathKind KindOfHostPath(const char* hostPath) {
+    struct stat info;
+    if (stat(hostPath, &info) != 0) return errno == ELOOP ? HostPathKind::LinkLoop : HostPathKind::NotKnown;
+    if (S_ISREG(info.st_mode)) return HostPathKind::PlainFile;
+    if (S_ISDIR(info.st_mode)) return HostPathKind::Directory;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return HostPathKind::Device;
+    if (S_ISFIFO(info.st_mode)) return HostPathKind::Fifo;
+    return HostPathKind::OtherKind;
+}
+
 bool HostPathExists(const char* hostPath) {
     struct stat info;
     return stat(hostPath, &info) == 0;
@@ -267,6 +277,17 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     uint16_t code;
     if (MoveInReadAhead(handle, offset, method, position, code)) return code;
     return MoveDescriptor(handle, offset, method, position);
+}
+
+uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) {
+    CheckBreak();
+    info = 0;
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    // Only a regular file is a file on a disk; the opens let character
+    // devices in besides, which DOS's devices are.
+    if (!slot->regularFile) info = DeviceInfoIsDevice;
+    return DosOk;
 }
 
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {

@@ -140,6 +140,16 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     return DosOk;
 }
 
+HostPathKind KindOfHostPath(const char* hostPath) {
+    std::wstring path;
+    if (HostPathToWide(hostPath, path) != DosOk) return HostPathKind::NotKnown;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? HostPathKind::LinkLoop : HostPathKind::NotKnown;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostPathKind::Directory : HostPathKind::PlainFile;
+}
+
 bool HostPathExists(const char* hostPath) {
     std::wstring path;
     return HostPathToWide(hostPath, path) == DosOk && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -246,6 +256,16 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
         return CriticalSeekError;
     }
     position = static_cast<int32_t>(result.QuadPart);
+    return DosOk;
+}
+
+uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) {
+    CheckBreak();
+    info = 0;
+    HandleSlot* slot = OpenSlot(Handles, handle);
+    if (slot == nullptr) return DosInvalidHandle;
+    // NUL, CON, a pipe: anything but a disk file is a device.
+    if (!slot->diskFile) info = DeviceInfoIsDevice;
     return DosOk;
 }
 

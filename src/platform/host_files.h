@@ -37,6 +37,21 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
 
+/// What a host path names, its symbolic links followed.
+enum class HostPathKind : uint8_t {
+    NotKnown,   ///< nothing, or nothing the host lets the program look at
+    PlainFile,  ///< a regular file
+    Directory,
+    Device,  ///< a character or block device
+    Fifo,
+    OtherKind,  ///< a socket, or anything else that holds no file's bytes
+    LinkLoop,   ///< its symbolic links lead round in a loop
+};
+
+/// The kind of what a host path names, for a message that says why a path
+/// cannot be read as a file.
+HostPathKind KindOfHostPath(const char* hostPath);
+
 /// Whether the host path is a directory whose files can be reached: 0, or
 /// the DOS error code of why not (3 for a path that is no directory).
 uint16_t CheckHostDirectory(const char* hostPath);

@@ -28,6 +28,13 @@ platform::DosHandle DosCreate(const char* name) {
 
 void DosClose(platform::DosHandle handle) { platform::CloseHandle(handle); }
 
+bool DosHandleIsFile(platform::DosHandle handle) {
+    LastDosError = 0;
+    uint16_t info;
+    LastDosError = platform::GetDeviceInformation(handle, info);
+    return LastDosError == 0 && (info & platform::DeviceInfoIsDevice) == 0;
+}
+
 uint16_t DosRead(platform::DosHandle handle, void* buffer, uint16_t count) {
     LastDosError = 0;
     uint16_t bytesRead;

@@ -35,6 +35,11 @@ uint16_t DosWrite(platform::DosHandle handle, const void* buffer, uint16_t count
 /// failure, with the code in LastDosError.
 int32_t DosSeek(platform::DosHandle handle, int32_t offset, uint8_t method);
 
+/// 4400h: whether the handle is a file on a disk (bit 7 of its device
+/// information clear). False for a device, and when DOS cannot say (the code
+/// in LastDosError): only what DOS calls a file is read as one.
+bool DosHandleIsFile(platform::DosHandle handle);
+
 /// 5Ch, operation 0 lock, 1 unlock. Offered for callers; the program takes no
 /// locks.
 void DosLockRegion(platform::DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length);

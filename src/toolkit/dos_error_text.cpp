@@ -9,6 +9,12 @@
 namespace toolkit {
 namespace {
 
+constexpr std::string_view LinkLoopText = "a loop of symbolic links";
+constexpr std::string_view DirectoryWords = "a directory";
+constexpr std::string_view DeviceWords = "a device";
+constexpr std::string_view FifoWords = "a FIFO";
+constexpr std::string_view SpecialFileWords = "a special file";
+
 // The DOS code of a host error, or 0 for one that DOS has no code for.
 uint16_t DosCodeOf(const std::error_code& error, HostDirection direction) {
     const std::error_condition condition = error.default_error_condition();
@@ -42,6 +48,40 @@ std::string DosErrorText(uint16_t error) {
     const std::string_view what = runtime::ErrorWords(error);
     if (!what.empty()) text += ": " + std::string(what);
     return text;
+}
+
+std::string PathErrorText(uint16_t error, const std::string& hostPath) {
+    // Only a path-not-found can hide a loop; the host is asked why.
+    const bool ask = error == platform::DosPathNotFound;
+    return OpenFailureText(error, ask ? platform::KindOfHostPath(hostPath.c_str()) : platform::HostPathKind::NotKnown);
+}
+
+std::string OpenFailureText(uint16_t error, platform::HostPathKind kind) {
+    if (error == platform::DosPathNotFound && kind == platform::HostPathKind::LinkLoop)
+        return std::string(LinkLoopText);
+    return DosErrorText(error);
+}
+
+platform::HostPathKind KindAtDosName(std::string_view dosName) {
+    const std::string name(dosName);
+    std::string hostPath;
+    if (platform::DosNameInHostDirectory({}, name.c_str(), hostPath) != 0) hostPath = name;
+    return platform::KindOfHostPath(hostPath.c_str());
+}
+
+bool IsNoPlainFile(platform::HostPathKind kind) { return !KindWords(kind).empty(); }
+
+std::string_view KindWords(platform::HostPathKind kind) {
+    switch (kind) {
+        case platform::HostPathKind::Directory: return DirectoryWords;
+        case platform::HostPathKind::Device: return DeviceWords;
+        case platform::HostPathKind::Fifo: return FifoWords;
+        case platform::HostPathKind::OtherKind: return SpecialFileWords;
+        case platform::HostPathKind::NotKnown:
+        case platform::HostPathKind::PlainFile:
+        case platform::HostPathKind::LinkLoop: return {};
+    }
+    return {};
 }
 
 }  // namespace toolkit

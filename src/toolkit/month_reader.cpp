@@ -1,8 +1,11 @@
 #include "toolkit/month_reader.h"
 
+#include "platform/dos_errors.h"
 #include "platform/host_files.h"
 #include "runtime/io_result.h"
+#include "sharedfile/dos_calls.h"
 #include "sharedfile/shared_driver.h"
+#include "toolkit/dos_error_text.h"
 
 namespace toolkit {
 namespace {
@@ -26,8 +29,23 @@ uint16_t OpenHostForInput(runtime::TextFileRecord& file, const std::string& host
     return runtime::IoResult();
 }
 
-// A reader on a record whose open gave `opened`: 0, or the open's code.
-uint16_t StartReading(MonthFileReader& reader, uint16_t opened) {
+void CloseQuietly(runtime::TextFileRecord& file) {
+    if (file.StreamMode == runtime::StreamInput) runtime::CloseText(file);
+    runtime::DiscardIoResult();
+}
+
+// A device opened as a file is closed again: refused as the open refuses
+// what is no file.
+uint16_t RefuseDevice(runtime::TextFileRecord& file, uint16_t opened) {
+    if (opened != 0 || sharedfile::DosHandleIsFile(file.DosHandle)) return opened;
+    CloseQuietly(file);
+    return platform::DosAccessDenied;
+}
+
+// A reader on a record whose open gave `opened`: 0, or the open's code,
+// with `kind`, what the host says is there, after a failure.
+uint16_t StartReading(MonthFileReader& reader, uint16_t opened, platform::HostPathKind kind) {
+    reader.kind = opened == 0 ? platform::HostPathKind::PlainFile : kind;
     reader.error = opened;
     reader.lineNumber = 0;
     reader.line = {};
@@ -35,11 +53,6 @@ uint16_t StartReading(MonthFileReader& reader, uint16_t opened) {
     reader.offset = 0;
     if (opened == 0) runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
     return opened;
-}
-
-void CloseQuietly(runtime::TextFileRecord& file) {
-    if (file.StreamMode == runtime::StreamInput) runtime::CloseText(file);
-    runtime::DiscardIoResult();
 }
 
 // The bytes behind the Ctrl-Z that ended the text, as lines the way an
@@ -65,11 +78,14 @@ uint16_t CountLinesBehind(runtime::TextFileRecord& file, MonthTail& tail) {
 }  // namespace
 
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
-    return StartReading(reader, OpenForInput(reader.file, dosName));
+    const uint16_t opened = RefuseDevice(reader.file, OpenForInput(reader.file, dosName));
+    return StartReading(reader, opened, opened == 0 ? platform::HostPathKind::PlainFile : KindAtDosName(dosName));
 }
 
 uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath) {
-    return StartReading(reader, OpenHostForInput(reader.file, hostPath));
+    const uint16_t opened = RefuseDevice(reader.file, OpenHostForInput(reader.file, hostPath));
+    return StartReading(reader, opened,
+                        opened == 0 ? platform::HostPathKind::PlainFile : platform::KindOfHostPath(hostPath.c_str()));
 }
 
 bool NextMonthLine(MonthFileReader& reader) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_files.h"
 #include "runtime/line_reader.h"
 #include "runtime/text_file.h"
 
@@ -24,7 +25,11 @@ struct MonthTail {
 struct MonthFileReader {
     runtime::TextFileRecord file;
     runtime::LineReader lines;
-    uint16_t error = 0;        ///< the DOS or I/O code of a failed open or read
+    uint16_t error = 0;  ///< the DOS or I/O code of a failed open or read
+    /// After an open that failed: what the host says is at the path (a
+    /// directory, a device, a FIFO, a loop of links, or NotKnown); PlainFile
+    /// after an open that worked.
+    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
     size_t lineNumber = 0;     ///< of the line last read, from 1
     std::string_view line;     ///< the line as TQTODAY sees it, until the next read
     runtime::LineFacts facts;  ///< what the same line held
@@ -32,7 +37,10 @@ struct MonthFileReader {
 };
 
 /// Binds and opens the file (a DOS name); 0, or the open's code (2 for a
-/// missing file), with nothing left open.
+/// missing file), with nothing left open. Only a file on a disk is read: a
+/// device (DOS's device information says so: /dev/zero would give bytes for
+/// ever) is refused with 5 (access denied), as the open refuses a directory
+/// or a FIFO; `kind` then says what it is.
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
 
 /// The same for a file named by a host path (platform/host_files.h): opened

@@ -42,6 +42,7 @@ namespace {
 // Checks the file the reader has open; the report of its open otherwise.
 FileReport CheckOpenedFile(toolkit::MonthFileReader& reader, uint16_t opened, uint16_t month) {
     FileReport report;
+    report.kind = reader.kind;
     if ((report.error = opened) != 0) return report;
 
     DayCounts counts;

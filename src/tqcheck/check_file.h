@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
@@ -23,6 +24,9 @@ struct Summary {
 
 struct FileReport {
     uint16_t error = 0;  ///< DOS or I/O code when the file could not be read
+    /// When it could not be opened: what the host says is there (a device,
+    /// a directory, a FIFO, which TQTODAY reads as missing; a loop of links).
+    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
     std::vector<Finding> findings;
     Summary summary;
 };

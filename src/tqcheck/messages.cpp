@@ -101,6 +101,20 @@ std::string MonthFileMissing(std::string_view days) {
     return "file not found: TQTODAY halts on days " + std::string(days) + " of its month";
 }
 
+namespace {
+
+std::string NotPlain(std::string_view what) { return std::string(what) + ", not a plain file: TQTODAY "; }
+
+}  // namespace
+
+std::string MonthFileNotPlain(std::string_view what, std::string_view days) {
+    return NotPlain(what) + "reads it as missing and halts on days " + std::string(days) + " of its month";
+}
+
+std::string NamedFileNotPlain(std::string_view what) { return NotPlain(what) + "reads it as a missing month file"; }
+
+std::string UserFileNotPlain(std::string_view what) { return NotPlain(what) + "passes it over, as when there is none"; }
+
 std::string UserFileEndsInRecord(size_t records) {
     return "the file ends in the middle of record " + std::to_string(records + 1) + " (records are " +
            std::to_string(sources::UserRecordSize) + " bytes): every run with /U ends in run-time error " +

@@ -34,6 +34,13 @@ std::string LooksLikeUtf8();
 std::string DayFull(char type, std::string_view key, size_t entries, size_t lost, std::string_view lines);
 /// A month file that is not there; `days` names its days ("1-29").
 std::string MonthFileMissing(std::string_view days);
+/// A month file that is there but no plain file (`what`: "a device", "a
+/// directory"), which TQTODAY reads as missing; `days` names its days.
+std::string MonthFileNotPlain(std::string_view what, std::string_view days);
+/// A file named to be checked that is no plain file.
+std::string NamedFileNotPlain(std::string_view what);
+/// A user file that is no plain file, which TQTODAY passes over.
+std::string UserFileNotPlain(std::string_view what);
 /// The user file ends `records` whole records in, in the middle of the next.
 std::string UserFileEndsInRecord(size_t records);
 std::string BirthDateNeverMatches(std::string_view birthDate);

@@ -48,8 +48,4 @@ std::string ReadFailureLine(std::string_view name, std::string_view why) {
     return toolkit::ErrorLine(ProgramName, name, std::string(CannotRead) + " (" + std::string(why) + ")");
 }
 
-std::string ReadErrorLine(std::string_view name, uint16_t error) {
-    return ReadFailureLine(name, toolkit::DosErrorText(error));
-}
-
 }  // namespace tqcheck

@@ -32,10 +32,7 @@ std::string RecordFindingLine(std::string_view name, const Finding& finding);
 /// "NAME: 120 records"
 std::string UserSummaryLine(std::string_view name, size_t records);
 
-/// "tqcheck: NAME: cannot read (DOS error 2: file not found)"
-std::string ReadErrorLine(std::string_view name, uint16_t error);
-
-/// "tqcheck: NAME: cannot read (WHY)"
+/// "tqcheck: NAME: cannot read (WHY)", WHY as "DOS error 2: file not found"
 std::string ReadFailureLine(std::string_view name, std::string_view why);
 
 }  // namespace tqcheck

@@ -1,6 +1,7 @@
 #include "tqcheck/run.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
@@ -43,7 +44,10 @@ struct RunState {
 
 void Report(RunState& run, std::string_view name, const FileReport& report) {
     if (report.error != 0) {
-        run.err << ReadErrorLine(name, report.error) << '\n';
+        const std::string_view what = toolkit::KindWords(report.kind);
+        const std::string why =
+            what.empty() ? toolkit::OpenFailureText(report.error, report.kind) : message::NamedFileNotPlain(what);
+        run.err << ReadFailureLine(name, why) << '\n';
         run.unreadable = true;
         return;
     }
@@ -81,23 +85,32 @@ std::string DaysOf(uint16_t month) {
     return LineRanges(days);
 }
 
-// Every month file found here, and a warning for each one missing: TQTODAY
-// halts on each day of that month.
+// Every month file found here, and a warning for each one missing or no
+// plain file (a device, a directory, a FIFO), which TQTODAY reads as
+// missing: it halts on each day of that month.
 void CheckMonthFiles(RunState& run) {
     std::vector<uint16_t> missing;
+    std::vector<std::pair<uint16_t, platform::HostPathKind>> notPlain;
     for (uint16_t month = 1; month <= 12; ++month) {
         const std::string_view name = sources::MonthFileNameOf(month);
         const FileReport report = CheckMonthFile(name, month);
         if (report.error == platform::DosFileNotFound) {
             missing.push_back(month);
-            continue;
+        } else if (report.error != 0 && toolkit::IsNoPlainFile(report.kind)) {
+            notPlain.emplace_back(month, report.kind);
+        } else {
+            Report(run, name, report);
         }
-        Report(run, name, report);
     }
     if (missing.size() == 12) {
         run.err << toolkit::ErrorLine(ProgramName, NoEventsFile) << '\n';
         run.unreadable = true;
         return;
+    }
+    for (const auto& [month, kind] : notPlain) {
+        const std::string text = message::MonthFileNotPlain(toolkit::KindWords(kind), DaysOf(month));
+        run.out << FileWarningLine(sources::MonthFileNameOf(month), text) << '\n';
+        run.warnings = true;
     }
     for (uint16_t month : missing) {
         run.out << FileWarningLine(sources::MonthFileNameOf(month), message::MonthFileMissing(DaysOf(month))) << '\n';
@@ -111,8 +124,13 @@ void CheckBoardUserFile(RunState& run) {
     const std::string_view name = sources::UserFileName;
     const UserFileReport report = CheckUserFile(name);
     if (report.error == platform::DosFileNotFound) return;
+    if (report.error != 0 && toolkit::IsNoPlainFile(report.kind)) {
+        run.out << FileWarningLine(name, message::UserFileNotPlain(toolkit::KindWords(report.kind))) << '\n';
+        run.warnings = true;
+        return;
+    }
     if (report.error != 0) {
-        run.err << ReadErrorLine(name, report.error) << '\n';
+        run.err << ReadFailureLine(name, toolkit::OpenFailureText(report.error, report.kind)) << '\n';
         run.unreadable = true;
         return;
     }

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "core/capped_text.h"
+#include "platform/dos_errors.h"
 #include "runtime/io_result.h"
 #include "runtime/record_file.h"
 #include "sharedfile/access_mode.h"
+#include "sharedfile/dos_calls.h"
 #include "sources/event_line.h"
 #include "sources/user_file.h"
+#include "toolkit/dos_error_text.h"
 
 namespace tqcheck {
 namespace {
@@ -29,7 +32,16 @@ UserFileReport CheckUserFile(std::string_view dosName) {
     sharedfile::SetAccessMode(sharedfile::ReadDenyNone);
     runtime::ResetRecordFile(file);
     sharedfile::SetAccessMode(sharedfile::DefaultAccess);
-    if ((report.error = runtime::IoResult()) != 0) return report;
+    report.error = runtime::IoResult();
+    if (report.error == 0 && !sharedfile::DosHandleIsFile(file.handle)) {
+        runtime::CloseRecordFile(file);
+        runtime::DiscardIoResult();
+        report.error = platform::DosAccessDenied;
+    }
+    if (report.error != 0) {
+        report.kind = toolkit::KindAtDosName(dosName);
+        return report;
+    }
 
     sources::UserRecord record;
     while (true) {

@@ -7,19 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
 
 struct UserFileReport {
-    uint16_t error = 0;             ///< DOS code when the file could not be opened or read (2: there is none)
+    uint16_t error = 0;  ///< DOS code when the file could not be opened or read (2: there is none)
+    /// When it could not be opened: what the host says is there (a device,
+    /// a directory, a FIFO, which TQTODAY passes over; a loop of links).
+    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
     size_t records = 0;             ///< whole records
     bool endsInRecord = false;      ///< a part of a record follows the whole ones
     std::vector<Finding> findings;  ///< by record number, from 1
 };
 
 /// Reads the user file (a DOS name) record by record, read only with others
-/// allowed to read and write, as TQTODAY opens it.
+/// allowed to read and write, as TQTODAY opens it. A device is refused
+/// (5, access denied) as the open refuses a directory or a FIFO.
 UserFileReport CheckUserFile(std::string_view dosName);
 
 }  // namespace tqcheck

@@ -97,6 +97,7 @@ struct HaltCase {
     uint8_t month;
     std::vector<std::string> lines;  // the kind's first lines, from row 11
     int linesOfKind;
+    bool julyIsDevice = false;  // TODAY.JUL is a character device holding the July lines
 };
 
 TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
@@ -107,6 +108,12 @@ TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
         {"no /S", "/O X", 7, {"Your Bulletin Board name was not given!"}, 4},
         {"/S without words", "/O X /S", 7, {"Your Bulletin Board name was not given!"}, 4},
         {"missing events file in March", "/O X /S Board", 3, {"TODAY.MAR not found!", "TODAY.MAR must be in"}, 4},
+        {"events file in July that is a device",
+         "/O X /S Board",
+         7,
+         {"TODAY.JUL not found!", "TODAY.JUL must be in"},
+         4,
+         true},
         {"missing events file, everything off",
          "/O X /S Board /G /H /R",
          3,
@@ -124,6 +131,7 @@ TEST_F(RunSequenceTest, ForeseenFailuresHaltWithExitCodeZeroAndCreateNothing) {
         fakedos::SetDate(c.month, 15, 1);
         // July's file only: in March the month's file is missing.
         fakedos::PutFile("TODAY.JUL", JulyEvents);
+        if (c.julyIsDevice) fakedos::PutDevice("TODAY.JUL", JulyEvents);
         fakedos::PutFile("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/15/60"));
         fakedos::PutFile("X.BBS", "earlier plain");
         fakedos::PutFile("X.CLR", "earlier colour");
@@ -185,6 +193,18 @@ TEST_F(RunSequenceTest, MissingUserFileIsNoError) {
               "\r\nBIRTHDAYS ON THIS DATE!\r\n***********************\r\n The town founder was born\r\n"
               "\r\nDAILY REMINDER!\r\n***************\r\nStaff meeting\r\n");
     EXPECT_EQ(runtime::DosOpenMode, runtime::DefaultOpenMode);
+}
+
+TEST_F(RunSequenceTest, UserFileThatIsADeviceIsPassedOverAsAMissingOne) {
+    fakedos::PutFile("TODAY.JUL", JulyEvents);
+    fakedos::PutDevice("TQUSERS.DAT", UserRecordBytes("JOHN DOE", "07/04/60"));
+
+    EXPECT_EQ(Run("/O X /S Board /U"), 0);
+
+    EXPECT_FALSE(sources::UserFileOpen);
+    EXPECT_EQ(fakedos::FileBytes("X.BBS").find("JOHN DOE"), std::string::npos);
+    EXPECT_NE(fakedos::FileBytes("X.BBS").find("Independence Day"), std::string::npos);
+    EXPECT_TRUE(HandlesLeftOpen().empty());
 }
 
 TEST_F(RunSequenceTest, UpperCasesTheOutputNameLettersOnly) {

@@ -25,6 +25,12 @@ def dangling_link(name):
     return lambda path: os.symlink("vanished/" + name, os.path.join(path, name))
 
 
+def device_link(name, device):
+    """A link to a character device: /dev/zero gives bytes for ever, /dev/null
+    none; neither is a file on a disk."""
+    return lambda path: os.symlink(device, os.path.join(path, name))
+
+
 def fifo(name):
     """A FIFO no program writes to."""
     return lambda path: os.mkfifo(os.path.join(path, name))
@@ -65,6 +71,8 @@ def out_of_reach(name, data):
             ("vanished (a link to nothing)", dangling_link(name), False),
             ("a FIFO without a writer", fifo(name), False),
             ("a FIFO whose writer never writes", IdleWriter(name), False),
+            ("a link to /dev/zero", device_link(name, "/dev/zero"), False),
+            ("a link to /dev/null", device_link(name, "/dev/null"), False),
             ("without read permission", unreadable(name, data), True)]
 
 

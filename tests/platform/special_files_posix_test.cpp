@@ -14,12 +14,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/break_posix.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/host_files.h"
 
 namespace platform {
 namespace {
@@ -65,6 +67,42 @@ TEST_F(SpecialFilesTest, FifosAreRefusedLikeDirectoriesWithOrWithoutAWriter) {
     DosHandle handle = NoHandle;
     ASSERT_EQ(OpenHandle("/dev/null", 0x40, handle), DosOk);
     CloseHandle(handle);
+}
+
+TEST_F(SpecialFilesTest, DeviceInformationAndPathKindsTellPlainFilesFromTheRest) {
+    const std::string file = Path("TODAY.JUL");
+    { std::ofstream(file) << "S0704 x\r\n"; }
+    ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0777), 0);
+    ASSERT_EQ(symlink("loop2", Path("loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", Path("loop2").c_str()), 0);
+    ASSERT_EQ(symlink("gone", Path("dangling").c_str()), 0);
+
+    // Through a link to it, a device is a device.
+    const struct {
+        const char* path;
+        uint16_t info;
+    } opens[] = {{"TODAY.JUL", 0}, {"zero", DeviceInfoIsDevice}};
+    for (const auto& o : opens) {
+        DosHandle handle = NoHandle;
+        ASSERT_EQ(OpenHandle(Path(o.path).c_str(), 0x40, handle), DosOk) << o.path;
+        uint16_t info = 0xFFFF;
+        EXPECT_EQ(GetDeviceInformation(handle, info), DosOk) << o.path;
+        EXPECT_EQ(info & DeviceInfoIsDevice, o.info) << o.path;
+        CloseHandle(handle);
+    }
+    uint16_t info = 0;
+    EXPECT_EQ(GetDeviceInformation(FirstFileHandle, info), DosInvalidHandle);
+
+    const struct {
+        std::string path;
+        HostPathKind kind;
+    } kinds[] = {{file, HostPathKind::PlainFile},         {Path("zero"), HostPathKind::Device},
+                 {Path("fifo"), HostPathKind::Fifo},      {Path("dir"), HostPathKind::Directory},
+                 {Path("loop1"), HostPathKind::LinkLoop}, {Path("dangling"), HostPathKind::NotKnown},
+                 {Path("none"), HostPathKind::NotKnown}};
+    for (const auto& k : kinds) EXPECT_EQ(KindOfHostPath(k.path.c_str()), k.kind) << k.path;
 }
 
 // Writes 300 bytes under a limit of 100: the exit code tells what came of it.

@@ -15,6 +15,7 @@ namespace {
 struct FakeFile {
     std::string bytes;
     bool readOnly = false;
+    bool device = false;
     uint16_t readFailure = 0;
     int okReadsLeft = 0;
     uint16_t writeFailure = 0;
@@ -123,6 +124,12 @@ void AddDirectory(const std::string& name) { Directories.push_back(KeyOf(name));
 bool FileExists(const std::string& name) { return Disk.count(KeyOf(name)) != 0; }
 std::string FileBytes(const std::string& name) { return FileExists(name) ? Disk[KeyOf(name)].bytes : std::string(); }
 void SetReadOnly(const std::string& name) { Disk[KeyOf(name)].readOnly = true; }
+
+void PutDevice(const std::string& name, const std::string& bytes) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file.bytes = bytes;
+    file.device = true;
+}
 
 void FailReads(const std::string& name, uint16_t code, int okReads) {
     FakeFile& file = Disk[KeyOf(name)];
@@ -238,6 +245,14 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     if (open == fakedos::Open.end()) return DosInvalidHandle;
     identity.file = std::hash<std::string>{}(open->second.key);
     return DosOk;
+}
+
+HostPathKind KindOfHostPath(const char* hostPath) {
+    const std::string key = fakedos::KeyOf(hostPath);
+    if (fakedos::IsDirectory(key)) return HostPathKind::Directory;
+    const auto file = fakedos::Disk.find(key);
+    if (file == fakedos::Disk.end()) return HostPathKind::NotKnown;
+    return file->second.device ? HostPathKind::Device : HostPathKind::PlainFile;
 }
 
 bool HostPathExists(const char* hostPath) {
@@ -392,6 +407,15 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     }
     fakedos::Recorded.push_back(call);
     return call.result;
+}
+
+uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) {
+    fakedos::CheckBreak();
+    info = 0;
+    const auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) return DosInvalidHandle;
+    if (fakedos::Disk[open->second.key].device) info = DeviceInfoIsDevice;
+    return DosOk;
 }
 
 uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t, uint32_t) {

@@ -52,6 +52,9 @@ void AddDirectory(const std::string& name);
 bool FileExists(const std::string& name);
 std::string FileBytes(const std::string& name);
 void SetReadOnly(const std::string& name);
+/// A character device under a name: it opens and reads as a file holding
+/// `bytes`, and its device information says it is a device.
+void PutDevice(const std::string& name, const std::string& bytes);
 
 /// Reads of the file fail with the code (after `okReads` successful reads).
 void FailReads(const std::string& name, uint16_t code, int okReads = 0);
