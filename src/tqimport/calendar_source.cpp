@@ -28,7 +28,7 @@ struct Reading {
 std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
 
 std::string CannotRead(const std::string& file, uint16_t code) {
-    return file + ": cannot read (" + toolkit::DosErrorText(code) + ")";
+    return file + ": cannot read (" + toolkit::PathErrorText(code, file) + ")";
 }
 
 // Which file a host path names; a failure is the open's.

@@ -94,7 +94,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
 
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.busy) return std::string(Busy);
-    if (result.error != 0) return CannotAdd(result.error);
+    if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
     if (result.bareLineFeedLine != 0) {
         return std::string(BareLineFeedAt) + std::to_string(result.bareLineFeedLine) + std::string(BareLineFeedWhy) +
@@ -103,6 +103,8 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     return {};
 }
 
-std::string CannotAdd(uint16_t code) { return std::string(CannotAddText) + " (" + toolkit::DosErrorText(code) + ")"; }
+std::string CannotAdd(uint16_t code, const std::string& hostPath) {
+    return std::string(CannotAddText) + " (" + toolkit::PathErrorText(code, hostPath) + ")";
+}
 
 }  // namespace tqimport

@@ -32,7 +32,9 @@ std::string MonthSummary(std::string_view name, const MonthImport& result);
 /// `hostPath` names it in the command that converts its line ends.
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
 
-/// Why the new lines could not be written: "cannot add to it (DOS error ...)".
-std::string CannotAdd(uint16_t code);
+/// Why the new lines could not be written to the month file at `hostPath`:
+/// "cannot add to it (DOS error ...)", or the host's reason where DOS's code
+/// hides it (a loop of symbolic links).
+std::string CannotAdd(uint16_t code, const std::string& hostPath);
 
 }  // namespace tqimport

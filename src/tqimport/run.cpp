@@ -186,7 +186,8 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport& result = months[month - 1].result;
         if (result.error != 0) {
-            err << toolkit::ErrorLine(ProgramName, name, CannotAdd(result.error)) << '\n';
+            err << toolkit::ErrorLine(ProgramName, name, CannotAdd(result.error, MonthHostPath(months[month - 1])))
+                << '\n';
             exitCode = ExitFailed;
         } else {
             out << MonthSummary(name, result) << '\n';

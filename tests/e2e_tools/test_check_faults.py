@@ -95,5 +95,64 @@ class CheckFaults(unittest.TestCase):
             self.assertEqual(f.read(), SMALL_MONTH + b"S0802A new entry\r\n")
 
 
+ODD_TIMEOUT = 10  # a check that reads a device for ever fails here instead of hanging
+
+
+@unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "devices, FIFOs and links of the POSIX host")
+class OddBoardFiles(unittest.TestCase):
+    """Board files that are no plain files: taken as TQTODAY takes them
+    (a device, a FIFO or a directory as a missing month file, such a user
+    file passed over), and a loop of links said as such."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.board = self.tmp.name
+        self.path = lambda name: os.path.join(self.board, name)
+        with open(self.path("TODAY.DEC"), "wb") as f:
+            f.write(b"S1225 fine\r\n")
+        os.symlink("/dev/zero", self.path("TODAY.JUL"))
+        os.mkfifo(self.path("TODAY.AUG"))
+        os.mkdir(self.path("TODAY.SEP"))
+        os.symlink("loop2", self.path("TODAY.OCT"))
+        os.symlink("TODAY.OCT", self.path("loop2"))
+        os.symlink("/dev/zero", self.path("TQUSERS.DAT"))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_tool(self, *args):
+        return subprocess.run(list(args), cwd=self.board, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=ODD_TIMEOUT)
+
+    def test_tqcheck_takes_them_as_tqtoday_does_and_names_a_loop(self):
+        done = self.run_tool(tqcheck())
+        self.assertEqual(done.returncode, 2, done.stderr)
+        out = done.stdout.decode()
+        for name, what in (("TODAY.JUL", "a device"), ("TODAY.AUG", "a FIFO"), ("TODAY.SEP", "a directory")):
+            self.assertIn(f"{name}: warning: {what}, not a plain file: TQTODAY reads it as missing and halts on "
+                          f"days 1-3", out)
+        self.assertIn("TQUSERS.DAT: warning: a device, not a plain file: TQTODAY passes it over", out)
+        self.assertEqual(done.stderr, b"tqcheck: TODAY.OCT: cannot read (a loop of symbolic links)\n")
+
+        done = self.run_tool(tqcheck(), "TODAY.JUL", "TODAY.OCT", "TODAY.DEC")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, b"tqcheck: TODAY.JUL: cannot read (a device, not a plain file: TQTODAY reads "
+                                      b"it as a missing month file)\n"
+                                      b"tqcheck: TODAY.OCT: cannot read (a loop of symbolic links)\n")
+        self.assertTrue(done.stdout.startswith(b"TODAY.DEC: 1 line"), done.stdout)
+
+    def test_tqimport_names_a_loop_of_links_as_such(self):
+        with open(self.path("cal.txt"), "w") as f:
+            f.write("10/04\tX\n")
+        os.symlink("loop.cal", self.path("other.cal"))
+        os.symlink("other.cal", self.path("loop.cal"))
+        for calendar, line in (("loop.cal", b"tqimport: loop.cal: cannot read (a loop of symbolic links)"),
+                               ("cal.txt", b"tqimport: TODAY.OCT: cannot add to it (a loop of symbolic links)")):
+            with self.subTest(calendar):
+                done = self.run_tool(tqimport(), calendar)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertTrue(done.stderr.startswith(line), done.stderr)
+
+
 if __name__ == "__main__":
     unittest.main()
