@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_services.h"
@@ -38,12 +39,18 @@ struct PreviewDate {
 /// 2099-12-31, with its day of the week (Sunday 0). False for anything else.
 bool ParsePreviewDate(std::string_view text, DosDate& date);
 
+/// A value as one plain line of text: valid UTF-8 that prints stays as it
+/// is; control characters (C0, DEL and C1) and bytes that are no part of
+/// valid UTF-8 become \xNN, one for each byte. So no ESC sequence or line
+/// end of the value reaches a terminal or a log.
+std::string EscapedForOneLine(std::string_view value);
+
 /// The preview date of the environment.
 PreviewDate ReadPreviewDate();
 
 /// When the preview date is malformed: one line on standard error naming
-/// the variable and its form, and the process ends with PreviewDateExitCode.
-/// Otherwise it does nothing.
+/// the variable and its form, with the value as EscapedForOneLine shows it, and the process ends with
+/// PreviewDateExitCode. Otherwise it does nothing.
 void RefuseMalformedPreviewDate();
 
 }  // namespace platform

@@ -41,13 +41,18 @@ class Preview(unittest.TestCase):
 
     def test_a_date_that_does_not_exist_is_refused_before_anything_is_done(self):
         earlier = dict(self.files, **board.EARLIER_RUN)
-        for value in ["2026-02-30", "2025-02-29", "2024-7-4", "04.07.2024", "tomorrow", "", "2100-01-01"]:
+        plain = ["2026-02-30", "2025-02-29", "2024-7-4", "04.07.2024", "tomorrow", "", "2100-01-01", "caf\u00e9"]
+        # Control characters and bytes that are no UTF-8 are shown escaped:
+        # the message stays one plain line on a terminal and in a log.
+        escaped = [("\x1b[2J2024-07-04\n", "\\x1b[2J2024-07-04\\x0a"),
+                   ("2024-07-04\r\udce9", "2024-07-04\\x0d\\xe9")]
+        for value, shown in [(value, value) for value in plain] + escaped:
             with self.subTest(value=value):
                 result = run(ARGS, files=earlier, environment={"TQTODAY_DATE": value})
                 self.assertEqual(result.exit_code, PREVIEW_EXIT_CODE, result.dump())
                 self.assertEqual(result.stderr.decode(),
                                  "TQTODAY_DATE must be a date in the form YYYY-MM-DD, from 1980-01-01 to "
-                                 f"2099-12-31; it is \"{value}\"\n")
+                                 f"2099-12-31; it is \"{shown}\"\n")
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stream, b"", "something was painted")
                 self.assertEqual(result.files, earlier)
