@@ -41,6 +41,9 @@ void CheckRawLine(std::string_view line, const runtime::LineFacts& raw, size_t n
             Add(findings, number, message::LfAtEnd());
         }
     }
+    // A CR ends a line with or without an LF behind it; without one, the
+    // file holds line ends of two kinds.
+    if (raw.endsWithCr && !raw.lineFeedAfterCr) Add(findings, number, message::CrWithoutLf());
     if (raw.length > runtime::LineCapacity) Add(findings, number, message::LineCut(raw.length));
 }
 
@@ -61,6 +64,12 @@ void CheckTakenLine(std::string_view line, const runtime::LineFacts& raw, char t
     if (line.size() > sources::TextColumn - 1 + sources::EntryCapacity) {
         const size_t entryLength = sources::EntryText(line).Length();
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
+    }
+    // Only a NUL of the line can be one of the entry's, and only one of the
+    // characters the entry keeps shows.
+    if (line.find('\0') != std::string_view::npos &&
+        sources::EntryText(line).View().substr(0, sources::EntryCapacity).find('\0') != std::string_view::npos) {
+        Add(findings, number, message::NulInEntry());
     }
     // Plain ASCII is valid UTF-8 too, so only a line with a high byte is
     // looked at; the raw facts tell of the whole line, where such a byte may

@@ -39,6 +39,13 @@ std::string LfMergesLines(size_t lines) {
 
 std::string LfAtEnd() { return "line ends in LF without CR: the LF is read as part of the line"; }
 
+std::string CrWithoutLf() {
+    return "line ends in CR without LF: TQTODAY reads the CR as a line end, where an editor may show this line and "
+           "the next as one";
+}
+
+std::string NulInEntry() { return "NUL byte in the entry's text: it is written into the display files as it is"; }
+
 std::string CtrlZBeforeEnd(size_t linesAfter) {
     return "Ctrl-Z before the end of the file: the " + toolkit::Count(linesAfter, "line", "lines") + " after it " +
            (linesAfter == 1 ? "is" : "are") + " never read";

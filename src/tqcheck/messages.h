@@ -18,6 +18,8 @@ namespace message {
 std::string LfOnlyFile();
 std::string LfMergesLines(size_t lines);
 std::string LfAtEnd();
+std::string CrWithoutLf();
+std::string NulInEntry();
 std::string CtrlZBeforeEnd(size_t linesAfter);
 std::string LineCut(size_t length);
 std::string ByteOrderMark();
