@@ -49,8 +49,8 @@ std::string EscapedForOneLine(std::string_view value);
 PreviewDate ReadPreviewDate();
 
 /// When the preview date is malformed: one line on standard error naming
-/// the variable and its form, with the value as EscapedForOneLine shows it, and the process ends with
-/// PreviewDateExitCode. Otherwise it does nothing.
+/// the variable and its form, with the value as EscapedForOneLine shows it,
+/// and the process ends with PreviewDateExitCode. Otherwise it does nothing.
 void RefuseMalformedPreviewDate();
 
 }  // namespace platform

@@ -29,7 +29,8 @@ void ExpectNoFindings(const Lines& lines, uint16_t month = 7) {
         std::vector<tqcheck::Finding> findings;
         runtime::LineFacts raw;
         raw.length = lines[i].size();
-        raw.endsWithCr = true;
+        raw.endsWithCr = true;  // an import writes CR LF
+        raw.lineFeedAfterCr = true;
         const tqcheck::TakenLine taken = tqcheck::CheckLine(lines[i], raw, i + 2, month, findings);
         EXPECT_NE(taken.type, '\0') << lines[i];
         for (const tqcheck::Finding& f : findings) ADD_FAILURE() << lines[i] << ": " << f.text;
