@@ -32,7 +32,8 @@ std::string MonthSummary(std::string_view name, const MonthImport& result);
 /// `hostPath` names it in the command that converts its line ends.
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
 
-/// Why the new lines could not be written: "cannot add to it (DOS error ...)".
+/// Why the new lines could not be written: "cannot add to it (DOS error
+/// ...)", or that someone else changed the file meanwhile.
 std::string CannotAdd(uint16_t code);
 
 }  // namespace tqimport
