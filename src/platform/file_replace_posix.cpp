@@ -2,7 +2,10 @@
 // target's directory (a rename works only within one file system), given the
 // old file's mode and owner, written, fsync'ed, renamed over the target, and
 // the directory fsync'ed so that the rename itself is on the disk. A
-// symbolic link is followed to its target, so the link stays a link.
+// symbolic link is followed to its target, so the link stays a link. Only a
+// regular file is replaced. Right before the rename, the target's stat is
+// held against the stamp the caller took when it read the file, so that a
+// change someone else made meanwhile is not written over.
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not

@@ -6,7 +6,10 @@
 // the file already holds is not added again, and no day of the list gets more
 // than the 50 entries TQTODAY shows. A file that TQTODAY does not read line by
 // line as it stands (a Ctrl-Z before its end, LF line ends without CR) is
-// left alone.
+// left alone, and so is one that a new file would not stand for: not a
+// regular file, a file of more than one name, an owner or a directory that a
+// new file could not keep. A month file that someone else changed between
+// the reading and the rename is not written over.
 #pragma once
 
 #include <cstddef>
