@@ -200,21 +200,22 @@ class ImportBoardFiles(unittest.TestCase):
             put(path, nobody.pw_uid, group.gr_gid, 0o664)
         done = run_as_nobody()
         self.assertEqual(done.returncode, 0, done.stderr)
+        before = self.read(self.month)
         for path in (self.month, self.december):
             info = os.stat(path)
             self.assertEqual((info.st_uid, info.st_gid, info.st_mode & 0o7777), (nobody.pw_uid, group.gr_gid, 0o664))
         self.assertTrue(self.read(self.month).endswith(b"S0704Independence Day\r\n"))
 
-        # A month file nobody may write, in a directory nobody may not: the
-        # directory is named.
+        # A month file nobody may write, in a directory where nobody cannot
+        # make a new file: the directory is named.
         put(self.board, 0, 0, 0o755)
+        self.write(self.calendar, b"07/05\tThe day after\n")
         done = run_as_nobody()
         self.assertEqual(done.returncode, 2, done.stderr)
-        self.assertIn(("its directory %s is not writable" % self.board).encode(), done.stderr)
+        self.assertIn(("TODAY.JUL: its directory %s is not writable" % self.board).encode(), done.stderr)
+        self.assertEqual(self.read(self.month), before)
 
         # Root keeps another user's owner, group and mode.
-        before = self.read(self.month)
-        self.write(self.calendar, b"07/05\tThe day after\n")
         done = self.run_import()
         self.assertEqual(done.returncode, 0, done.stderr)
         info = os.stat(self.month)
