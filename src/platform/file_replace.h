@@ -42,6 +42,7 @@ struct FileStamp {
 /// anything is written.
 struct ReplacementCheck {
     FileStamp stamp;                ///< of the file the replacement would replace
+    bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
     std::string directory;          ///< the target's directory
     bool directoryWritable = true;  ///< a new file can be made there
     /// The new file can be given the old file's owner and group; when not,

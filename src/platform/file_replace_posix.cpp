@@ -160,6 +160,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     if (stat(target.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
+    check.writable = (info.st_mode & WriteBits) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
     const uid_t user = geteuid();
     // Only root gives a file away; an owner gives it one of the owner's groups.
     check.ownerKept = user == 0 || (user == info.st_uid && MemberOf(info.st_gid));

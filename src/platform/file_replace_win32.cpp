@@ -112,6 +112,8 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     if (found != DosOk) return found;
     // ReplaceFileW keeps the owner; the directory's rights show only when
     // the new file is made.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    check.writable = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     return StampAt(target, check.stamp);
 }
 

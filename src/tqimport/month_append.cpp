@@ -162,13 +162,15 @@ uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp
 }
 
 // What keeps the update from replacing the month file, before it is read:
-// only a regular file (or none) of one name, whose owner and directory a new
-// file keeps, is replaced. No other file is opened, so a FIFO cannot block.
+// only a writable regular file (or none) of one name, whose owner and
+// directory a new file keeps, is replaced. No other file is opened, so a FIFO cannot block.
 MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check) {
     MonthImport result;
     const platform::FileKind kind = check.stamp.kind;
     if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
         result.notAFile = kind;
+    } else if (!check.writable) {
+        result.error = platform::DosAccessDenied;
     } else if (check.stamp.links > 1) {
         result.names = check.stamp.links;
     } else if (!check.directoryWritable) {

@@ -460,6 +460,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     const std::string key = fakedos::KeyOf(hostPath);
     if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
     check.stamp = StampOf(key);
+    check.writable = fakedos::Disk.count(key) == 0 || !fakedos::Disk[key].readOnly;
     return DosOk;
 }
 

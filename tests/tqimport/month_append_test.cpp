@@ -206,6 +206,11 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
     fakedos::SetReadOnly("TODAY.JUL");
     EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 5);
+    // Found when the month is begun, before any month file is written.
+    MonthUpdate update;
+    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    EXPECT_TRUE(update.result.Refused());
+    EXPECT_EQ(update.result.error, 5);
 
     fakedos::Reset();
     fakedos::SetFreeSpace(10);
