@@ -136,8 +136,7 @@ uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Repla
 }
 
 // Writes the old text and the new lines to a new file and puts it in place of
-// the old one.
-// The commit happens only while the file is still the one read (`read`).
+// the old one, while the old one is still the file as it was read (`read`).
 uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp& read, const MonthText& text,
                           const std::vector<std::string>& lines) {
     platform::Replacement replacement;
@@ -163,7 +162,8 @@ uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp
 
 // What keeps the update from replacing the month file, before it is read:
 // only a writable regular file (or none) of one name, whose owner and
-// directory a new file keeps, is replaced. No other file is opened, so a FIFO cannot block.
+// directory a new file keeps, is replaced. Nothing else is opened, so a FIFO
+// cannot block the import.
 MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check) {
     MonthImport result;
     const platform::FileKind kind = check.stamp.kind;
