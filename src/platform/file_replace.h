@@ -15,12 +15,59 @@
 
 namespace platform {
 
+/// Given by CommitReplacement when the target is no longer the file it was
+/// when its stamp was taken: someone else wrote, replaced or moved it. The
+/// new file is removed and the target keeps what the other writer gave it.
+inline constexpr uint16_t ReplacedFileChanged = 0x7F01;
+
+/// What stands at a path, through symbolic links.
+enum class FileKind : uint8_t { Missing, Regular, Directory, CharacterDevice, BlockDevice, Fifo, Socket, Other };
+
+/// A file's identity and the marks of its last change: a file whose stamp is
+/// the same has not been written, replaced or moved since.
+struct FileStamp {
+    FileKind kind = FileKind::Missing;
+    uint64_t links = 0;  ///< names (hard links) of the file
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified = 0;  ///< seconds and nanoseconds
+    int64_t modifiedNs = 0;
+    int64_t changed = 0;  ///< of the inode (POSIX), where the host keeps it
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// What a replacement of a file would do beyond its contents, found before
+/// anything is written.
+struct ReplacementCheck {
+    FileStamp stamp;                ///< of the file the replacement would replace
+    bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
+    std::string directory;          ///< the target's directory
+    bool directoryWritable = true;  ///< a new file can be made there
+    /// The new file can be given the old file's owner and group; when not,
+    /// `owner` names them as "user:group", and `newOwner` what a new file of
+    /// this program gets.
+    bool ownerKept = true;
+    std::string owner;
+    std::string newOwner;
+};
+
+/// Looks at the file at the host path `hostPath` (through a symbolic link, at
+/// its target) without opening it. Returns 0, or a DOS error code when it
+/// cannot be looked at (a missing file is FileKind::Missing, not an error).
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check);
+
 /// A replacement being written; `host` is the host's descriptor of the new
 /// file, or -1 when none is open.
 struct Replacement {
     intptr_t host = -1;
     std::string newPath;     ///< the new file, beside the target
     std::string targetPath;  ///< the file it replaces (a link's target)
+    /// When set, the commit puts the new file in place only while the
+    /// target's stamp is still `unchanged` (else ReplacedFileChanged).
+    bool checkUnchanged = false;
+    FileStamp unchanged;
 };
 
 /// Creates the new file for replacing the file at the host path `hostPath`
@@ -35,7 +82,10 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement);
 uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written);
 
 /// Puts the new file on the disk and in place of the target. Returns 0, or a
-/// DOS error code with the target unchanged and the new file removed.
+/// DOS error code (or ReplacedFileChanged) with the target unchanged and the
+/// new file removed. The stamp is compared after the new file is on the disk,
+/// right before the rename: a change in the moment between the two is the
+/// one that goes unseen.
 uint16_t CommitReplacement(Replacement& replacement);
 
 /// Closes and removes the new file; the target stays as it was.

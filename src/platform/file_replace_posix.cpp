@@ -2,7 +2,10 @@
 // target's directory (a rename works only within one file system), given the
 // old file's mode and owner, written, fsync'ed, renamed over the target, and
 // the directory fsync'ed so that the rename itself is on the disk. A
-// symbolic link is followed to its target, so the link stays a link.
+// symbolic link is followed to its target, so the link stays a link. Only a
+// regular file is replaced. Right before the rename, the target's stat is
+// held against the stamp the caller took when it read the file, so that a
+// change someone else made meanwhile is not written over.
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not
@@ -10,6 +13,8 @@
 // each directory's flock once, however many of its files it updates (a
 // second flock of its own would wait for the first).
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +79,65 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+FileKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::Regular;
+    if (S_ISDIR(mode)) return FileKind::Directory;
+    if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+    if (S_ISBLK(mode)) return FileKind::BlockDevice;
+    if (S_ISFIFO(mode)) return FileKind::Fifo;
+    if (S_ISSOCK(mode)) return FileKind::Socket;
+    return FileKind::Other;
+}
+
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.kind = KindOf(info.st_mode);
+    stamp.links = info.st_nlink;
+    stamp.size = static_cast<uint64_t>(info.st_size);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.modified = info.st_mtim.tv_sec;
+    stamp.modifiedNs = info.st_mtim.tv_nsec;
+    stamp.changed = info.st_ctim.tv_sec;
+    stamp.changedNs = info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// The stamp of what stands at a path now; a missing file has the stamp of
+// none.
+uint16_t StampAt(const std::string& path, FileStamp& stamp) {
+    stamp = FileStamp{};
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        stamp = StampOf(info);
+        return DosOk;
+    }
+    return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+}
+
+std::string UserName(uid_t user) {
+    const passwd* entry = getpwuid(user);
+    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(user);
+}
+
+std::string GroupName(gid_t group) {
+    const struct group* entry = getgrgid(group);
+    return entry != nullptr ? std::string(entry->gr_name) : std::to_string(group);
+}
+
+// Whether the running program may give a file this group.
+bool MemberOf(gid_t group) {
+    if (group == getegid()) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[static_cast<size_t>(i)] == group) return true;
+    }
+    return false;
+}
+
 mode_t CurrentUmask() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -82,12 +146,40 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+    check = ReplacementCheck{};
+    std::string target;
+    const uint16_t found = TargetOf(hostPath, target);
+    if (found != DosOk) return found;
+    check.directory = DirectoryOf(target);
+    if (faccessat(AT_FDCWD, check.directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // A directory that is missing is for the replacement to report.
+        check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
+    }
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    check.stamp = StampOf(info);
+    if (check.stamp.kind != FileKind::Regular) return DosOk;
+    check.writable = (info.st_mode & WriteBits) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    const uid_t user = geteuid();
+    // Only root gives a file away; an owner gives it one of the owner's groups.
+    check.ownerKept = user == 0 || (user == info.st_uid && MemberOf(info.st_gid));
+    if (!check.ownerKept) {
+        check.owner = UserName(info.st_uid) + ':' + GroupName(info.st_gid);
+        check.newOwner = UserName(user) + ':' + GroupName(getegid());
+    }
+    return DosOk;
+}
+
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     replacement = Replacement{};
     const uint16_t found = TargetOf(hostPath, replacement.targetPath);
     if (found != DosOk) return found;
     struct stat old;
     const bool exists = stat(replacement.targetPath.c_str(), &old) == 0;
+    // Only a file's bytes are replaced: a device, a FIFO or a directory
+    // would become a file.
+    if (exists && !S_ISREG(old.st_mode)) return DosAccessDenied;
     // As DOS refuses to write a read-only file: one without any write bit.
     if (exists && ((old.st_mode & WriteBits) == 0 || access(replacement.targetPath.c_str(), W_OK) != 0)) {
         return DosAccessDenied;
@@ -134,6 +226,11 @@ uint16_t CommitReplacement(Replacement& replacement) {
     if (fsync(fd) != 0) code = HostError(HostDirection::Writing);
     if (close(fd) != 0 && code == DosOk && errno != EINTR) code = HostError(HostDirection::Writing);
     replacement.host = -1;
+    if (code == DosOk && replacement.checkUnchanged) {
+        FileStamp now;
+        code = StampAt(replacement.targetPath, now);
+        if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
+    }
     if (code == DosOk && rename(replacement.newPath.c_str(), replacement.targetPath.c_str()) != 0) {
         code = HostError(HostDirection::Writing);
     }

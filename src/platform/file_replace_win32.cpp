@@ -67,7 +67,55 @@ std::wstring Unpack(const std::string& packed) {
     return std::wstring(reinterpret_cast<const wchar_t*>(packed.data()), packed.size() / sizeof(wchar_t));
 }
 
+int64_t TicksOf(const FILETIME& time) {
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// What stands at a path now: opened for no access (which neither blocks nor
+// disturbs a device), its type and identity read from the handle.
+uint16_t StampAt(const std::wstring& path, FileStamp& stamp) {
+    stamp = FileStamp{};
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return DosOk;
+        return DosErrorFromHost(static_cast<int>(error), HostDirection::Other);
+    }
+    const DWORD type = GetFileType(file);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (type == FILE_TYPE_CHAR) {
+        stamp.kind = FileKind::CharacterDevice;
+    } else if (type == FILE_TYPE_PIPE) {
+        stamp.kind = FileKind::Fifo;
+    } else if (!known) {
+        stamp.kind = FileKind::Other;
+    } else {
+        stamp.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
+        stamp.links = info.nNumberOfLinks;
+        stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        stamp.device = info.dwVolumeSerialNumber;
+        stamp.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        stamp.modified = TicksOf(info.ftLastWriteTime);
+    }
+    return DosOk;
+}
+
 }  // namespace
+
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+    check = ReplacementCheck{};
+    std::wstring target;
+    const uint16_t found = TargetOf(hostPath, target);
+    if (found != DosOk) return found;
+    // ReplaceFileW keeps the owner; the directory's rights show only when
+    // the new file is made.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    check.writable = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return StampAt(target, check.stamp);
+}
 
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     replacement = Replacement{};
@@ -76,6 +124,12 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     if (found != DosOk) return found;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return DosAccessDenied;
+    // Only a file's bytes are replaced: a device or a directory would
+    // become a file.
+    FileStamp old;
+    const uint16_t looked = StampAt(target, old);
+    if (looked != DosOk) return looked;
+    if (old.kind != FileKind::Missing && old.kind != FileKind::Regular) return DosAccessDenied;
     const std::wstring newPath = target + NewFileSuffix;
     HANDLE file =
         CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -108,6 +162,11 @@ uint16_t CommitReplacement(Replacement& replacement) {
     replacement.host = -1;
     const std::wstring newPath = Unpack(replacement.newPath);
     const std::wstring target = Unpack(replacement.targetPath);
+    if (code == DosOk && replacement.checkUnchanged) {
+        FileStamp now;
+        code = StampAt(target, now);
+        if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
+    }
     if (code == DosOk) {
         const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
         const bool moved = exists ? ReplaceFileW(target.c_str(), newPath.c_str(), nullptr,

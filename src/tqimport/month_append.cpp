@@ -136,11 +136,14 @@ uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Repla
 }
 
 // Writes the old text and the new lines to a new file and puts it in place of
-// the old one.
-uint16_t ReplaceMonthFile(const std::string& hostPath, const MonthText& text, const std::vector<std::string>& lines) {
+// the old one, while the old one is still the file as it was read (`read`).
+uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp& read, const MonthText& text,
+                          const std::vector<std::string>& lines) {
     platform::Replacement replacement;
     uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement);
     if (code != 0) return code;
+    replacement.checkUnchanged = true;
+    replacement.unchanged = read;
     Pending = &replacement;
     if (text.exists) code = CopyText(hostPath, text.textEnd, replacement);
     if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
@@ -157,10 +160,33 @@ uint16_t ReplaceMonthFile(const std::string& hostPath, const MonthText& text, co
     return code;
 }
 
+// What keeps the update from replacing the month file, before it is read:
+// only a writable regular file (or none) of one name, whose owner and
+// directory a new file keeps, is replaced. Nothing else is opened, so a FIFO
+// cannot block the import.
+MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check) {
+    MonthImport result;
+    const platform::FileKind kind = check.stamp.kind;
+    if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
+        result.notAFile = kind;
+    } else if (!check.writable) {
+        result.error = platform::DosAccessDenied;
+    } else if (check.stamp.links > 1) {
+        result.names = check.stamp.links;
+    } else if (!check.directoryWritable) {
+        result.readOnlyDirectory = check.directory;
+    } else if (!check.ownerKept) {
+        result.owner = check.owner;
+        result.newOwner = check.newOwner;
+    }
+    return result;
+}
+
 }  // namespace
 
 struct MonthState {
-    std::string hostPath;  ///< of the month file in the board's directory
+    std::string hostPath;      ///< of the month file in the board's directory
+    platform::FileStamp read;  ///< the file as it was when read
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
@@ -173,6 +199,8 @@ MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
 MonthUpdate::~MonthUpdate() = default;
 
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
+    CancelMonthUpdate(update);
+    update.result = MonthImport{};
     update.state = std::make_unique<MonthState>();
     MonthState& state = *update.state;
     const std::string name(dosName);
@@ -187,7 +215,15 @@ void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std:
         update.result.busy = locked == platform::DosLockViolation;
         return;
     }
-    update.result = ReadMonthText(state.hostPath, state.text);
+    // The stamp comes before the reading: a change during the reading is a
+    // change the commit sees.
+    platform::ReplacementCheck check;
+    update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check);
+    if (update.result.error == 0) update.result = ReplaceableOrWhy(check);
+    if (!update.result.Refused()) {
+        state.read = check.stamp;
+        update.result = ReadMonthText(state.hostPath, state.text);
+    }
     state.open = !update.result.Refused();
     if (!state.open) platform::UnlockForUpdate(state.lock);
 }
@@ -223,7 +259,8 @@ void FinishMonthUpdate(MonthUpdate& update) {
     if (!update.state || !update.state->open) return;
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.hostPath, state.text, state.lines);
+        update.result.error = ReplaceMonthFile(state.hostPath, state.read, state.text, state.lines);
+        update.result.changed = update.result.error == platform::ReplacedFileChanged;
         if (update.result.error == 0) update.result.added = state.lines.size();
     }
     CancelMonthUpdate(update);
@@ -237,9 +274,12 @@ void CancelMonthUpdate(MonthUpdate& update) {
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, dosName);
-    for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
-    FinishMonthUpdate(update);
+    for (int tries = 0; tries < MonthTries; ++tries) {
+        BeginMonthUpdate(update, {}, dosName);
+        for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
+        FinishMonthUpdate(update);
+        if (!update.result.changed) break;
+    }
     return update.result;
 }
 

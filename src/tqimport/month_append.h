@@ -6,7 +6,10 @@
 // the file already holds is not added again, and no day of the list gets more
 // than the 50 entries TQTODAY shows. A file that TQTODAY does not read line by
 // line as it stands (a Ctrl-Z before its end, LF line ends without CR) is
-// left alone.
+// left alone, and so is one that a new file would not stand for: not a
+// regular file, a file of more than one name, an owner or a directory that a
+// new file could not keep. A month file that someone else changed between
+// the reading and the rename is not written over.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_replace.h"
+
 namespace tqimport {
 
 /// How long an import waits for another one to finish with a month file.
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
+
+/// How often AppendEntries begins a month again that someone else changed
+/// while the import wrote it.
+inline constexpr int MonthTries = 3;
 
 struct MonthImport {
     size_t added = 0;     ///< lines added
@@ -35,10 +44,30 @@ struct MonthImport {
     /// LF without a CR before it, which TQTODAY does not take as a line end;
     /// 0 when there is none.
     size_t bareLineFeedLine = 0;
+    /// Nothing was added: the month file is this kind of file, not a regular
+    /// file (Missing and Regular: it is no obstacle).
+    platform::FileKind notAFile = platform::FileKind::Missing;
+    /// Nothing was added: the file's number of names (hard links), which a
+    /// new file in its place would part; 0 when it has one.
+    uint64_t names = 0;
+    /// Nothing was added: the file's owner ("user:group"), which the new file
+    /// could not keep, and what it would have had instead; empty when kept.
+    std::string owner;
+    std::string newOwner;
+    /// Nothing was added: the directory, in which no new file can be made;
+    /// empty when it is writable.
+    std::string readOnlyDirectory;
+    /// Nothing was added: the file changed (someone else wrote it) between
+    /// its reading and the commit; `error` is then
+    /// platform::ReplacedFileChanged. The update can be begun again.
+    bool changed = false;
 
     /// After BeginMonthUpdate: whether the file is left alone, for a
-    /// failure, another import, or a text that must not be added to.
-    bool Refused() const { return error != 0 || busy || ctrlZBeforeEnd || bareLineFeedLine != 0; }
+    /// failure, another import, or a file that must not be added to.
+    bool Refused() const {
+        return error != 0 || busy || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
+               notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !readOnlyDirectory.empty();
+    }
 };
 
 /// What a month file holds and the lines that go in (month_append.cpp).
@@ -59,8 +88,12 @@ struct MonthUpdate {
 };
 
 /// Takes the update lock of the month file `dosName` in the board's host
-/// directory (empty: the current one) and reads the file; a failure is left
-/// in `result` (and the update then takes no entry).
+/// directory (empty: the current one) and reads the file; a failure, or a
+/// file that the update must not replace (not a regular file, more than one
+/// name, an owner or directory that a new file could not keep), is left in
+/// `result` (and the update then takes no entry). Begins an update again,
+/// from the file as it is now, after a FinishMonthUpdate that found it
+/// changed.
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
 
 /// The host path of the month file of a begun update.
@@ -69,7 +102,9 @@ const std::string& MonthHostPath(const MonthUpdate& update);
 /// Counts the entry as present, offered already, left out, or to be added.
 void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
 
-/// Writes the new lines, if any, and gives up the lock.
+/// Writes the new lines, if any, and gives up the lock. When someone else
+/// changed the month file meanwhile, nothing is written, `result.changed` is
+/// set, and the update is for beginning again and offering its entries anew.
 void FinishMonthUpdate(MonthUpdate& update);
 
 /// Gives up the lock and writes nothing.
@@ -78,7 +113,9 @@ void CancelMonthUpdate(MonthUpdate& update);
 /// Adds the entries (each its lines, the first one carrying the type letter
 /// and key) to a month file (a DOS name in the current directory), creating the file when it is
 /// missing. Lines end in CR LF. When nothing is to be added the file is not
-/// written. On any failure the file keeps its old bytes.
+/// written. On any failure the file keeps its old bytes. A file changed by
+/// someone else meanwhile is read and added to again, up to MonthTries
+/// times.
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries);
 
 /// Removes the new file of an append under way, leaving the month file as it

@@ -44,6 +44,24 @@ constexpr std::string_view BareLineFeedWhy =
     " has an LF line end without CR, which TQTODAY does not take as a line end (tqcheck shows what it reads "
     "instead); nothing added: convert the file to CR LF line ends first, e.g. unix2dos -f -F ";
 constexpr std::string_view CannotAddText = "cannot add to it";
+constexpr std::string_view NotAFileAt = "it is ";
+constexpr std::string_view NotAFileWhy = ", not a file; nothing added";
+constexpr std::string_view ADirectory = "a directory";
+constexpr std::string_view ACharacterDevice = "a character device";
+constexpr std::string_view ABlockDevice = "a block device";
+constexpr std::string_view AFifo = "a FIFO (named pipe)";
+constexpr std::string_view ASocket = "a socket";
+constexpr std::string_view ASpecialFile = "a special file";
+constexpr std::string_view NamesAt = "it has ";
+constexpr std::string_view NamesWhy = " names (hard links), which a new file in its place would part; nothing added";
+constexpr std::string_view DirectoryAt = "its directory ";
+constexpr std::string_view DirectoryWhy = " is not writable, so no new file can be made there; nothing added";
+constexpr std::string_view OwnerAt = "it belongs to ";
+constexpr std::string_view OwnerThen = " and a new file in its place would belong to ";
+constexpr std::string_view OwnerWhy = " (only its owner, in its group, or root can keep them); nothing added";
+constexpr std::string_view Changed =
+    "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
+    "import again";
 
 // The characters that no shell gives a meaning in a word.
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
@@ -57,6 +75,17 @@ std::string ShellWord(std::string_view path) {
     std::string quoted = "'";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::string_view KindName(platform::FileKind kind) {
+    switch (kind) {
+        case platform::FileKind::Directory: return ADirectory;
+        case platform::FileKind::CharacterDevice: return ACharacterDevice;
+        case platform::FileKind::BlockDevice: return ABlockDevice;
+        case platform::FileKind::Fifo: return AFifo;
+        case platform::FileKind::Socket: return ASocket;
+        default: return ASpecialFile;
+    }
 }
 
 }  // namespace
@@ -95,6 +124,16 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.busy) return std::string(Busy);
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
+    if (result.notAFile != platform::FileKind::Missing) {
+        return std::string(NotAFileAt) + std::string(KindName(result.notAFile)) + std::string(NotAFileWhy);
+    }
+    if (result.names != 0) return std::string(NamesAt) + std::to_string(result.names) + std::string(NamesWhy);
+    if (!result.readOnlyDirectory.empty()) {
+        return std::string(DirectoryAt) + ShellWord(result.readOnlyDirectory) + std::string(DirectoryWhy);
+    }
+    if (!result.owner.empty()) {
+        return std::string(OwnerAt) + result.owner + std::string(OwnerThen) + result.newOwner + std::string(OwnerWhy);
+    }
     if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
     if (result.bareLineFeedLine != 0) {
         return std::string(BareLineFeedAt) + std::to_string(result.bareLineFeedLine) + std::string(BareLineFeedWhy) +
@@ -104,6 +143,7 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
 }
 
 std::string CannotAdd(uint16_t code, const std::string& hostPath) {
+    if (code == platform::ReplacedFileChanged) return std::string(Changed);
     return std::string(CannotAddText) + " (" + toolkit::PathErrorText(code, hostPath) + ")";
 }
 

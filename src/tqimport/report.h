@@ -34,7 +34,8 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
 
 /// Why the new lines could not be written to the month file at `hostPath`:
 /// "cannot add to it (DOS error ...)", or the host's reason where DOS's code
-/// hides it (a loop of symbolic links).
+/// hides it (a loop of symbolic links), or that someone else changed
+/// the file meanwhile.
 std::string CannotAdd(uint16_t code, const std::string& hostPath);
 
 }  // namespace tqimport

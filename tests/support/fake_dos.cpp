@@ -21,6 +21,8 @@ struct FakeFile {
     uint16_t writeFailure = 0;
     uint16_t seekFailure = 0;
     int okSeeksLeft = 0;
+    platform::FileKind kind = platform::FileKind::Regular;
+    uint64_t links = 1;
 };
 
 struct OpenFile {
@@ -53,6 +55,7 @@ std::vector<std::string> HeldUpdates;
 std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
 intptr_t NextReplacement = 1;
 int BreakAtReplacementWrite = -1;
+std::function<void()> CommitAction;
 
 std::string KeyOf(const std::string& name) {
     std::string key = name;
@@ -106,6 +109,7 @@ void Reset() {
     HeldUpdates.clear();
     Replacements.clear();
     BreakAtReplacementWrite = -1;
+    CommitAction = nullptr;
     Recorded.clear();
     Output.clear();
     ErrorLines.clear();
@@ -154,6 +158,14 @@ void HoldUpdate(const std::string& name, bool held) {
 }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
+
+void SetFileKind(const std::string& name, platform::FileKind kind, uint64_t links) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file.kind = kind;
+    file.links = links;
+}
+
+void BeforeNextCommit(std::function<void()> action) { CommitAction = std::move(action); }
 
 bool ReplacementOpen() { return !Replacements.empty(); }
 
@@ -450,12 +462,40 @@ void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode};
 // The replacement on the in-memory disk: the new bytes are kept aside and
 // become the file's at the commit; the file's own write failure and the free
 // space apply to them.
+namespace {
+
+// The fake's stamp: what a file holds stands for when it was written.
+FileStamp StampOf(const std::string& key) {
+    FileStamp stamp;
+    auto found = fakedos::Disk.find(key);
+    if (found == fakedos::Disk.end()) return stamp;
+    stamp.kind = found->second.kind;
+    stamp.links = found->second.links;
+    stamp.size = found->second.bytes.size();
+    stamp.modified = static_cast<int64_t>(std::hash<std::string>{}(found->second.bytes));
+    return stamp;
+}
+
+}  // namespace
+
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+    fakedos::CheckBreak();
+    check = ReplacementCheck{};
+    const std::string key = fakedos::KeyOf(hostPath);
+    if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
+    check.stamp = StampOf(key);
+    check.writable = fakedos::Disk.count(key) == 0 || !fakedos::Disk[key].readOnly;
+    return DosOk;
+}
+
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     fakedos::CheckBreak();
     replacement = Replacement{};
     const std::string key = fakedos::KeyOf(hostPath);
     if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
     if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) return DosAccessDenied;
+    const FileKind kind = StampOf(key).kind;
+    if (kind != FileKind::Missing && kind != FileKind::Regular) return DosAccessDenied;
     replacement.host = fakedos::NextReplacement++;
     replacement.targetPath = key;
     fakedos::Replacements[replacement.host] = {key, std::string()};
@@ -476,7 +516,13 @@ uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t 
 
 uint16_t CommitReplacement(Replacement& replacement) {
     fakedos::CheckBreak();
+    if (fakedos::CommitAction) std::exchange(fakedos::CommitAction, nullptr)();
     auto found = fakedos::Replacements.find(replacement.host);
+    if (replacement.checkUnchanged && !(StampOf(found->second.first) == replacement.unchanged)) {
+        fakedos::Replacements.erase(found);
+        replacement.host = -1;
+        return ReplacedFileChanged;
+    }
     fakedos::Disk[found->second.first].bytes = std::move(found->second.second);
     fakedos::Replacements.erase(found);
     replacement.host = -1;

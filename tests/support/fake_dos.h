@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/file_replace.h"
 
 namespace fakedos {
 
@@ -76,6 +77,14 @@ void HoldUpdate(const std::string& name, bool held);
 /// Sets the Ctrl-C flag as the replacement write after the first `okWrites`
 /// ones is made.
 void PressBreakAtReplacementWrite(int okWrites);
+
+/// What the file at `name` is (for CheckReplacement): its kind and its
+/// number of names. A file put on the disk is a regular file of one name.
+void SetFileKind(const std::string& name, platform::FileKind kind, uint64_t links = 1);
+
+/// Called once, at the next CommitReplacement, before the commit looks at
+/// the target: the moment another writer can change it. Reset removes it.
+void BeforeNextCommit(std::function<void()> action);
 
 /// Whether a replacement's new file is open (begun and neither committed nor
 /// abandoned).

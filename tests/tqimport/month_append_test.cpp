@@ -206,6 +206,11 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
     fakedos::SetReadOnly("TODAY.JUL");
     EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 5);
+    // Found when the month is begun, before any month file is written.
+    MonthUpdate update;
+    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    EXPECT_TRUE(update.result.Refused());
+    EXPECT_EQ(update.result.error, 5);
 
     fakedos::Reset();
     fakedos::SetFreeSpace(10);
@@ -257,6 +262,105 @@ TEST_F(AppendEntriesTest, AFailureAtAnyPointLeavesTheOldBytes) {
         EXPECT_EQ(fakedos::ExitCodeOf([] { AppendEntries("TODAY.JUL", TwoEntries); }), platform::BreakExitCode);
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << okWrites;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << okWrites;
+    }
+}
+
+// A line someone else adds between the reading and the commit is kept: the
+// month is read again and the entries go in behind it.
+TEST_F(AppendEntriesTest, ALineAddedDuringTheImportSurvives) {
+    const std::string old = "S0701Old\r\n";
+    const std::string sysop = "S0709     LINE ADDED BY THE SYSOP\r\n";
+    fakedos::PutFile("TODAY.JUL", old);
+    fakedos::BeforeNextCommit([&] { fakedos::PutFile("TODAY.JUL", old + sysop); });
+    MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_FALSE(result.changed);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old + sysop + TwoEntriesBytes);
+    EXPECT_FALSE(fakedos::ReplacementOpen());
+
+    // A month file made meanwhile where there was none counts as a change.
+    fakedos::Reset();
+    fakedos::BeforeNextCommit([&] { fakedos::PutFile("TODAY.JUL", sysop); });
+    result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), sysop + TwoEntriesBytes);
+
+    // A file that changes at every try is left as the other writer left it.
+    fakedos::Reset();
+    fakedos::PutFile("TODAY.JUL", old);
+    int tries = 0;
+    std::function<void()> writeAgain = [&] {
+        ++tries;
+        fakedos::PutFile("TODAY.JUL", fakedos::FileBytes("TODAY.JUL") + sysop);
+        fakedos::BeforeNextCommit(writeAgain);
+    };
+    fakedos::BeforeNextCommit(writeAgain);
+    result = AppendEntries("TODAY.JUL", TwoEntries);
+    EXPECT_EQ(tries, MonthTries);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.error, platform::ReplacedFileChanged);
+    EXPECT_EQ(result.added, 0u);
+    std::string kept = old;
+    for (int i = 0; i < MonthTries; ++i) kept += sysop;
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), kept);
+    EXPECT_FALSE(fakedos::ReplacementOpen());
+}
+
+// For a run that offers its entries itself: the finish reports the change
+// and the same update begins again from the file as it is now.
+TEST_F(AppendEntriesTest, AChangedUpdateBeginsAgainFromTheNewText) {
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    MonthUpdate update;
+    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    OfferEntry(update, {"S0704Mine"});
+    fakedos::BeforeNextCommit([] { fakedos::PutFile("TODAY.JUL", "S0701Old\r\nS0704Mine\r\n"); });
+    FinishMonthUpdate(update);
+    EXPECT_TRUE(update.result.changed);
+    EXPECT_EQ(update.result.added, 0u);
+
+    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    EXPECT_FALSE(update.result.Refused());
+    EXPECT_FALSE(update.result.changed);
+    OfferEntry(update, {"S0704Mine"});
+    OfferEntry(update, {"S0705Next"});
+    FinishMonthUpdate(update);
+    EXPECT_EQ(update.result.present, 1u);
+    EXPECT_EQ(update.result.added, 1u);
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0704Mine\r\nS0705Next\r\n");
+}
+
+// Only a regular file of one name is replaced; anything else is refused
+// when the month is begun, before it is read.
+TEST_F(AppendEntriesTest, AFileThatANewFileWouldNotStandForIsRefusedUnread) {
+    using platform::FileKind;
+    struct Case {
+        FileKind kind;
+        uint64_t links;
+    };
+    const Case cases[] = {{FileKind::CharacterDevice, 1}, {FileKind::BlockDevice, 1}, {FileKind::Fifo, 1},
+                          {FileKind::Socket, 1},          {FileKind::Directory, 2},   {FileKind::Regular, 2},
+                          {FileKind::Regular, 5}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.links);
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+        fakedos::SetFileKind("TODAY.JUL", c.kind, c.links);
+        MonthUpdate update;
+        BeginMonthUpdate(update, {}, "TODAY.JUL");
+        EXPECT_TRUE(update.result.Refused()) << what;
+        EXPECT_EQ(update.result.error, 0) << what;
+        if (c.kind == FileKind::Regular) {
+            EXPECT_EQ(update.result.names, c.links) << what;
+        } else {
+            EXPECT_EQ(update.result.notAFile, c.kind) << what;
+        }
+        EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Open).empty()) << what;
+        OfferEntry(update, {"S0704New"});
+        FinishMonthUpdate(update);
+        EXPECT_EQ(update.result.added, 0u) << what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n") << what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << what;
     }
 }
 

@@ -1,0 +1,139 @@
+// The replacement on the real host: what it finds a path to be before it
+// writes anything, and its refusal to put a new file over one that someone
+// else changed after it was read.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "platform/dos_errors.h"
+#include "platform/file_replace.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileReplacePosixTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tq-replace-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    static void Put(const std::string& path, const std::string& bytes, std::ios::openmode mode = std::ios::trunc) {
+        std::ofstream(path, std::ios::binary | std::ios::out | mode) << bytes;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t FilesInDirectory() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++n;
+        return n;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(FileReplacePosixTest, TheCheckSaysWhatAPathIsAndABeginRefusesAllButFiles) {
+    Put(Path("plain"), "S0701a\r\n");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path("sock").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(symlink("/dev/null", Path("nulldev").c_str()), 0);
+    ASSERT_EQ(symlink("plain", Path("link").c_str()), 0);
+    ASSERT_EQ(symlink("fifo", Path("fifolink").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        FileKind kind;
+    };
+    const Case cases[] = {{"plain", FileKind::Regular},   {"link", FileKind::Regular},
+                          {"missing", FileKind::Missing}, {"fifo", FileKind::Fifo},
+                          {"fifolink", FileKind::Fifo},   {"dir", FileKind::Directory},
+                          {"sock", FileKind::Socket},     {"nulldev", FileKind::CharacterDevice}};
+    for (const Case& c : cases) {
+        ReplacementCheck check;
+        EXPECT_EQ(CheckReplacement(Path(c.name).c_str(), check), DosOk) << c.name;
+        EXPECT_EQ(check.stamp.kind, c.kind) << c.name;
+        EXPECT_TRUE(check.directoryWritable) << c.name;
+        if (c.kind == FileKind::Regular || c.kind == FileKind::Missing) continue;
+        Replacement replacement;
+        EXPECT_EQ(BeginReplacement(Path(c.name).c_str(), replacement), DosAccessDenied) << c.name;
+    }
+    close(sock);
+    EXPECT_EQ(FilesInDirectory(), 7u);  // no new file was made
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    ASSERT_EQ(link(Path("plain").c_str(), Path("backup").c_str()), 0);
+    ReplacementCheck check;
+    ASSERT_EQ(CheckReplacement(Path("link").c_str(), check), DosOk);
+    EXPECT_EQ(check.stamp.links, 2u);
+    EXPECT_EQ(check.directory, dir_);
+}
+
+// Someone else's change between the stamp and the commit keeps the commit
+// from putting the new file in place: an append, a rewrite of the same size,
+// a new file renamed in, the file removed.
+TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
+    const std::string month = Path("TODAY.JUL");
+    const std::string old = "S0701Old\r\n";
+    const std::string sysop = "S0709     LINE ADDED BY THE SYSOP\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"an append", [&] { Put(month, sysop, std::ios::app); }, true},
+        {"the same size rewritten", [&] { Put(month, "S0701New\r\n"); }, true},
+        {"another file renamed over it",
+         [&] {
+             Put(Path("other"), old);
+             fs::rename(Path("other"), month);
+         },
+         true},
+        {"removed", [&] { fs::remove(month); }, true},
+    };
+    for (const Case& c : cases) {
+        Put(month, old);
+        ReplacementCheck check;
+        ASSERT_EQ(CheckReplacement(month.c_str(), check), DosOk);
+        Replacement replacement;
+        ASSERT_EQ(BeginReplacement(month.c_str(), replacement), DosOk) << c.what;
+        replacement.checkUnchanged = true;
+        replacement.unchanged = check.stamp;
+        uint32_t written = 0;
+        ASSERT_EQ(WriteReplacement(replacement, "S0704New\r\n", 10, written), DosOk);
+        c.change();
+        const std::string after = fs::exists(month) ? Bytes(month) : "(none)";
+        EXPECT_EQ(CommitReplacement(replacement), c.changed ? ReplacedFileChanged : DosOk) << c.what;
+        EXPECT_EQ(fs::exists(month) ? Bytes(month) : "(none)", c.changed ? after : "S0704New\r\n") << c.what;
+        EXPECT_EQ(FilesInDirectory(), fs::exists(month) ? 1u : 0u) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace platform
