@@ -164,6 +164,7 @@ struct MonthState {
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
+    bool locked = false;             ///< the lock is held
     bool open = false;               ///< locked and read, taking entries
 };
 
@@ -173,23 +174,51 @@ MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
 MonthUpdate::~MonthUpdate() = default;
 
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
+    PrepareMonthUpdate(update, boardDirectory, dosName);
+    if (LockMonthUpdates({&update}, UpdateWaitMilliseconds) == 0) ReadMonthUpdate(update);
+}
+
+void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
     update.state = std::make_unique<MonthState>();
-    MonthState& state = *update.state;
+    update.result = MonthImport{};
     const std::string name(dosName);
-    const uint16_t found = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), state.hostPath);
-    if (found != 0) {
-        update.result.error = found;
-        return;
+    update.result.error = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), update.state->hostPath);
+}
+
+uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds) {
+    std::vector<MonthUpdate*> prepared;
+    std::vector<std::string> paths;
+    for (MonthUpdate* update : updates) {
+        if (!update->state || update->result.error != 0) continue;
+        prepared.push_back(update);
+        paths.push_back(update->state->hostPath);
     }
-    const uint16_t locked = platform::LockForUpdate(state.hostPath.c_str(), UpdateWaitMilliseconds, state.lock);
-    if (locked != 0) {
-        update.result.error = locked;
-        update.result.busy = locked == platform::DosLockViolation;
-        return;
+    std::vector<platform::UpdateLock> locks;
+    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks);
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        MonthUpdate& update = *prepared[i];
+        if (code != 0) {
+            update.result.error = code;
+            update.result.busy = code == platform::DosLockViolation;
+            continue;
+        }
+        update.state->lock = locks[i];
+        update.state->locked = true;
     }
+    return code;
+}
+
+void ReadMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->locked) return;
+    MonthState& state = *update.state;
+    state.text = MonthText{};
+    state.lines.clear();
     update.result = ReadMonthText(state.hostPath, state.text);
     state.open = !update.result.Refused();
-    if (!state.open) platform::UnlockForUpdate(state.lock);
+    if (!state.open) {
+        platform::UnlockForUpdate(state.lock);
+        state.locked = false;
+    }
 }
 
 const std::string& MonthHostPath(const MonthUpdate& update) { return update.state->hostPath; }
@@ -230,8 +259,9 @@ void FinishMonthUpdate(MonthUpdate& update) {
 }
 
 void CancelMonthUpdate(MonthUpdate& update) {
-    if (!update.state || !update.state->open) return;
+    if (!update.state || !update.state->locked) return;
     platform::UnlockForUpdate(update.state->lock);
+    update.state->locked = false;
     update.state->open = false;
 }
 

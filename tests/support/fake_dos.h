@@ -53,6 +53,15 @@ bool FileExists(const std::string& name);
 std::string FileBytes(const std::string& name);
 void SetReadOnly(const std::string& name);
 
+/// A pipe or FIFO at a host path: it opens only as a stream
+/// (OpenHostStream), cannot seek, and is empty after its first close, as a
+/// pipe gives its bytes once.
+void PutStream(const std::string& name, const std::string& bytes);
+/// What standard input holds, a stream as PutStream makes one.
+void SetStandardInput(const std::string& bytes);
+/// Whether a spool file (OpenSpoolFile) is open.
+bool SpoolOpen();
+
 /// Reads of the file fail with the code (after `okReads` successful reads).
 void FailReads(const std::string& name, uint16_t code, int okReads = 0);
 /// Writes of the file fail with the code.
