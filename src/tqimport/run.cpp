@@ -29,6 +29,7 @@ constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
 constexpr std::string_view Help =
     "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n"
+    "A FILE may be a pipe or a FIFO; - is standard input.\n"
     "\n"
     "      --kind S|B|R  the kind of line written: S events (default), B birthdays,\n"
     "                    R reminders\n"
