@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/break_check.h"
@@ -24,6 +25,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t CreateMode = 0666;
+constexpr mode_t SpoolMode = 0600;
+constexpr const char* SpoolTemplate = "/tqspool-XXXXXX";
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr uint8_t LockOperation = 0;
 constexpr uint8_t UnlockOperation = 1;
@@ -43,8 +46,9 @@ uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, dir
 
 bool HasFreeSlot() { return LowestFreeHandle(Handles) != NoHandle; }
 
-// Puts an opened descriptor into the lowest free slot.
-uint16_t TakeSlot(int fd, DosHandle& handle) {
+// Puts an opened descriptor into the lowest free slot; a stream to read may
+// also be a pipe, a FIFO or a socket.
+uint16_t TakeSlot(int fd, DosHandle& handle, bool stream = false) {
     struct stat info;
     if (fstat(fd, &info) != 0) {
         const uint16_t code = HostError(HostDirection::Other);
@@ -54,7 +58,8 @@ uint16_t TakeSlot(int fd, DosHandle& handle) {
     // DOS knows files and character devices only: anything else is refused
     // as a directory is. A FIFO read could wait for ever on a writer that
     // never writes, and a FIFO or block device holds no file's bytes.
-    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+    const bool pipe = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !(stream && pipe)) {
         close(fd);
         return DosAccessDenied;
     }
@@ -175,6 +180,59 @@ HostPathKind KindOfHostPath(const char* hostPath) {
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return HostPathKind::Device;
     if (S_ISFIFO(info.st_mode)) return HostPathKind::Fifo;
     return HostPathKind::OtherKind;
+}
+
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+    CheckBreak();
+    identity = FileIdentity{};
+    regularFile = false;
+    struct stat info;
+    if (stat(hostPath, &info) != 0) return HostError(HostDirection::Other);
+    identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    regularFile = S_ISREG(info.st_mode);
+    return DosOk;
+}
+
+uint16_t OpenHostStream(const char* hostPath, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    if (!HasFreeSlot()) return DosTooManyOpenFiles;
+    // The open waits for a FIFO's writer; a break signal interrupts it (the
+    // signals are caught without SA_RESTART) and the break check ends the run.
+    int fd;
+    while ((fd = open(hostPath, O_RDONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) CheckBreak();
+    if (fd < 0) return HostError(HostDirection::Other);
+    return TakeSlot(fd, handle, true);
+}
+
+uint16_t OpenStandardInputStream(DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    if (!HasFreeSlot()) return DosTooManyOpenFiles;
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return HostError(HostDirection::Other);
+    return TakeSlot(fd, handle, true);
+}
+
+uint16_t OpenSpoolFile(DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    if (!HasFreeSlot()) return DosTooManyOpenFiles;
+    const char* given = getenv("TMPDIR");
+    const std::string directory = given != nullptr && given[0] != '\0' ? given : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, SpoolMode);
+#endif
+    if (fd < 0) {
+        // Without O_TMPFILE (or a file system that lacks it): a named file,
+        // unlinked at once.
+        std::string path = directory + SpoolTemplate;
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return HostError(HostDirection::Other);
+        unlink(path.c_str());
+    }
+    return TakeSlot(fd, handle);
 }
 
 bool HostPathExists(const char* hostPath) {

@@ -46,6 +46,7 @@ constexpr uint8_t SharingDenyWrite = 2;
 constexpr uint8_t SharingDenyRead = 3;
 constexpr uint8_t SharingDenyNone = 4;
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr const wchar_t* SpoolPrefix = L"tqs";
 constexpr uint8_t LockOperation = 0;
 constexpr uint8_t UnlockOperation = 1;
 
@@ -148,6 +149,80 @@ HostPathKind KindOfHostPath(const char* hostPath) {
         return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? HostPathKind::LinkLoop : HostPathKind::NotKnown;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostPathKind::Directory : HostPathKind::PlainFile;
+}
+
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+    CheckBreak();
+    identity = FileIdentity{};
+    regularFile = false;
+    std::wstring path;
+    if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
+    // An open without access only looks at the file; a directory needs the
+    // backup flag to be opened at all.
+    const HANDLE file = CreateFileW(path.c_str(), 0, ShareReadWrite | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    const uint16_t code = known ? DosOk : HostError(HostDirection::Other);
+    if (known) {
+        identity = FileIdentity{info.dwVolumeSerialNumber,
+                                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        regularFile = GetFileType(file) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+    ::CloseHandle(file);
+    return code;
+}
+
+uint16_t OpenHostStream(const char* hostPath, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    const DosHandle slot = LowestFreeHandle(Handles);
+    if (slot == NoHandle) return DosTooManyOpenFiles;
+    std::wstring path;
+    if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
+    return OpenInSlot(slot, path, GENERIC_READ, ShareReadWrite, OPEN_EXISTING, handle);
+}
+
+uint16_t OpenStandardInputStream(DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    const DosHandle slot = LowestFreeHandle(Handles);
+    if (slot == NoHandle) return DosTooManyOpenFiles;
+    const HANDLE process = GetCurrentProcess();
+    HANDLE input = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &input, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return HostError(HostDirection::Other);
+    }
+    Handles[slot].file = input;
+    Handles[slot].diskFile = GetFileType(input) == FILE_TYPE_DISK;
+    handle = slot;
+    return DosOk;
+}
+
+uint16_t OpenSpoolFile(DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    const DosHandle slot = LowestFreeHandle(Handles);
+    if (slot == NoHandle) return DosTooManyOpenFiles;
+    wchar_t directory[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, directory) == 0 || GetTempFileNameW(directory, SpoolPrefix, 0, path) == 0) {
+        return HostError(HostDirection::Other);
+    }
+    // The file was made by GetTempFileNameW; this open takes it over and the
+    // host removes it at the close.
+    const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const uint16_t code = HostError(HostDirection::Other);
+        DeleteFileW(path);
+        return code;
+    }
+    Handles[slot].file = file;
+    Handles[slot].diskFile = true;
+    handle = slot;
+    return DosOk;
 }
 
 bool HostPathExists(const char* hostPath) {

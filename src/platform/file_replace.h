@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -104,5 +105,15 @@ uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLo
 
 /// Gives the hold up.
 void UnlockForUpdate(UpdateLock& lock);
+
+/// Takes the holds on updating all the files at the host paths within one
+/// wait of up to `waitMilliseconds`: each round tries every hold once and,
+/// when another program has one of them, gives up those it took before it
+/// tries again, so that two programs that want some of the same files never
+/// wait on each other. Returns 0 with one lock for each path, or
+/// DosLockViolation when the wait ran out (or another DOS error code) with
+/// none held.
+uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
+                          std::vector<UpdateLock>& locks);
 
 }  // namespace platform

@@ -213,4 +213,22 @@ void UnlockForUpdate(UpdateLock& lock) {
     lock.host = -1;
 }
 
+uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
+                          std::vector<UpdateLock>& locks) {
+    locks.clear();
+    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
+        uint16_t code = DosOk;
+        for (const std::string& path : hostPaths) {
+            UpdateLock lock;
+            if ((code = LockForUpdate(path.c_str(), 0, lock)) != DosOk) break;
+            locks.push_back(lock);
+        }
+        if (code == DosOk) return DosOk;
+        for (UpdateLock& lock : locks) UnlockForUpdate(lock);
+        locks.clear();
+        if (code != DosLockViolation || waited >= waitMilliseconds) return code;
+        Sleep(LockPollMilliseconds);
+    }
+}
+
 }  // namespace platform

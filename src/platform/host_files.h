@@ -34,6 +34,28 @@ uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handl
 /// The identity of the file a handle has open. Returns 0, or a DOS error code.
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
 
+/// What is at a host path, found without opening it (an open of a FIFO
+/// would wait for its writer): its identity, and whether it is a regular
+/// file, which can be opened again and read from any offset. Returns 0, or a
+/// DOS error code.
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile);
+
+/// Opens what is at a host path as a stream to read from its start to its
+/// end once: a file, a pipe, a FIFO or a character device, never a
+/// directory. The open of a FIFO waits for a writer, and a read for its
+/// bytes; a break while either waits ends the run at the break check.
+/// Returns 0 and the handle, or a DOS error code.
+uint16_t OpenHostStream(const char* hostPath, DosHandle& handle);
+
+/// The standard input as a handle of its own, a stream to read as
+/// OpenHostStream opens one. Returns 0 and the handle, or a DOS error code.
+uint16_t OpenStandardInputStream(DosHandle& handle);
+
+/// A temporary file of the process's own, read and written with the handle
+/// services: no name reaches it, and the host removes it when it is closed
+/// or the process ends. Returns 0 and the handle, or a DOS error code.
+uint16_t OpenSpoolFile(DosHandle& handle);
+
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
 

@@ -25,24 +25,29 @@ struct Reading {
     std::string& problem;
 };
 
+// A file being read: a regular file is opened again for each block, so that
+// includes nested deeper than the process has handles can be read; anything
+// else (a pipe, a FIFO, standard input) is read through the one handle that
+// stays open, as it gives its bytes once.
+struct SourceFile {
+    std::string path;        ///< the host path; empty for standard input
+    std::string shown;       ///< the name in messages
+    std::string includedAt;  ///< "FILE:LINE" of the include that brought it in, if any
+    bool regular = false;
+    platform::DosHandle handle = platform::NoHandle;
+    uint32_t offset = 0;  ///< of the next block of a regular file
+};
+
 std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
 
-std::string CannotRead(const std::string& file, uint16_t code) {
-    return file + ": cannot read (" + toolkit::PathErrorText(code, file) + ")";
+std::string CannotRead(const SourceFile& file, uint16_t code) {
+    std::string named = file.shown;
+    if (!file.includedAt.empty()) named += std::string(IncludedAtText) + file.includedAt + ")";
+    return named + ": cannot read (" + toolkit::PathErrorText(code, file.path) + ")";
 }
 
-// Which file a host path names; a failure is the open's.
-uint16_t IdentityOf(const std::string& file, platform::FileIdentity& identity) {
-    platform::DosHandle handle;
-    uint16_t code = platform::OpenHostFile(file.c_str(), ReadDenyNoneCode, handle);
-    if (code != 0) return code;
-    code = platform::IdentifyHandle(handle, identity);
-    const uint16_t closed = platform::CloseHandle(handle);
-    return code != 0 ? code : closed;
-}
-
-// One block of a file from `offset` on. The file is open only for the read,
-// so that includes nested deeper than the process has handles can be read.
+// One block of a regular file from `offset` on, the file open only for the
+// read.
 uint16_t ReadBlockAt(const std::string& file, uint32_t offset, char* block, uint16_t& got) {
     got = 0;
     platform::DosHandle handle;
@@ -56,10 +61,38 @@ uint16_t ReadBlockAt(const std::string& file, uint32_t offset, char* block, uint
     return code != 0 ? code : closed;
 }
 
+// The next block of a file; `last` is set when it is the file's last (for a
+// regular file, a block shorter than asked for; for a stream, its end).
+uint16_t NextBlock(SourceFile& file, char* block, uint16_t& got, bool& last) {
+    if (file.regular) {
+        const uint16_t code = ReadBlockAt(file.path, file.offset, block, got);
+        file.offset += got;
+        last = got < CalendarReadBlock;
+        return code;
+    }
+    const uint16_t code = platform::ReadHandle(file.handle, block, CalendarReadBlock, got);
+    last = got == 0;
+    return code;
+}
+
+// Opens a file that is no regular file for its reading; a regular file is
+// opened block by block.
+uint16_t OpenSource(SourceFile& file) {
+    if (file.regular || file.handle != platform::NoHandle) return 0;
+    return platform::OpenHostStream(file.path.c_str(), file.handle);
+}
+
+uint16_t CloseSource(SourceFile& file) {
+    if (file.handle == platform::NoHandle) return 0;
+    const uint16_t code = platform::CloseHandle(file.handle);
+    file.handle = platform::NoHandle;
+    return code;
+}
+
 // The file an include names: beside the including file, else in the system's
 // calendar directory; nothing when neither has it.
-std::string FindIncluded(const std::string& including, std::string_view name) {
-    std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including), name)};
+std::string FindIncluded(const SourceFile& including, std::string_view name) {
+    std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including.path), name)};
     if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
     for (const std::string& candidate : candidates) {
         if (platform::HostPathExists(candidate.c_str())) return candidate;
@@ -71,35 +104,38 @@ void HandOn(Reading& reading, bool atEnd) {
     for (const CalendarEntry& entry : TakeFinishedEntries(reading.reader, atEnd)) reading.sink.take(entry);
 }
 
-void Report(const Reading& reading, const std::string& file, size_t line, std::string_view why) {
-    if (reading.sink.skipped) reading.sink.skipped(file, line, why);
+void Report(const Reading& reading, const SourceFile& file, size_t line, std::string_view why) {
+    if (reading.sink.skipped) reading.sink.skipped(file.shown, line, why);
 }
 
-bool ReadFile(Reading& reading, const std::string& file, size_t depth);
+bool ReadFile(Reading& reading, SourceFile& file, size_t depth);
 
 // An include directive: the entry above it is complete, and the named file is
 // read in its place unless it has been read already.
-bool Include(Reading& reading, const std::string& file, size_t line, std::string_view name, size_t depth) {
+bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_view name, size_t depth) {
     CalendarReader& reader = reading.reader;
     HandOn(reading, true);
     EndContinuations(reader);
-    const std::string included = FindIncluded(file, name);
-    if (included.empty()) {
+    SourceFile included;
+    included.path = FindIncluded(file, name);
+    included.shown = included.path;
+    included.includedAt = Place(file.shown, line);
+    if (included.path.empty()) {
         std::string places = "beside it";
         if (!SystemCalendarDirectory.empty()) places += " or in " + std::string(SystemCalendarDirectory);
-        reading.problem = Place(file, line) + ": cannot include " + std::string(name) + " (not found " + places + ")";
+        reading.problem = included.includedAt + ": cannot include " + std::string(name) + " (not found " + places + ")";
         return false;
     }
     platform::FileIdentity identity;
-    const uint16_t identified = IdentityOf(included, identity);
+    const uint16_t identified = platform::DescribeHostPath(included.path.c_str(), identity, included.regular);
     if (identified == 0 && !reading.read.insert(identity).second) {
         ++reader.calendar.counts.preprocessorLines;
         Report(reading, file, line, SkippedReadAlready);
         return true;
     }
     if (depth + 1 >= IncludeDepthLimit) {
-        reading.problem = Place(file, line) + ": cannot include " + std::string(name) + " (includes nest deeper than " +
-                          std::to_string(IncludeDepthLimit) + " files)";
+        reading.problem = included.includedAt + ": cannot include " + std::string(name) +
+                          " (includes nest deeper than " + std::to_string(IncludeDepthLimit) + " files)";
         return false;
     }
     ++reader.calendar.counts.includedFiles;
@@ -114,7 +150,7 @@ bool Include(Reading& reading, const std::string& file, size_t line, std::string
     return true;
 }
 
-bool TakeLine(Reading& reading, const std::string& file, size_t line, std::string_view text, size_t depth) {
+bool TakeLine(Reading& reading, const SourceFile& file, size_t line, std::string_view text, size_t depth) {
     CalendarReader& reader = reading.reader;
     const std::string_view name = reader.inComment ? std::string_view() : IncludedName(text);
     if (!name.empty()) return Include(reading, file, line, name, depth);
@@ -126,9 +162,8 @@ bool TakeLine(Reading& reading, const std::string& file, size_t line, std::strin
 }
 
 // Reads one file a block at a time, each line at most CalendarLineLimit
-// bytes; a read error anywhere (a directory included) fails the reading. A
-// block shorter than asked for is the file's last.
-bool ReadFile(Reading& reading, const std::string& file, size_t depth) {
+// bytes; a read error anywhere (a directory included) fails the reading.
+bool ReadLines(Reading& reading, SourceFile& file, size_t depth) {
     std::vector<char> block(CalendarReadBlock);
     std::string line;
     bool cut = false;
@@ -140,14 +175,12 @@ bool ReadFile(Reading& reading, const std::string& file, size_t depth) {
         cut = false;
         return true;
     };
-    uint32_t offset = 0;
-    uint16_t got = CalendarReadBlock;
-    while (got == CalendarReadBlock) {
-        if (const uint16_t code = ReadBlockAt(file, offset, block.data(), got)) {
+    for (bool last = false; !last;) {
+        uint16_t got = 0;
+        if (const uint16_t code = NextBlock(file, block.data(), got, last)) {
             reading.problem = CannotRead(file, code);
             return false;
         }
-        offset += got;
         std::string_view bytes(block.data(), got);
         while (!bytes.empty()) {
             const size_t end = bytes.find('\n');
@@ -163,6 +196,21 @@ bool ReadFile(Reading& reading, const std::string& file, size_t depth) {
     if (!line.empty() && !takeLine()) return false;
     HandOn(reading, true);
     return true;
+}
+
+// Reads one file through, opened for it and closed after it.
+bool ReadFile(Reading& reading, SourceFile& file, size_t depth) {
+    if (const uint16_t code = OpenSource(file)) {
+        reading.problem = CannotRead(file, code);
+        return false;
+    }
+    const bool done = ReadLines(reading, file, depth);
+    const uint16_t closed = CloseSource(file);
+    if (done && closed != 0) {
+        reading.problem = CannotRead(file, closed);
+        return false;
+    }
+    return done;
 }
 
 }  // namespace
@@ -186,13 +234,28 @@ std::string_view IncludedName(std::string_view line) {
 bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const CalendarSink& sink,
                         std::string& problem) {
     Reading reading{reader, sink, {}, problem};
+    SourceFile file;
     platform::FileIdentity identity;
-    if (const uint16_t code = IdentityOf(name, identity)) {
-        problem = CannotRead(name, code);
+    uint16_t code = 0;
+    if (name == StandardInputName) {
+        file.shown = std::string(StandardInputShown);
+        code = platform::OpenStandardInputStream(file.handle);
+        if (code == 0) code = platform::IdentifyHandle(file.handle, identity);
+    } else {
+        file.path = file.shown = name;
+        code = platform::DescribeHostPath(name.c_str(), identity, file.regular);
+    }
+    if (code != 0) {
+        problem = CannotRead(file, code);
+        static_cast<void>(CloseSource(file));  // the failure named is the first
         return false;
     }
     reading.read.insert(identity);
-    return ReadFile(reading, name, 0);
+    return ReadFile(reading, file, 0);
+}
+
+std::string CalendarShownName(const std::string& name) {
+    return name == StandardInputName ? std::string(StandardInputShown) : name;
 }
 
 }  // namespace tqimport

@@ -1,7 +1,9 @@
-// A calendar file on the disk, read a block at a time together with the
-// files it includes: "#include <name>" and "#include "name"" read the named
-// file in the directive's place, looked for in the including file's
-// directory first, then in the system's calendar directory. Each file is read
+// A calendar file, read a block at a time together with the files it
+// includes, each once from its start to its end: a regular file is opened
+// again for each block, anything else (a pipe, a FIFO, standard input) is
+// read through one handle kept open. "#include <name>" and "#include "name""
+// read the named file in the directive's place, looked for in the including
+// file's directory first, then in the system's calendar directory. Each file is read
 // once however often it is included, so an include cycle ends; the other
 // preprocessor lines are passed over.
 #pragma once
@@ -30,6 +32,15 @@ inline constexpr size_t IncludeDepthLimit = 32;
 /// The block a calendar file is read by: the most one DOS read moves.
 inline constexpr uint16_t CalendarReadBlock = 32768;
 
+/// The calendar name that stands for standard input, and its name in the
+/// report and the messages.
+inline constexpr std::string_view StandardInputName = "-";
+inline constexpr std::string_view StandardInputShown = "(standard input)";
+
+/// Between an included file's name and the place of its include when it
+/// cannot be read: "b.cal (included at a.cal:3): cannot read (...)".
+inline constexpr std::string_view IncludedAtText = " (included at ";
+
 /// Why an include line is passed over.
 inline constexpr std::string_view SkippedReadAlready = "includes a file read already";
 
@@ -46,11 +57,16 @@ struct CalendarSink {
 /// or nothing when the line is no include directive.
 std::string_view IncludedName(std::string_view line);
 
-/// Reads the calendar file `name` and the files it includes into `reader`,
+/// The name of a calendar in the report: StandardInputShown for
+/// StandardInputName, else the name itself.
+std::string CalendarShownName(const std::string& name);
+
+/// Reads the calendar file `name` (StandardInputName: standard input) and the files it includes into `reader`,
 /// each line at most CalendarLineLimit bytes (the rest is passed over and the
 /// line counted as cut). False with the reason on a failure: a file that
 /// cannot be read or an include that cannot be found (the including file and
-/// line named) or that nests too deep; the reason names the file.
+/// line named) or that nests too deep; the reason names the file, and an
+/// included one the place of its include.
 bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const CalendarSink& sink,
                         std::string& problem);
 

@@ -74,7 +74,7 @@ std::vector<std::string> Wrapped(std::string_view text, size_t firstWidth, size_
     return pieces;
 }
 
-std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_t& notUtf8) {
+std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, EntryTally& tally) {
     const std::string head = std::string(1, type) + KeyOf(entry);
     const std::string continuationHead = head + std::string(UnusedColumns) + sources::ContinuationFlag;
     const size_t continuationWidth = TextWidth(type, true);
@@ -82,7 +82,7 @@ std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_
 
     bool utf8 = true;
     std::string text = BoardText(entry.text, utf8);
-    if (!utf8) ++notUtf8;
+    if (!utf8) ++tally.notUtf8;
     // An S or B line with "C" in column 10 would be read as a continuation:
     // a blank in front of that C keeps the line whole.
     const size_t flagIndex = sources::FlagColumn - sources::TextColumn;
@@ -104,14 +104,18 @@ std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_
 
     for (const std::string& continuation : entry.continuations) {
         const std::string converted = BoardText(continuation, utf8);
-        if (!utf8) ++notUtf8;
+        if (!utf8) ++tally.notUtf8;
         for (const std::string& piece : Wrapped(converted, continuationWidth, continuationWidth)) {
             lines.push_back(continuationHead + piece);
         }
     }
     // A day shows at most 50 lines of a list: more of one entry would only
-    // keep the whole entry out.
-    if (lines.size() > sources::DayListEntries) lines.resize(sources::DayListEntries);
+    // keep the whole entry out. The continuations the reading kept are as
+    // many, so an entry that lost some has more lines than that here.
+    if (lines.size() > sources::DayListEntries) {
+        lines.resize(sources::DayListEntries);
+        ++tally.cutEntries;
+    }
     return lines;
 }
 

@@ -28,9 +28,15 @@ bool ShowsInCp437(std::string_view text);
 /// where the width ends. Blanks at the pieces' ends go.
 std::vector<std::string> Wrapped(std::string_view text, size_t firstWidth, size_t width);
 
+/// What making the lines of a calendar's entries came across.
+struct EntryTally {
+    size_t notUtf8 = 0;     ///< texts that were not UTF-8
+    size_t cutEntries = 0;  ///< entries longer than a day's list, cut to its 50 lines
+};
+
 /// The month-file lines of an entry for a type letter (S, B or R), in CP437;
-/// at most the 50 lines that a day's list shows.
-/// `notUtf8` counts the texts that were not UTF-8.
-std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, size_t& notUtf8);
+/// at most the 50 lines that a day's list shows, the rest cut (and counted
+/// in `tally`, as are the texts that were not UTF-8).
+std::vector<std::string> EntryLines(const CalendarEntry& entry, char type, EntryTally& tally);
 
 }  // namespace tqimport

@@ -190,6 +190,7 @@ struct MonthState {
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
+    bool locked = false;             ///< the lock is held
     bool open = false;               ///< locked and read, taking entries
 };
 
@@ -199,25 +200,50 @@ MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
 MonthUpdate::~MonthUpdate() = default;
 
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
+    PrepareMonthUpdate(update, boardDirectory, dosName);
+    if (LockMonthUpdates({&update}, UpdateWaitMilliseconds) == 0) ReadMonthUpdate(update);
+}
+
+void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
     CancelMonthUpdate(update);
-    update.result = MonthImport{};
     update.state = std::make_unique<MonthState>();
-    MonthState& state = *update.state;
+    update.result = MonthImport{};
     const std::string name(dosName);
-    const uint16_t found = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), state.hostPath);
-    if (found != 0) {
-        update.result.error = found;
-        return;
+    update.result.error = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), update.state->hostPath);
+}
+
+uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds) {
+    std::vector<MonthUpdate*> prepared;
+    std::vector<std::string> paths;
+    for (MonthUpdate* update : updates) {
+        if (!update->state || update->result.error != 0) continue;
+        prepared.push_back(update);
+        paths.push_back(update->state->hostPath);
     }
-    const uint16_t locked = platform::LockForUpdate(state.hostPath.c_str(), UpdateWaitMilliseconds, state.lock);
-    if (locked != 0) {
-        update.result.error = locked;
-        update.result.busy = locked == platform::DosLockViolation;
-        return;
+    std::vector<platform::UpdateLock> locks;
+    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks);
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        MonthUpdate& update = *prepared[i];
+        if (code != 0) {
+            update.result.error = code;
+            update.result.busy = code == platform::DosLockViolation;
+            continue;
+        }
+        update.state->lock = locks[i];
+        update.state->locked = true;
     }
+    return code;
+}
+
+void ReadMonthUpdate(MonthUpdate& update) {
+    if (!update.state || !update.state->locked) return;
+    MonthState& state = *update.state;
+    state.text = MonthText{};
+    state.lines.clear();
     // The stamp comes before the reading: a change during the reading is a
     // change the commit sees.
     platform::ReplacementCheck check;
+    update.result = MonthImport{};
     update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check);
     if (update.result.error == 0) update.result = ReplaceableOrWhy(check);
     if (!update.result.Refused()) {
@@ -225,7 +251,7 @@ void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std:
         update.result = ReadMonthText(state.hostPath, state.text);
     }
     state.open = !update.result.Refused();
-    if (!state.open) platform::UnlockForUpdate(state.lock);
+    if (!state.open) CancelMonthUpdate(update);
 }
 
 const std::string& MonthHostPath(const MonthUpdate& update) { return update.state->hostPath; }
@@ -263,23 +289,29 @@ void FinishMonthUpdate(MonthUpdate& update) {
         update.result.changed = update.result.error == platform::ReplacedFileChanged;
         if (update.result.error == 0) update.result.added = state.lines.size();
     }
-    CancelMonthUpdate(update);
+    // A month file changed under the update is read again under the same
+    // lock (ReadMonthUpdate); otherwise the update is over.
+    state.open = false;
+    if (!update.result.changed) CancelMonthUpdate(update);
 }
 
 void CancelMonthUpdate(MonthUpdate& update) {
-    if (!update.state || !update.state->open) return;
+    if (!update.state || !update.state->locked) return;
     platform::UnlockForUpdate(update.state->lock);
+    update.state->locked = false;
     update.state->open = false;
 }
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
     MonthUpdate update;
-    for (int tries = 0; tries < MonthTries; ++tries) {
-        BeginMonthUpdate(update, {}, dosName);
+    BeginMonthUpdate(update, {}, dosName);
+    for (int tries = 1;; ++tries) {
         for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
         FinishMonthUpdate(update);
-        if (!update.result.changed) break;
+        if (!update.result.changed || tries == MonthTries) break;
+        ReadMonthUpdate(update);
     }
+    CancelMonthUpdate(update);
     return update.result;
 }
 

@@ -91,10 +91,27 @@ struct MonthUpdate {
 /// directory (empty: the current one) and reads the file; a failure, or a
 /// file that the update must not replace (not a regular file, more than one
 /// name, an owner or directory that a new file could not keep), is left in
-/// `result` (and the update then takes no entry). Begins an update again,
-/// from the file as it is now, after a FinishMonthUpdate that found it
-/// changed.
+/// `result` (and the update then takes no entry). The same as
+/// PrepareMonthUpdate, LockMonthUpdates of it alone and ReadMonthUpdate.
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
+
+/// Finds the host path of the month file `dosName` in the board's host
+/// directory (empty: the current one); a failure is left in `result`.
+/// Nothing is locked or read yet.
+void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
+
+/// Takes the update locks of all the prepared updates (those without a
+/// failure) within one wait of `waitMilliseconds`, all of them or none: an
+/// import that gives up has read and changed no month file. When the wait
+/// runs out every update is left busy; another failure is left in each
+/// update. Returns 0 or the DOS error code.
+uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds);
+
+/// Reads the month file of a locked update afresh, forgetting whatever was
+/// offered to it before (a month begun again when its file changed under the
+/// update); a failure or a refusal is left in `result` and gives up the
+/// lock.
+void ReadMonthUpdate(MonthUpdate& update);
 
 /// The host path of the month file of a begun update.
 const std::string& MonthHostPath(const MonthUpdate& update);
@@ -104,7 +121,8 @@ void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
 
 /// Writes the new lines, if any, and gives up the lock. When someone else
 /// changed the month file meanwhile, nothing is written, `result.changed` is
-/// set, and the update is for beginning again and offering its entries anew.
+/// set and the lock is kept: ReadMonthUpdate then reads the file as it is
+/// now, for its entries to be offered anew (or CancelMonthUpdate ends it).
 void FinishMonthUpdate(MonthUpdate& update);
 
 /// Gives up the lock and writes nothing.

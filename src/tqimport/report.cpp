@@ -27,6 +27,8 @@ constexpr Noun Texts{"text", "texts"};
 constexpr std::string_view Skipped = "skipped: ";
 constexpr std::string_view CutAt = " longer than ";
 constexpr std::string_view CutWhy = " bytes, cut there";
+constexpr std::string_view EntryCutAt = " longer than a day's ";
+constexpr std::string_view EntryCutWhy = " lines, cut there";
 constexpr std::string_view NotUtf8 = " not in UTF-8 (characters above 127 became '?')";
 constexpr std::string_view Added = " added, ";
 constexpr std::string_view AlreadyThere = " already there";
@@ -90,7 +92,7 @@ std::string_view KindName(platform::FileKind kind) {
 
 }  // namespace
 
-std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, size_t notUtf8) {
+std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, const EntryTally& tally) {
     std::string line =
         std::string(name) + ": " + Counted(counts.entries, Entries) + ", " +
         Counted(counts.continuations, ContinuationLines) + ", " + Counted(counts.comments, CommentLines) + "; " +
@@ -102,7 +104,11 @@ std::string CalendarSummary(std::string_view name, const CalendarCounts& counts,
                 std::string(CutWhy);
     }
     if (counts.includedFiles > 0) line += "; " + Counted(counts.includedFiles, IncludedFiles);
-    if (notUtf8 > 0) line += "; " + Counted(notUtf8, Texts) + std::string(NotUtf8);
+    if (tally.cutEntries > 0) {
+        line += "; " + Counted(tally.cutEntries, Entries) + std::string(EntryCutAt) +
+                std::to_string(sources::DayListEntries) + std::string(EntryCutWhy);
+    }
+    if (tally.notUtf8 > 0) line += "; " + Counted(tally.notUtf8, Texts) + std::string(NotUtf8);
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tqimport/calendar_file.h"
+#include "tqimport/entry_lines.h"
 #include "tqimport/month_append.h"
 
 namespace tqimport {
@@ -18,8 +19,9 @@ namespace tqimport {
 inline constexpr std::string_view NoMonthChanged = "; no month file changed";
 
 /// "FILE: N entries, N continuation lines, N comment lines; skipped: ...",
-/// with what else the file held; `notUtf8` the texts that were not UTF-8.
-std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, size_t notUtf8);
+/// with what else the file held, and from `tally` the texts that were not
+/// UTF-8 and the entries cut to a day's 50 lines.
+std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, const EntryTally& tally);
 
 /// "FILE:LINE: skipped: why", a calendar line that does not come across.
 std::string SkippedLine(std::string_view file, size_t line, std::string_view why);

@@ -14,6 +14,7 @@
 #include "tqimport/calendar_file.h"
 #include "tqimport/calendar_source.h"
 #include "tqimport/entry_lines.h"
+#include "tqimport/entry_spool.h"
 #include "tqimport/month_append.h"
 #include "tqimport/report.h"
 
@@ -23,10 +24,12 @@ namespace {
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
 constexpr std::string_view CannotEnterText = "cannot enter";
+constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
 constexpr std::string_view Help =
     "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n"
+    "A FILE may be a pipe or a FIFO; - is standard input.\n"
     "\n"
     "      --kind S|B|R  the kind of line written: S events (default), B birthdays,\n"
     "                    R reminders\n"
@@ -81,6 +84,12 @@ std::string CalendarProblem(std::string_view problem) {
     return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
 }
 
+// The temporary file that holds the calendars' entries failed.
+std::string SpoolProblem(uint16_t code) {
+    return toolkit::ErrorLine(ProgramName,
+                              Because(CannotSpoolText, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));
+}
+
 // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
 // new file of a month being written is removed, so every month file holds
 // either its old bytes or all of its new lines.
@@ -92,6 +101,25 @@ void EndAtBreak() {
     if (BreakOut != nullptr) BreakOut->flush();
     if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
     platform::TerminateProcess(platform::BreakExitCode);
+}
+
+// Writes a month's new lines. A month file that someone changed while the
+// import read and wrote it (a sysop's ">>", an editor) is read again and the
+// month's entries offered again from the spool, under the same lock, so that
+// what they wrote stays and the import's lines still go in.
+void FinishMonth(MonthUpdate& update, uint16_t month, EntrySpool& spool) {
+    FinishMonthUpdate(update);
+    for (int tries = 1; update.result.changed && tries < MonthTries; ++tries) {
+        ReadMonthUpdate(update);
+        const uint16_t code = OfferSpooledEntries(
+            spool, month, [&](const std::vector<std::string>& lines) { OfferEntry(update, lines); });
+        if (code != 0) {
+            update.result.error = code;
+            break;
+        }
+        FinishMonthUpdate(update);
+    }
+    CancelMonthUpdate(update);
 }
 
 }  // namespace
@@ -114,24 +142,37 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     std::string problem;
 
-    // Every calendar file is read through once before any month file is
-    // touched, for its summary and to know that it can be read.
+    // Every calendar file is read once, before any month file is touched:
+    // each entry's lines go to the spool, for the summary and to know that
+    // the calendar can be read; a pipe or a FIFO gives its bytes only once.
+    EntrySpool spool;
+    if (const uint16_t code = OpenEntrySpool(spool)) {
+        err << SpoolProblem(code) << '\n';
+        return ExitFailed;
+    }
     std::array<bool, MonthsInYear> monthUsed{};
     for (const std::string& name : arguments.files) {
         CalendarReader reader;
-        size_t notUtf8 = 0;
-        const CalendarSink count{[&](const CalendarEntry& entry) {
+        EntryTally tally;
+        uint16_t spooled = 0;
+        const CalendarSink taken{[&](const CalendarEntry& entry) {
+                                     const std::vector<std::string> lines = EntryLines(entry, arguments.type, tally);
+                                     if (lines.empty() || spooled != 0) return;
                                      monthUsed[entry.month - 1] = true;
-                                     EntryLines(entry, arguments.type, notUtf8);
+                                     spooled = SpoolEntry(spool, entry.month, lines);
                                  },
                                  [&](std::string_view file, size_t line, std::string_view why) {
                                      err << SkippedLine(file, line, why) << '\n';
                                  }};
-        if (!ReadCalendarSource(name, reader, count, problem)) {
+        if (!ReadCalendarSource(name, reader, taken, problem)) {
             err << CalendarProblem(problem) << '\n';
             return ExitFailed;
         }
-        out << CalendarSummary(name, reader.calendar.counts, notUtf8) << '\n';
+        if (spooled != 0) {
+            err << SpoolProblem(spooled) << '\n';
+            return ExitFailed;
+        }
+        out << CalendarSummary(CalendarShownName(name), reader.calendar.counts, tally) << '\n';
     }
 
     if (!arguments.into.empty()) {
@@ -141,13 +182,18 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
             return ExitFailed;
         }
     }
-    // Then again, each entry offered to its month as it is read: memory
-    // holds the month files' entries and what goes in, not the calendars.
+    // The board's lock is taken once for the whole import, every month file
+    // it adds to within one wait, before any of them is read: an import that
+    // gives up has read and changed none.
     std::array<MonthUpdate, MonthsInYear> months;
+    std::vector<MonthUpdate*> used;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
-        if (monthUsed[month - 1]) {
-            BeginMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
-        }
+        if (!monthUsed[month - 1]) continue;
+        PrepareMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
+        used.push_back(&months[month - 1]);
+    }
+    if (LockMonthUpdates(used, UpdateWaitMilliseconds) == 0) {
+        for (MonthUpdate* update : used) ReadMonthUpdate(*update);
     }
     // Every month file is read before any is written: one that is left
     // alone leaves all of them as they are.
@@ -164,29 +210,24 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         for (MonthUpdate& update : months) CancelMonthUpdate(update);
         return ExitFailed;
     }
-    for (const std::string& name : arguments.files) {
-        CalendarReader reader;
-        size_t notUtf8 = 0;
-        // The lines passed over were named in the first reading.
-        const CalendarSink offer{[&](const CalendarEntry& entry) {
-                                     OfferEntry(months[entry.month - 1], EntryLines(entry, arguments.type, notUtf8));
-                                 },
-                                 {}};
-        if (!ReadCalendarSource(name, reader, offer, problem)) {
-            for (MonthUpdate& update : months) CancelMonthUpdate(update);
-            err << CalendarProblem(problem) << '\n';
-            return ExitFailed;
-        }
+    // Then each spooled entry is offered to its month: memory holds the
+    // month files' entries and what goes in, not the calendars.
+    const uint16_t offered = ReadSpooledEntries(
+        spool, [&](uint16_t month, const std::vector<std::string>& lines) { OfferEntry(months[month - 1], lines); });
+    if (offered != 0) {
+        for (MonthUpdate& update : months) CancelMonthUpdate(update);
+        err << SpoolProblem(offered) << '\n';
+        return ExitFailed;
     }
-    for (MonthUpdate& update : months) FinishMonthUpdate(update);
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) FinishMonth(months[month - 1], month, spool);
 
     int exitCode = ExitDone;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         if (!monthUsed[month - 1]) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthImport& result = months[month - 1].result;
-        if (result.error != 0) {
-            err << toolkit::ErrorLine(ProgramName, name, CannotAdd(result.error, MonthHostPath(months[month - 1])))
+        if (result.Refused()) {
+            err << toolkit::ErrorLine(ProgramName, name, MonthRefusal(result, MonthHostPath(months[month - 1])))
                 << '\n';
             exitCode = ExitFailed;
         } else {

@@ -80,6 +80,12 @@ class ImportBoardFiles(unittest.TestCase):
         with_entries = self.read(self.month)
         added = with_entries[len(BIG_MONTH):]
         self.assertTrue(added.startswith(b"S0701Entry 0 of the day\r\n"))
+        # What the import adds behind the sysop's line, when it reads the
+        # file again with that line in it: the line's day has room for one
+        # entry fewer.
+        self.write(self.month, BIG_MONTH + SYSOP_LINE)
+        self.assertEqual(self.run_import().returncode, 0)
+        added_after = self.read(self.month)[len(BIG_MONTH + SYSOP_LINE):]
         # Appends spread over the import's run, from its reading to its
         # rename: each one lands while the old file is copied or after.
         for n in range(APPENDS):
@@ -92,17 +98,14 @@ class ImportBoardFiles(unittest.TestCase):
                 out, err = run.communicate(timeout=RUN_TIMEOUT)
                 data = self.read(self.month)
                 self.assertEqual(self.leftovers(), [])
-                # The sysop's line is there, once, in every case; the import
-                # added its lines behind it, or before it when it was done
-                # first, or said it did nothing.
+                # The sysop's line is there, once, in every case, and the
+                # import's lines too: behind it when the import saw the
+                # change and started the month again, before it when the
+                # import was done first.
+                self.assertEqual(run.returncode, 0, err)
                 self.assertEqual(data.count(SYSOP_LINE), 1, (out, err))
-                self.assertTrue(data in (BIG_MONTH + SYSOP_LINE + added, with_entries + SYSOP_LINE,
-                                         BIG_MONTH + SYSOP_LINE), (len(data), out, err))
-                if data == BIG_MONTH + SYSOP_LINE:
-                    self.assertEqual(run.returncode, 2)
-                    self.assertIn(b"TODAY.JUL: someone else changed it while the import wrote it", err)
-                else:
-                    self.assertEqual(run.returncode, 0, err)
+                self.assertTrue(data in (BIG_MONTH + SYSOP_LINE + added_after, with_entries + SYSOP_LINE),
+                                (len(data), out, err))
 
     def assert_refused(self, why):
         """An import into the board is refused for TODAY.JUL, and changes no month file."""

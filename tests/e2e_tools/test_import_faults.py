@@ -15,6 +15,7 @@ import resource
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -194,6 +195,161 @@ class ImportFaults(unittest.TestCase):
         self.assertEqual(os.stat(target).st_mode & 0o7777, 0o640)
         self.assertTrue(self.month_bytes().endswith(b"its detail 599\r\n"))
         self.assertEqual(sorted(os.listdir(os.path.join(self.board, "data"))), ["july"])
+
+    def import_into(self, *calendars, **kwargs):
+        return subprocess.run([tqimport(), "--into", self.board, *calendars], capture_output=True,
+                              timeout=RUN_TIMEOUT, **kwargs)
+
+    def test_pipes_and_standard_input_are_read_once_and_added(self):
+        entries = b"07/04\tFrom a pipe X\n07/04\tFrom a pipe Y\n"
+        added = b"S0704From a pipe X\r\nS0704From a pipe Y\r\n"
+        forms = [
+            ("-", ["-"], "(standard input)"),
+            ("/dev/stdin", ["/dev/stdin"], "/dev/stdin"),
+            ("process substitution", None, "/dev/fd/"),
+        ]
+        for what, calendars, shown in forms:
+            with self.subTest(what):
+                self.put_month(OLD_BYTES)
+                if calendars is None:
+                    done = subprocess.run(["bash", "-c", 'exec "$0" --into "$1" <(printf "$2")', tqimport(),
+                                           self.board, entries.decode().replace("\t", "\\t").replace("\n", "\\n")],
+                                          capture_output=True, timeout=RUN_TIMEOUT)
+                else:
+                    done = self.import_into(*calendars, input=entries)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.startswith(shown.encode()), done.stdout)
+                self.assertIn(b": 2 entries,", done.stdout)
+                self.assertIn(b"TODAY.JUL: 2 lines added", done.stdout)
+                self.assertEqual(self.month_bytes(), OLD_TEXT + added)
+
+    def fifo(self, name="fifo.cal"):
+        path = os.path.join(self.board, name)
+        os.mkfifo(path)
+        return path
+
+    def write_fifo_later(self, path, data, delay):
+        """Writes to the FIFO once a reader has it open; none for 10 s, nothing."""
+        def write():
+            time.sleep(delay)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                try:
+                    fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+                except OSError:  # no reader yet
+                    time.sleep(0.05)
+                    continue
+                os.set_blocking(fd, True)
+                os.write(fd, data)
+                os.close(fd)
+                return
+        writer = threading.Thread(target=write)
+        writer.start()
+        return writer
+
+    def test_a_fifo_is_read_before_the_board_is_locked(self):
+        fifo = self.fifo()
+        including = os.path.join(self.board, "including.cal")
+        with open(including, "w") as f:
+            f.write('07/01\tBefore the FIFO\n#include "fifo.cal"\n07/02\tAfter the FIFO\n')
+        for what, calendar in (("a FIFO", fifo), ("a FIFO included", including)):
+            with self.subTest(what):
+                self.put_month(OLD_BYTES)
+                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+                # While it waits for the FIFO's writer, the board is free:
+                # another import goes ahead at once.
+                time.sleep(0.3)
+                other = self.import_into(self.calendar)
+                self.assertEqual(other.returncode, 0, other.stderr)
+                self.assertIn(b"TODAY.JUL: 1200 lines added", other.stdout)
+                writer = self.write_fifo_later(fifo, b"07/03\tThrough the FIFO\n", 0)
+                out, err = run.communicate(timeout=RUN_TIMEOUT)
+                writer.join()
+                self.assertEqual(run.returncode, 0, err)
+                self.assertTrue(self.month_bytes().endswith(b"S0703Through the FIFO\r\n" if calendar == fifo else
+                                                            b"S0701Before the FIFO\r\nS0703Through the FIFO\r\n"
+                                                            b"S0702After the FIFO\r\n"), out)
+
+    def test_a_break_while_a_fifo_waits_ends_the_run_and_leaves_the_board_free(self):
+        fifo = self.fifo()
+        including = os.path.join(self.board, "including.cal")
+        with open(including, "w") as f:
+            f.write('07/01\tBefore the FIFO\n#include "fifo.cal"\n')
+        # Waiting for a writer in the open, and for bytes from a writer that
+        # keeps the FIFO open and sends nothing.
+        for what, calendar, silent_writer in (("in the open", fifo, False), ("in an included file's open",
+                                                                             including, False),
+                                              ("in the read", fifo, True)):
+            with self.subTest(what):
+                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+                writer = os.open(fifo, os.O_RDWR) if silent_writer else None
+                try:
+                    time.sleep(0.5)
+                    run.send_signal(signal.SIGTERM)
+                    out, err = run.communicate(timeout=RUN_TIMEOUT)
+                finally:
+                    if writer is not None:
+                        os.close(writer)
+                self.assertEqual(run.returncode, 255, err)
+                self.assertIn(b"tqimport: interrupted", err)
+                self.assertNotIn(b"cannot read", err)
+                self.assertEqual(self.month_bytes(), OLD_BYTES)
+                # No lock is left held: an import right after goes ahead.
+                began = time.monotonic()
+                done = self.import_into(self.calendar)
+                self.assertLess(time.monotonic() - began, LOCK_WAIT)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.put_month(OLD_BYTES)
+
+    def test_the_lock_is_taken_for_every_month_within_one_wait(self):
+        # January lives in another directory, whose lock is its own.
+        elsewhere = os.path.join(self.board, "elsewhere")
+        os.mkdir(elsewhere)
+        january = os.path.join(elsewhere, "january")
+        with open(january, "wb") as f:
+            f.write(b"S0101Old January\r\n")
+        os.symlink(january, os.path.join(self.board, "TODAY.JAN"))
+        with open(self.calendar, "a") as f:
+            f.write("01/15\tNew in January\n")
+        holders = [os.open(path, os.O_RDONLY) for path in (elsewhere, self.board)]
+        try:
+            for holder in holders:
+                fcntl.flock(holder, fcntl.LOCK_EX)
+            began = time.monotonic()
+            run = self.start()
+            # Part-way through the wait January's directory is let go; the
+            # board stays held until the import has given up.
+            time.sleep(LOCK_WAIT / 2)
+            fcntl.flock(holders[0], fcntl.LOCK_UN)
+            # An import that waits holds nothing meanwhile: the directory
+            # let go can be taken again (the waiting one tries its locks
+            # now and then, and lets them go at once).
+            time.sleep(0.3)
+            taken = False
+            for _ in range(20):
+                try:
+                    fcntl.flock(holders[0], fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    taken = True
+                    fcntl.flock(holders[0], fcntl.LOCK_UN)
+                    break
+                except BlockingIOError:
+                    time.sleep(0.01)
+            out, err = run.communicate(timeout=RUN_TIMEOUT)
+            waited = time.monotonic() - began
+        finally:
+            for holder in holders:
+                os.close(holder)
+        self.assertTrue(taken)
+        self.assertEqual(run.returncode, 2, err)
+        self.assertIn(b"TODAY.JUL: another import is adding to it", err)
+        # One wait for the whole import, not one for each month.
+        self.assertLess(waited, LOCK_WAIT + 1)
+        self.assertEqual(self.month_bytes(), OLD_BYTES)
+        with open(january, "rb") as f:
+            self.assertEqual(f.read(), b"S0101Old January\r\n")
+        self.assertEqual(sorted(os.listdir(elsewhere)), ["january"])
 
 
 if __name__ == "__main__":

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const tqimport::Calendar calendar = tqimport::ReadCalendar(calendarText);
     std::vector<std::vector<std::string>> entries;
-    size_t notUtf8 = 0;
+    tqimport::EntryTally tally;
     for (const tqimport::CalendarEntry& entry : calendar.entries) {
         fuzz::Expect(entry.month >= 1 && entry.month <= 12 && entry.day >= 1 && entry.day <= 31, "a real date");
-        if (entry.month == 7) entries.push_back(tqimport::EntryLines(entry, kind, notUtf8));
+        if (entry.month == 7) entries.push_back(tqimport::EntryLines(entry, kind, tally));
     }
     if (!old.empty()) fakedos::PutFile("TODAY.JUL", old);
 

@@ -23,6 +23,10 @@ struct FakeFile {
     int okSeeksLeft = 0;
     platform::FileKind kind = platform::FileKind::Regular;
     uint64_t links = 1;
+    /// A pipe or FIFO: only a stream open reads it, it cannot seek, and it
+    /// gives its bytes once (it is empty after its first close).
+    bool stream = false;
+    bool removeAtClose = false;  ///< a spool file, which has no name
 };
 
 struct OpenFile {
@@ -56,6 +60,9 @@ std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
 intptr_t NextReplacement = 1;
 int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
+int SpoolsMade = 0;
+// The key of standard input on the disk: no name reaches it.
+const std::string StandardInputKey = "<STANDARD INPUT>";
 
 std::string KeyOf(const std::string& name) {
     std::string key = name;
@@ -133,6 +140,22 @@ void PutDevice(const std::string& name, const std::string& bytes) {
     FakeFile& file = Disk[KeyOf(name)];
     file.bytes = bytes;
     file.device = true;
+}
+
+void PutStream(const std::string& name, const std::string& bytes) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file.bytes = bytes;
+    file.stream = true;
+}
+
+void SetStandardInput(const std::string& bytes) {
+    FakeFile& file = Disk[StandardInputKey];
+    file.bytes = bytes;
+    file.stream = true;
+}
+
+bool SpoolOpen() {
+    return std::any_of(Disk.begin(), Disk.end(), [](const auto& file) { return file.second.removeAtClose; });
 }
 
 void FailReads(const std::string& name, uint16_t code, int okReads) {
@@ -224,6 +247,8 @@ uint16_t OpenOnDisk(DosCall call, const std::string& key, bool dosName, DosHandl
         call.result = DosFileNotFound;
     } else if (access != AccessRead && fakedos::Disk[key].readOnly) {
         call.result = DosAccessDenied;
+    } else if (fakedos::Disk[key].stream) {
+        call.result = DosAccessDenied;  // as the hosts refuse a FIFO
     } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
         call.result = DosTooManyOpenFiles;
     } else {
@@ -265,6 +290,58 @@ HostPathKind KindOfHostPath(const char* hostPath) {
     const auto file = fakedos::Disk.find(key);
     if (file == fakedos::Disk.end()) return HostPathKind::NotKnown;
     return file->second.device ? HostPathKind::Device : HostPathKind::PlainFile;
+}
+
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+    fakedos::CheckBreak();
+    const std::string key = fakedos::KeyOf(hostPath);
+    identity = FileIdentity{0, std::hash<std::string>{}(key)};
+    regularFile = fakedos::Disk.count(key) != 0 && !fakedos::Disk[key].stream;
+    if (fakedos::Disk.count(key) != 0 || fakedos::IsDirectory(key)) return DosOk;
+    identity = FileIdentity{};
+    return DosFileNotFound;
+}
+
+namespace {
+
+// A stream open: a file or a stream of the disk, read from its start.
+uint16_t OpenStream(const std::string& key, const char* name, DosHandle& handle) {
+    fakedos::CheckBreak();
+    DosCall call = fakedos::NewCall(CallKind::OpenHost, name);
+    handle = NoHandle;
+    if (fakedos::IsDirectory(key)) {
+        call.result = DosAccessDenied;
+    } else if (fakedos::Disk.count(key) == 0) {
+        call.result = DosFileNotFound;
+    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
+        call.result = DosTooManyOpenFiles;
+    } else {
+        fakedos::Open[handle] = fakedos::OpenFile{key, 0, true, false};
+    }
+    call.handle = handle;
+    fakedos::Recorded.push_back(call);
+    return call.result;
+}
+
+}  // namespace
+
+uint16_t OpenHostStream(const char* hostPath, DosHandle& handle) {
+    return OpenStream(fakedos::KeyOf(hostPath), hostPath, handle);
+}
+
+uint16_t OpenStandardInputStream(DosHandle& handle) {
+    fakedos::Disk[fakedos::StandardInputKey].stream = true;  // an empty one when none was set
+    return OpenStream(fakedos::StandardInputKey, "", handle);
+}
+
+uint16_t OpenSpoolFile(DosHandle& handle) {
+    fakedos::CheckBreak();
+    handle = fakedos::FreeHandle();
+    if (handle == NoHandle) return DosTooManyOpenFiles;
+    const std::string key = "<SPOOL " + std::to_string(++fakedos::SpoolsMade) + ">";
+    fakedos::Disk[key].removeAtClose = true;
+    fakedos::Open[handle] = fakedos::OpenFile{key, 0};
+    return DosOk;
 }
 
 bool HostPathExists(const char* hostPath) {
@@ -314,7 +391,15 @@ uint16_t CloseHandle(DosHandle handle) {
     fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::Close);
     call.handle = handle;
-    call.result = fakedos::Open.erase(handle) == 1 ? 0 : DosInvalidHandle;
+    const auto open = fakedos::Open.find(handle);
+    if (open == fakedos::Open.end()) {
+        call.result = DosInvalidHandle;
+    } else {
+        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
+        if (file.stream) file.bytes.clear();  // a pipe gives its bytes once
+        if (file.removeAtClose) fakedos::Disk.erase(open->second.key);
+        fakedos::Open.erase(open);
+    }
     fakedos::Recorded.push_back(call);
     return call.result;
 }
@@ -408,6 +493,8 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
         fakedos::FakeFile& file = fakedos::Disk[open->second.key];
         if (file.seekFailure != 0 && file.okSeeksLeft-- <= 0) {
             call.result = file.seekFailure;
+        } else if (file.stream) {
+            call.result = DosInvalidFunction;
         } else if (method > SeekFromEnd || target < 0) {
             call.result = DosInvalidFunction;
         } else if (target > MaxDosPosition) {
@@ -547,5 +634,19 @@ uint16_t LockForUpdate(const char* hostPath, uint32_t, UpdateLock& lock) {
 }
 
 void UnlockForUpdate(UpdateLock& lock) { lock.host = -1; }
+
+// No other program lets a hold go in a test: one round, all or none.
+uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t, std::vector<UpdateLock>& locks) {
+    locks.clear();
+    for (const std::string& path : hostPaths) {
+        UpdateLock lock;
+        if (const uint16_t code = LockForUpdate(path.c_str(), 0, lock)) {
+            locks.clear();
+            return code;
+        }
+        locks.push_back(lock);
+    }
+    return DosOk;
+}
 
 }  // namespace platform

@@ -57,6 +57,15 @@ void SetReadOnly(const std::string& name);
 /// `bytes`, and its device information says it is a device.
 void PutDevice(const std::string& name, const std::string& bytes);
 
+/// A pipe or FIFO at a host path: it opens only as a stream
+/// (OpenHostStream), cannot seek, and is empty after its first close, as a
+/// pipe gives its bytes once.
+void PutStream(const std::string& name, const std::string& bytes);
+/// What standard input holds, a stream as PutStream makes one.
+void SetStandardInput(const std::string& bytes);
+/// Whether a spool file (OpenSpoolFile) is open.
+bool SpoolOpen();
+
 /// Reads of the file fail with the code (after `okReads` successful reads).
 void FailReads(const std::string& name, uint16_t code, int okReads = 0);
 /// Writes of the file fail with the code.

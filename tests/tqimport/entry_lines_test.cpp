@@ -19,8 +19,8 @@ CalendarEntry Entry(std::string text, Lines continuations = {}, uint16_t month =
 }
 
 Lines LinesOf(const CalendarEntry& entry, char type) {
-    size_t notUtf8 = 0;
-    return EntryLines(entry, type, notUtf8);
+    EntryTally tally;
+    return EntryLines(entry, type, tally);
 }
 
 // No line an import writes may give TQCHECK anything to say.
@@ -46,15 +46,14 @@ TEST(EntryLines, EachKindWithItsContinuations) {
 }
 
 TEST(EntryLines, TextIsConvertedToCp437) {
-    size_t notUtf8 = 0;
-    EXPECT_EQ(
-        EntryLines(Entry("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xC2\xBD"), 'S', notUtf8),
-        (Lines{"S0704Caf\x82 cr\x8Ame ? ?? \xAB"}));
-    EXPECT_EQ(notUtf8, 0u);
+    EntryTally tally;
+    EXPECT_EQ(EntryLines(Entry("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xC2\xBD"), 'S', tally),
+              (Lines{"S0704Caf\x82 cr\x8Ame ? ?? \xAB"}));
+    EXPECT_EQ(tally.notUtf8, 0u);
     // Bytes that are no UTF-8 become "?", control characters blanks.
-    EXPECT_EQ(EntryLines(Entry("Caf\xE9\tbar\x1A", {"ok", "na\xEFve"}), 'S', notUtf8),
+    EXPECT_EQ(EntryLines(Entry("Caf\xE9\tbar\x1A", {"ok", "na\xEFve"}), 'S', tally),
               (Lines{"S0704Caf? bar", "S0704    Cok", "S0704    Cna?ve"}));
-    EXPECT_EQ(notUtf8, 2u);
+    EXPECT_EQ(tally.notUtf8, 2u);
 }
 
 // Punctuation that CP437 lacks comes across in its plain form; what CP437
@@ -68,9 +67,9 @@ TEST(EntryLines, PunctuationCp437LacksBecomesItsPlainForm) {
         {"Brand\u2122 \u00A9 \u2039a\u203A \u22122", "Brand(TM) (C) <a> -2"},
     };
     for (const auto& [text, shown] : cases) {
-        size_t notUtf8 = 0;
-        EXPECT_EQ(EntryLines(Entry(text), 'S', notUtf8), (Lines{"S0704" + shown})) << text;
-        EXPECT_EQ(notUtf8, 0u);
+        EntryTally tally;
+        EXPECT_EQ(EntryLines(Entry(text), 'S', tally), (Lines{"S0704" + shown})) << text;
+        EXPECT_EQ(tally.notUtf8, 0u);
     }
 }
 

@@ -87,14 +87,14 @@ TEST_F(AppendEntriesTest, AnEntryIsAddedWholeOrFoundWhole) {
 // A second run of the same import changes no byte and writes nothing, also
 // for entries whose lines repeat.
 TEST_F(AppendEntriesTest, ASecondRunChangesNothing) {
-    size_t notUtf8 = 0;
+    EntryTally tally;
     const CalendarEntry repeated{7, 4, "Notes", std::vector<std::string>(40, "(see the notes)")};
     std::string word = "abcdefghij ";
     std::string wrapping;
     for (int i = 0; i < 30; ++i) wrapping += word;
     const CalendarEntry wrapped{7, 5, wrapping, {}};
     const Entries entries = {
-        EntryLines(repeated, 'S', notUtf8), EntryLines(wrapped, 'S', notUtf8), {"S0706Twice"}, {"S0706Twice"}};
+        EntryLines(repeated, 'S', tally), EntryLines(wrapped, 'S', tally), {"S0706Twice"}, {"S0706Twice"}};
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     MonthImport result = AppendEntries("TODAY.JUL", entries);
     EXPECT_EQ(result.added, entries[0].size() + entries[1].size() + 1);
@@ -368,10 +368,10 @@ TEST_F(AppendEntriesTest, AnImportedMonthPassesTqcheck) {
     const std::string words = "A long entry that goes on and on, well past what one line of the display shows "
                               "to a caller, so that it has to be wrapped into continuations";
     Entries entries;
-    size_t notUtf8 = 0;
+    EntryTally tally;
     for (uint16_t day = 1; day <= 31; ++day) {
         const CalendarEntry entry{7, day, day % 2 ? words : "Big Cat day \xE2\x80\x94 caf\xC3\xA9", {"more", words}};
-        for (char type : {'S', 'B', 'R'}) entries.push_back(EntryLines(entry, type, notUtf8));
+        for (char type : {'S', 'B', 'R'}) entries.push_back(EntryLines(entry, type, tally));
     }
     for (int i = 0; i < 60; ++i) entries.push_back({"S0704Crowded day, entry " + std::to_string(i)});
     fakedos::PutFile("TODAY.JUL", "S0704Already here\r\n\x1a");

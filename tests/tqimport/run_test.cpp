@@ -130,5 +130,89 @@ TEST_F(RunTqImportTest, AMonthFileLeftAloneChangesNoMonthFile) {
     }
 }
 
+// A pipe, a FIFO and standard input give their bytes once: each calendar,
+// and each file it includes, is read once, and what it holds is added.
+TEST_F(RunTqImportTest, CalendarsThatGiveTheirBytesOnceAreAddedWhole) {
+    const std::string twoEntries = "07/04\tX\n07/04\tY\n";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string calendar;
+        std::string summaryName;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [&] { fakedos::PutStream("pipe.cal", twoEntries); }, "pipe.cal", "pipe.cal"},
+        {"standard input", [&] { fakedos::SetStandardInput(twoEntries); }, "-", "(standard input)"},
+        {"a FIFO included",
+         [&] {
+             fakedos::PutFile("main.cal", "#include \"fifo.cal\"\n");
+             fakedos::PutStream("fifo.cal", twoEntries);
+         },
+         "main.cal", "main.cal"},
+    };
+    for (const Case& c : cases) {
+        runstate::ResetRunState();
+        c.arrange();
+        EXPECT_EQ(Run({c.calendar}), ExitDone) << c.what << ": " << err.str();
+        EXPECT_EQ(out.str().substr(0, out.str().find(':')), c.summaryName) << c.what;
+        EXPECT_NE(out.str().find(": 2 entries,"), std::string::npos) << c.what << ": " << out.str();
+        EXPECT_NE(out.str().find("TODAY.JUL: 2 lines added"), std::string::npos) << c.what << ": " << out.str();
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0704X\r\nS0704Y\r\n") << c.what;
+        EXPECT_FALSE(fakedos::SpoolOpen()) << c.what;
+    }
+}
+
+// The board's lock is taken for every month at once, before any month file
+// is read: an import that cannot have it reads and changes none.
+TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
+    fakedos::PutFile("cal.txt", "02/14\tIn February\n07/04\tIn July\n");
+    fakedos::PutFile("TODAY.FEB", "S0201Old\r\n");
+    fakedos::HoldUpdate("TODAY.JUL", true);
+    EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
+    const std::string busy = ": another import is adding to it and did not finish in time; nothing added, try again "
+                             "later; no month file changed\n";
+    EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy);
+    for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::OpenHost)) {
+        EXPECT_FALSE(open.name.starts_with("TODAY.")) << open.name;
+    }
+    EXPECT_EQ(fakedos::FileBytes("TODAY.FEB"), "S0201Old\r\n");
+    EXPECT_FALSE(fakedos::FileExists("TODAY.JUL"));
+
+    fakedos::HoldUpdate("TODAY.JUL", false);
+    EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
+    EXPECT_EQ(fakedos::FileBytes("TODAY.FEB"), "S0201Old\r\nS0214In February\r\n");
+}
+
+// A failure in an included file names the include that brought it in; an
+// entry longer than a day's list is cut and the summary says so.
+TEST_F(RunTqImportTest, TheReportNamesTheIncludeOfAFailureAndAnEntryCut) {
+    fakedos::PutFile("a.cal", "07/01\tFirst\n#include \"b.cal\"\n");
+    fakedos::PutFile("b.cal", "07/02\tSecond\n");
+    fakedos::FailReads("b.cal", 161);
+    EXPECT_EQ(Run({"a.cal"}), ExitFailed);
+    EXPECT_EQ(err.str().substr(0, err.str().find(" (DOS")), "tqimport: b.cal (included at a.cal:2): cannot read");
+    EXPECT_FALSE(fakedos::FileExists("TODAY.JUL"));
+
+    std::string longEntry = "07/03\tA long one\n";
+    for (int i = 0; i < 60; ++i) longEntry += "\tline " + std::to_string(i) + "\n";
+    fakedos::PutFile("long.cal", longEntry + "07/04\tShort\n");
+    EXPECT_EQ(Run({"long.cal"}), ExitDone) << err.str();
+    EXPECT_NE(out.str().find("; 1 entry longer than a day's 50 lines, cut there\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("TODAY.JUL: 51 lines added"), std::string::npos) << out.str();
+}
+
+// The spool is on the disk: when it cannot be written the run fails before
+// any month file changes.
+TEST_F(RunTqImportTest, ASpoolThatCannotBeWrittenChangesNoMonthFile) {
+    fakedos::PutFile("cal.txt", "07/04\tNew\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    fakedos::SetFreeSpace(3);
+    EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
+    EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file (DOS error 101: "
+                         "disk full); no month file changed\n");
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n");
+    EXPECT_FALSE(fakedos::SpoolOpen());
+}
+
 }  // namespace
 }  // namespace tqimport
