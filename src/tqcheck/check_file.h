@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tqcheck/day_counts.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
@@ -25,6 +26,7 @@ struct FileReport {
     uint16_t error = 0;  ///< DOS or I/O code when the file could not be read
     std::vector<Finding> findings;
     Summary summary;
+    DayCounts counts;  ///< the entries of each day, as the findings and summary were made from
 };
 
 /// The month a file's name names: 1 for TODAY.JAN ... 12 for TODAY.DEC, the
