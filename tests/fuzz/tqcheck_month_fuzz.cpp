@@ -2,8 +2,10 @@
 // entries it counts on a day must be those TQTODAY takes on that day, on each
 // weekday, read by TQTODAY's own reading of its events file. The days looked
 // at are two the input names and the first two days TQCHECK counts entries
-// on; each is read by TQTODAY on all seven weekdays.
+// on (which for a file named for a month must lie in that month, TQTODAY
+// reading it on no other); each is read by TQTODAY on all seven weekdays.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,9 +88,11 @@ void ExpectDay(const std::string& bytes, const tqcheck::FileReport& report, uint
     const tqcheck::DayTally& events = report.counts.tallies[EventTallies][day.month][day.day];
     const tqcheck::DayTally& birthdays = report.counts.tallies[BirthdayTallies][day.month][day.day];
     const tqcheck::DayTally& reminders = report.counts.tallies[ReminderTallies][day.month][day.day];
+    // A file named for a month is that month's events file only.
+    const bool readThatDay = fileMonth == 0 || fileMonth == day.month;
     bool anyTaken = false;
     for (uint8_t weekday = 0; weekday < 7; ++weekday) {
-        const TakenCounts taken = TakenByTqToday(bytes, day, weekday);
+        const TakenCounts taken = readThatDay ? TakenByTqToday(bytes, day, weekday) : TakenCounts{0, 0, 0};
         fuzz::Expect(taken.events == Shown(events.entries[0]), "TQCHECK counts the S entries TQTODAY takes");
         fuzz::Expect(taken.birthdays == Shown(birthdays.entries[0]), "TQCHECK counts the B entries TQTODAY takes");
         fuzz::Expect(taken.reminders == Shown(reminders.entries[0] + reminders.entries[weekday + 1u]),
@@ -126,5 +130,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "a check never ends the run");
     fuzz::Expect(report.error == 0, "a month file on a sound disk is read");
     for (const Day day : DaysToLook(report.counts, fileMonth, data)) ExpectDay(bytes, report, fileMonth, day);
+
+    // The summary's totals are the entries counted on all days.
+    std::array<size_t, tqcheck::ListKinds> counted{};
+    for (size_t list = 0; list < tqcheck::ListKinds; ++list) {
+        for (const auto& days : report.counts.tallies[list]) {
+            for (const tqcheck::DayTally& tally : days) {
+                for (const size_t entries : tally.entries) counted[list] += entries;
+            }
+        }
+    }
+    fuzz::Expect(report.summary.events == counted[EventTallies] &&
+                     report.summary.birthdays == counted[BirthdayTallies] &&
+                     report.summary.reminders == counted[ReminderTallies],
+                 "the summary counts the entries taken on their days");
     return 0;
 }
