@@ -100,8 +100,9 @@ bool Expand(Expansion& expansion, const std::string& file, size_t open) {
     return true;
 }
 
-// How often each file was read from its start, by key, and whether every
-// file opened was closed again.
+// How often each file was read from its start, by key (the first read of an
+// open that did not move the file pointer first), and whether every file
+// opened was closed again.
 struct Readings {
     std::map<std::string, size_t> starts;
     bool allClosed = true;
@@ -110,7 +111,7 @@ struct Readings {
 Readings ReadingsOnDisk() {
     struct Opened {
         std::string key;
-        bool moved = false;
+        bool movedOrRead = false;
     };
     std::map<platform::DosHandle, Opened> open;
     Readings readings;
@@ -118,9 +119,10 @@ Readings ReadingsOnDisk() {
         if (call.result != 0) continue;
         switch (call.kind) {
             case fakedos::CallKind::OpenHost: open[call.handle] = Opened{KeyOf(call.name)}; break;
-            case fakedos::CallKind::Seek: open[call.handle].moved = true; break;
+            case fakedos::CallKind::Seek: open[call.handle].movedOrRead = true; break;
             case fakedos::CallKind::Read:
-                if (!open[call.handle].moved) ++readings.starts[open[call.handle].key];
+                if (!open[call.handle].movedOrRead) ++readings.starts[open[call.handle].key];
+                open[call.handle].movedOrRead = true;
                 break;
             case fakedos::CallKind::Close: open.erase(call.handle); break;
             default: break;
