@@ -45,7 +45,7 @@ FileReport CheckOpenedFile(toolkit::MonthFileReader& reader, uint16_t opened, ui
     report.kind = reader.kind;
     if ((report.error = opened) != 0) return report;
 
-    DayCounts counts;
+    DayCounts& counts = report.counts;
     std::array<bool, 32> dayTaken{};
     while (toolkit::NextMonthLine(reader)) {
         const TakenLine taken = CheckLine(reader.line, reader.facts, reader.lineNumber, month, report.findings);

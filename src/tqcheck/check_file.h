@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "tqcheck/day_counts.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
@@ -29,6 +30,7 @@ struct FileReport {
     platform::HostPathKind kind = platform::HostPathKind::PlainFile;
     std::vector<Finding> findings;
     Summary summary;
+    DayCounts counts;  ///< the entries of each day, as the findings and summary were made from
 };
 
 /// The month a file's name names: 1 for TODAY.JAN ... 12 for TODAY.DEC, the
