@@ -214,5 +214,35 @@ TEST_F(RunTqImportTest, ASpoolThatCannotBeWrittenChangesNoMonthFile) {
     EXPECT_FALSE(fakedos::SpoolOpen());
 }
 
+// A month file that someone changes while the import writes it is read again
+// under the same lock (taking the lock again would fail here), and the
+// month's entries, read once from a pipe, are offered again from the spool.
+TEST_F(RunTqImportTest, AMonthFileChangedDuringTheImportIsReadAgainUnderTheSameLock) {
+    fakedos::PutStream("pipe.cal", "07/04\tNew\n07/09\tNinth\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    fakedos::BeforeNextCommit([] {
+        fakedos::PutFile("TODAY.JUL", "S0701Old\r\nS0709Ninth\r\n");
+        fakedos::HoldUpdate("TODAY.JUL", true);
+    });
+    EXPECT_EQ(Run({"pipe.cal"}), ExitDone) << err.str();
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0709Ninth\r\nS0704New\r\n");
+    EXPECT_NE(out.str().find("TODAY.JUL: 1 line added, 1 already there"), std::string::npos) << out.str();
+
+    // One that is changed at every try is left as the other writer left it.
+    runstate::ResetRunState();
+    fakedos::PutFile("cal.txt", "07/04\tNew\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    std::function<void()> changeAgain = [&] {
+        fakedos::PutFile("TODAY.JUL", fakedos::FileBytes("TODAY.JUL") + "S0709Mine\r\n");
+        fakedos::BeforeNextCommit(changeAgain);
+    };
+    fakedos::BeforeNextCommit(changeAgain);
+    EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
+    EXPECT_EQ(err.str().substr(0, err.str().find(';')),
+              "tqimport: TODAY.JUL: someone else changed it while the import wrote it, and it was kept as they left "
+              "it");
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0709Mine\r\nS0709Mine\r\nS0709Mine\r\n");
+}
+
 }  // namespace
 }  // namespace tqimport
