@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/file_kind_posix.h"
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/host_names_posix.h"
@@ -172,14 +173,10 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     return DosOk;
 }
 
-HostPathKind KindOfHostPath(const char* hostPath) {
+FileKind KindOfHostPath(const char* hostPath) {
     struct stat info;
-    if (stat(hostPath, &info) != 0) return errno == ELOOP ? HostPathKind::LinkLoop : HostPathKind::NotKnown;
-    if (S_ISREG(info.st_mode)) return HostPathKind::PlainFile;
-    if (S_ISDIR(info.st_mode)) return HostPathKind::Directory;
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return HostPathKind::Device;
-    if (S_ISFIFO(info.st_mode)) return HostPathKind::Fifo;
-    return HostPathKind::OtherKind;
+    if (stat(hostPath, &info) != 0) return errno == ELOOP ? FileKind::LinkLoop : FileKind::Missing;
+    return FileKindOfMode(info.st_mode);
 }
 
 uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {

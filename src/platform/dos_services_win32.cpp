@@ -141,14 +141,14 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     return DosOk;
 }
 
-HostPathKind KindOfHostPath(const char* hostPath) {
+FileKind KindOfHostPath(const char* hostPath) {
     std::wstring path;
-    if (HostPathToWide(hostPath, path) != DosOk) return HostPathKind::NotKnown;
+    if (HostPathToWide(hostPath, path) != DosOk) return FileKind::Missing;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? HostPathKind::LinkLoop : HostPathKind::NotKnown;
+        return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::LinkLoop : FileKind::Missing;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostPathKind::Directory : HostPathKind::PlainFile;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
 }
 
 uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {

@@ -14,15 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace platform {
 
 /// Given by CommitReplacement when the target is no longer the file it was
 /// when its stamp was taken: someone else wrote, replaced or moved it. The
 /// new file is removed and the target keeps what the other writer gave it.
 inline constexpr uint16_t ReplacedFileChanged = 0x7F01;
-
-/// What stands at a path, through symbolic links.
-enum class FileKind : uint8_t { Missing, Regular, Directory, CharacterDevice, BlockDevice, Fifo, Socket, Other };
 
 /// A file's identity and the marks of its last change: a file whose stamp is
 /// the same has not been written, replaced or moved since.

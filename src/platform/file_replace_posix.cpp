@@ -27,6 +27,7 @@
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
+#include "platform/file_kind_posix.h"
 #include "platform/file_replace.h"
 
 namespace platform {
@@ -79,19 +80,9 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-FileKind KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return FileKind::Regular;
-    if (S_ISDIR(mode)) return FileKind::Directory;
-    if (S_ISCHR(mode)) return FileKind::CharacterDevice;
-    if (S_ISBLK(mode)) return FileKind::BlockDevice;
-    if (S_ISFIFO(mode)) return FileKind::Fifo;
-    if (S_ISSOCK(mode)) return FileKind::Socket;
-    return FileKind::Other;
-}
-
 FileStamp StampOf(const struct stat& info) {
     FileStamp stamp;
-    stamp.kind = KindOf(info.st_mode);
+    stamp.kind = FileKindOfMode(info.st_mode);
     stamp.links = info.st_nlink;
     stamp.size = static_cast<uint64_t>(info.st_size);
     stamp.device = info.st_dev;

@@ -59,20 +59,22 @@ uint16_t OpenSpoolFile(DosHandle& handle);
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
 
-/// What a host path names, its symbolic links followed.
-enum class HostPathKind : uint8_t {
-    NotKnown,   ///< nothing, or nothing the host lets the program look at
-    PlainFile,  ///< a regular file
+/// What stands at a host path, its symbolic links followed.
+enum class FileKind : uint8_t {
+    Missing,  ///< nothing, or nothing the host lets the program look at
+    Regular,  ///< a plain file, which holds bytes to read from any offset
     Directory,
-    Device,  ///< a character or block device
+    CharacterDevice,
+    BlockDevice,
     Fifo,
-    OtherKind,  ///< a socket, or anything else that holds no file's bytes
-    LinkLoop,   ///< its symbolic links lead round in a loop
+    Socket,
+    Other,
+    LinkLoop,  ///< its symbolic links lead round in a loop
 };
 
 /// The kind of what a host path names, for a message that says why a path
 /// cannot be read as a file.
-HostPathKind KindOfHostPath(const char* hostPath);
+FileKind KindOfHostPath(const char* hostPath);
 
 /// Whether the host path is a directory whose files can be reached: 0, or
 /// the DOS error code of why not (3 for a path that is no directory).

@@ -53,33 +53,34 @@ std::string DosErrorText(uint16_t error) {
 std::string PathErrorText(uint16_t error, const std::string& hostPath) {
     // Only a path-not-found can hide a loop; the host is asked why.
     const bool ask = error == platform::DosPathNotFound;
-    return OpenFailureText(error, ask ? platform::KindOfHostPath(hostPath.c_str()) : platform::HostPathKind::NotKnown);
+    return OpenFailureText(error, ask ? platform::KindOfHostPath(hostPath.c_str()) : platform::FileKind::Missing);
 }
 
-std::string OpenFailureText(uint16_t error, platform::HostPathKind kind) {
-    if (error == platform::DosPathNotFound && kind == platform::HostPathKind::LinkLoop)
-        return std::string(LinkLoopText);
+std::string OpenFailureText(uint16_t error, platform::FileKind kind) {
+    if (error == platform::DosPathNotFound && kind == platform::FileKind::LinkLoop) return std::string(LinkLoopText);
     return DosErrorText(error);
 }
 
-platform::HostPathKind KindAtDosName(std::string_view dosName) {
+platform::FileKind KindAtDosName(std::string_view dosName) {
     const std::string name(dosName);
     std::string hostPath;
     if (platform::DosNameInHostDirectory({}, name.c_str(), hostPath) != 0) hostPath = name;
     return platform::KindOfHostPath(hostPath.c_str());
 }
 
-bool IsNoPlainFile(platform::HostPathKind kind) { return !KindWords(kind).empty(); }
+bool IsNoPlainFile(platform::FileKind kind) { return !KindWords(kind).empty(); }
 
-std::string_view KindWords(platform::HostPathKind kind) {
+std::string_view KindWords(platform::FileKind kind) {
     switch (kind) {
-        case platform::HostPathKind::Directory: return DirectoryWords;
-        case platform::HostPathKind::Device: return DeviceWords;
-        case platform::HostPathKind::Fifo: return FifoWords;
-        case platform::HostPathKind::OtherKind: return SpecialFileWords;
-        case platform::HostPathKind::NotKnown:
-        case platform::HostPathKind::PlainFile:
-        case platform::HostPathKind::LinkLoop: return {};
+        case platform::FileKind::Directory: return DirectoryWords;
+        case platform::FileKind::CharacterDevice:
+        case platform::FileKind::BlockDevice: return DeviceWords;
+        case platform::FileKind::Fifo: return FifoWords;
+        case platform::FileKind::Socket:
+        case platform::FileKind::Other: return SpecialFileWords;
+        case platform::FileKind::Missing:
+        case platform::FileKind::Regular:
+        case platform::FileKind::LinkLoop: return {};
     }
     return {};
 }

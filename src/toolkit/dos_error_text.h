@@ -20,19 +20,19 @@ std::string DosErrorText(uint16_t error);
 std::string PathErrorText(uint16_t error, const std::string& hostPath);
 
 /// The same when what the host says is at the path is known already.
-std::string OpenFailureText(uint16_t error, platform::HostPathKind kind);
+std::string OpenFailureText(uint16_t error, platform::FileKind kind);
 
 /// What the host says is at a DOS name of the current directory (its host
 /// file found as the opens find it, regardless of case).
-platform::HostPathKind KindAtDosName(std::string_view dosName);
+platform::FileKind KindAtDosName(std::string_view dosName);
 
 /// Whether something is at a path but it is no plain file (a directory, a
 /// device, a FIFO, a socket), which TQTODAY reads as no month file at all.
-bool IsNoPlainFile(platform::HostPathKind kind);
+bool IsNoPlainFile(platform::FileKind kind);
 
 /// What such a thing is: "a directory", "a device", "a FIFO", "a special
 /// file"; empty for the other kinds.
-std::string_view KindWords(platform::HostPathKind kind);
+std::string_view KindWords(platform::FileKind kind);
 
 /// Whether the failing host call read or wrote: an I/O error is a read fault
 /// or a write fault accordingly.

@@ -44,8 +44,8 @@ uint16_t RefuseDevice(runtime::TextFileRecord& file, uint16_t opened) {
 
 // A reader on a record whose open gave `opened`: 0, or the open's code,
 // with `kind`, what the host says is there, after a failure.
-uint16_t StartReading(MonthFileReader& reader, uint16_t opened, platform::HostPathKind kind) {
-    reader.kind = opened == 0 ? platform::HostPathKind::PlainFile : kind;
+uint16_t StartReading(MonthFileReader& reader, uint16_t opened, platform::FileKind kind) {
+    reader.kind = opened == 0 ? platform::FileKind::Regular : kind;
     reader.error = opened;
     reader.lineNumber = 0;
     reader.line = {};
@@ -79,13 +79,13 @@ uint16_t CountLinesBehind(runtime::TextFileRecord& file, MonthTail& tail) {
 
 uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
     const uint16_t opened = RefuseDevice(reader.file, OpenForInput(reader.file, dosName));
-    return StartReading(reader, opened, opened == 0 ? platform::HostPathKind::PlainFile : KindAtDosName(dosName));
+    return StartReading(reader, opened, opened == 0 ? platform::FileKind::Regular : KindAtDosName(dosName));
 }
 
 uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath) {
     const uint16_t opened = RefuseDevice(reader.file, OpenHostForInput(reader.file, hostPath));
     return StartReading(reader, opened,
-                        opened == 0 ? platform::HostPathKind::PlainFile : platform::KindOfHostPath(hostPath.c_str()));
+                        opened == 0 ? platform::FileKind::Regular : platform::KindOfHostPath(hostPath.c_str()));
 }
 
 bool NextMonthLine(MonthFileReader& reader) {

@@ -29,7 +29,7 @@ struct MonthFileReader {
     /// After an open that failed: what the host says is at the path (a
     /// directory, a device, a FIFO, a loop of links, or NotKnown); PlainFile
     /// after an open that worked.
-    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
+    platform::FileKind kind = platform::FileKind::Regular;
     size_t lineNumber = 0;     ///< of the line last read, from 1
     std::string_view line;     ///< the line as TQTODAY sees it, until the next read
     runtime::LineFacts facts;  ///< what the same line held

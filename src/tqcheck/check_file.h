@@ -27,7 +27,7 @@ struct FileReport {
     uint16_t error = 0;  ///< DOS or I/O code when the file could not be read
     /// When it could not be opened: what the host says is there (a device,
     /// a directory, a FIFO, which TQTODAY reads as missing; a loop of links).
-    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
+    platform::FileKind kind = platform::FileKind::Regular;
     std::vector<Finding> findings;
     Summary summary;
     DayCounts counts;  ///< the entries of each day, as the findings and summary were made from

@@ -90,7 +90,7 @@ std::string DaysOf(uint16_t month) {
 // missing: it halts on each day of that month.
 void CheckMonthFiles(RunState& run) {
     std::vector<uint16_t> missing;
-    std::vector<std::pair<uint16_t, platform::HostPathKind>> notPlain;
+    std::vector<std::pair<uint16_t, platform::FileKind>> notPlain;
     for (uint16_t month = 1; month <= 12; ++month) {
         const std::string_view name = sources::MonthFileNameOf(month);
         const FileReport report = CheckMonthFile(name, month);

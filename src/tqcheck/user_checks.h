@@ -16,7 +16,7 @@ struct UserFileReport {
     uint16_t error = 0;  ///< DOS code when the file could not be opened or read (2: there is none)
     /// When it could not be opened: what the host says is there (a device,
     /// a directory, a FIFO, which TQTODAY passes over; a loop of links).
-    platform::HostPathKind kind = platform::HostPathKind::PlainFile;
+    platform::FileKind kind = platform::FileKind::Regular;
     size_t records = 0;             ///< whole records
     bool endsInRecord = false;      ///< a part of a record follows the whole ones
     std::vector<Finding> findings;  ///< by record number, from 1

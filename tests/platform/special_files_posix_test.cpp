@@ -97,11 +97,11 @@ TEST_F(SpecialFilesTest, DeviceInformationAndPathKindsTellPlainFilesFromTheRest)
 
     const struct {
         std::string path;
-        HostPathKind kind;
-    } kinds[] = {{file, HostPathKind::PlainFile},         {Path("zero"), HostPathKind::Device},
-                 {Path("fifo"), HostPathKind::Fifo},      {Path("dir"), HostPathKind::Directory},
-                 {Path("loop1"), HostPathKind::LinkLoop}, {Path("dangling"), HostPathKind::NotKnown},
-                 {Path("none"), HostPathKind::NotKnown}};
+        FileKind kind;
+    } kinds[] = {{file, FileKind::Regular},           {Path("zero"), FileKind::CharacterDevice},
+                 {Path("fifo"), FileKind::Fifo},      {Path("dir"), FileKind::Directory},
+                 {Path("loop1"), FileKind::LinkLoop}, {Path("dangling"), FileKind::Missing},
+                 {Path("none"), FileKind::Missing}};
     for (const auto& k : kinds) EXPECT_EQ(KindOfHostPath(k.path.c_str()), k.kind) << k.path;
 }
 

@@ -15,7 +15,6 @@ namespace {
 struct FakeFile {
     std::string bytes;
     bool readOnly = false;
-    bool device = false;
     uint16_t readFailure = 0;
     int okReadsLeft = 0;
     uint16_t writeFailure = 0;
@@ -139,19 +138,21 @@ void SetReadOnly(const std::string& name) { Disk[KeyOf(name)].readOnly = true; }
 void PutDevice(const std::string& name, const std::string& bytes) {
     FakeFile& file = Disk[KeyOf(name)];
     file.bytes = bytes;
-    file.device = true;
+    file.kind = platform::FileKind::CharacterDevice;
 }
 
 void PutStream(const std::string& name, const std::string& bytes) {
     FakeFile& file = Disk[KeyOf(name)];
     file.bytes = bytes;
     file.stream = true;
+    file.kind = platform::FileKind::Fifo;
 }
 
 void SetStandardInput(const std::string& bytes) {
     FakeFile& file = Disk[StandardInputKey];
     file.bytes = bytes;
     file.stream = true;
+    file.kind = platform::FileKind::Fifo;
 }
 
 bool SpoolOpen() {
@@ -284,12 +285,12 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     return DosOk;
 }
 
-HostPathKind KindOfHostPath(const char* hostPath) {
+FileKind KindOfHostPath(const char* hostPath) {
     const std::string key = fakedos::KeyOf(hostPath);
-    if (fakedos::IsDirectory(key)) return HostPathKind::Directory;
+    if (fakedos::IsDirectory(key)) return FileKind::Directory;
     const auto file = fakedos::Disk.find(key);
-    if (file == fakedos::Disk.end()) return HostPathKind::NotKnown;
-    return file->second.device ? HostPathKind::Device : HostPathKind::PlainFile;
+    if (file == fakedos::Disk.end()) return FileKind::Missing;
+    return file->second.kind;
 }
 
 uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
@@ -513,7 +514,7 @@ uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) {
     info = 0;
     const auto open = fakedos::Open.find(handle);
     if (open == fakedos::Open.end()) return DosInvalidHandle;
-    if (fakedos::Disk[open->second.key].device) info = DeviceInfoIsDevice;
+    if (fakedos::Disk[open->second.key].kind != FileKind::Regular) info = DeviceInfoIsDevice;
     return DosOk;
 }
 
