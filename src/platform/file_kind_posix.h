@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/host_files.h"
+#include "platform/file_kind.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/file_kind.h"
 
 namespace platform {
 

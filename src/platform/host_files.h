@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/dos_services.h"
+#include "platform/file_kind.h"
 
 namespace platform {
 
@@ -58,19 +59,6 @@ uint16_t OpenSpoolFile(DosHandle& handle);
 
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
-
-/// What stands at a host path, its symbolic links followed.
-enum class FileKind : uint8_t {
-    Missing,  ///< nothing, or nothing the host lets the program look at
-    Regular,  ///< a plain file, which holds bytes to read from any offset
-    Directory,
-    CharacterDevice,
-    BlockDevice,
-    Fifo,
-    Socket,
-    Other,
-    LinkLoop,  ///< its symbolic links lead round in a loop
-};
 
 /// The kind of what a host path names, for a message that says why a path
 /// cannot be read as a file.
