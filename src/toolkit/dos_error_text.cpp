@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/dos_errors.h"
+#include "platform/host_files.h"
 #include "runtime/error_words.h"
 #include "runtime/io_result.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/host_files.h"
+#include "platform/file_kind.h"
 
 namespace toolkit {
 

@@ -27,7 +27,7 @@ struct MonthFileReader {
     runtime::LineReader lines;
     uint16_t error = 0;  ///< the DOS or I/O code of a failed open or read
     /// After an open that failed: what the host says is at the path (a
-    /// directory, a device, a FIFO, a loop of links, or NotKnown); PlainFile
+    /// directory, a device, a FIFO, a loop of links, or Missing); Regular
     /// after an open that worked.
     platform::FileKind kind = platform::FileKind::Regular;
     size_t lineNumber = 0;     ///< of the line last read, from 1

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/file_kind.h"
 #include "tqcheck/day_counts.h"
 #include "tqcheck/messages.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/file_kind.h"
 #include "tqcheck/messages.h"
 
 namespace tqcheck {
