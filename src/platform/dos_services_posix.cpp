@@ -27,6 +27,7 @@ namespace {
 constexpr mode_t CreateMode = 0666;
 constexpr mode_t SpoolMode = 0600;
 constexpr const char* SpoolTemplate = "/tqspool-XXXXXX";
+constexpr const char* SpoolDefaultDirectory = "/tmp";
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr uint8_t LockOperation = 0;
 constexpr uint8_t UnlockOperation = 1;
@@ -218,8 +219,7 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
-    const char* given = getenv("TMPDIR");
-    const std::string directory = given != nullptr && given[0] != '\0' ? given : "/tmp";
+    const std::string directory = SpoolDirectory();
     int fd = -1;
 #ifdef O_TMPFILE
     fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, SpoolMode);
@@ -233,6 +233,11 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
         unlink(path.c_str());
     }
     return TakeSlot(fd, handle);
+}
+
+std::string SpoolDirectory() {
+    const char* given = getenv("TMPDIR");
+    return given != nullptr && given[0] != '\0' ? given : SpoolDefaultDirectory;
 }
 
 bool HostPathExists(const char* hostPath) {

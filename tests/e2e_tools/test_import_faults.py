@@ -223,6 +223,14 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"TODAY.JUL: 2 lines added", done.stdout)
                 self.assertEqual(self.month_bytes(), OLD_TEXT + added)
 
+    def test_a_spool_directory_that_cannot_be_used_is_named(self):
+        missing = os.path.join(self.board, "no-such-dir")
+        done = self.import_into(self.calendar, env=dict(os.environ, TMPDIR=missing))
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, b"tqimport: cannot keep the calendars' entries in a temporary file in " +
+                         missing.encode() + b" (DOS error 2: file not found); no month file changed\n")
+        self.assertEqual(self.month_bytes(), OLD_BYTES)
+
     def fifo(self, name="fifo.cal"):
         path = os.path.join(self.board, name)
         os.mkfifo(path)

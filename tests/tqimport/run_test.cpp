@@ -217,7 +217,7 @@ TEST_F(RunTqImportTest, ASpoolThatCannotBeWrittenChangesNoMonthFile) {
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     fakedos::SetFreeSpace(3);
     EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
-    EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file (DOS error 101: "
+    EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file in <TEMP> (DOS error 101: "
                          "disk full); no month file changed\n");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n");
     EXPECT_FALSE(fakedos::SpoolOpen());
