@@ -210,6 +210,9 @@ uint16_t OpenStandardInputStream(DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
+    // A standard input the process was started without is held write-only
+    // (StartHostProcess): it is the closed handle it stands for.
+    if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_WRONLY) return DosInvalidHandle;
     const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return HostError(HostDirection::Other);
     return TakeSlot(fd, handle, true);
