@@ -28,6 +28,7 @@ namespace {
 constexpr mode_t CreateMode = 0666;
 constexpr mode_t SpoolMode = 0600;
 constexpr const char* SpoolTemplate = "/tqspool-XXXXXX";
+constexpr const char* SpoolDefaultDirectory = "/tmp";
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr uint8_t LockOperation = 0;
 constexpr uint8_t UnlockOperation = 1;
@@ -206,6 +207,9 @@ uint16_t OpenStandardInputStream(DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
+    // A standard input the process was started without is held write-only
+    // (StartHostProcess): it is the closed handle it stands for.
+    if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_WRONLY) return DosInvalidHandle;
     const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return HostError(HostDirection::Other);
     return TakeSlot(fd, handle, true);
@@ -215,8 +219,7 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
     if (!HasFreeSlot()) return DosTooManyOpenFiles;
-    const char* given = getenv("TMPDIR");
-    const std::string directory = given != nullptr && given[0] != '\0' ? given : "/tmp";
+    const std::string directory = SpoolDirectory();
     int fd = -1;
 #ifdef O_TMPFILE
     fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, SpoolMode);
@@ -230,6 +233,11 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
         unlink(path.c_str());
     }
     return TakeSlot(fd, handle);
+}
+
+std::string SpoolDirectory() {
+    const char* given = getenv("TMPDIR");
+    return given != nullptr && given[0] != '\0' ? given : SpoolDefaultDirectory;
 }
 
 bool HostPathExists(const char* hostPath) {

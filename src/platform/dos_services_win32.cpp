@@ -225,6 +225,16 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
     return DosOk;
 }
 
+std::string SpoolDirectory() {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) return {};
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, directory, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, directory, static_cast<int>(length), path.data(), bytes, nullptr, nullptr);
+    return path;
+}
+
 bool HostPathExists(const char* hostPath) {
     std::wstring path;
     return HostPathToWide(hostPath, path) == DosOk && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -57,6 +57,10 @@ uint16_t OpenStandardInputStream(DosHandle& handle);
 /// or the process ends. Returns 0 and the handle, or a DOS error code.
 uint16_t OpenSpoolFile(DosHandle& handle);
 
+/// The directory OpenSpoolFile makes its file in, for a message that says
+/// where a spool could not be made.
+std::string SpoolDirectory();
+
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
 

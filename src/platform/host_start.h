@@ -8,7 +8,10 @@ namespace platform {
 ///
 /// POSIX: joins the arguments after the program's name with one blank (an
 /// argument that is valid UTF-8 converted to CP437); SIGINT, SIGTERM and
-/// SIGHUP only set the flag, SIGPIPE is ignored.
+/// SIGHUP only set the flag, SIGPIPE is ignored. A standard descriptor the
+/// process was started without is held by the null device, opened so that
+/// it still fails as a closed one, and no file of the program takes its
+/// number.
 ///
 /// Windows: argc and argv are not used; the tail is the process's own
 /// command line after the program's name, as typed (UTF-16 converted to

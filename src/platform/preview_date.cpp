@@ -38,6 +38,7 @@ uint8_t DayOfWeek(unsigned year, unsigned month, unsigned day) {
 constexpr char HexDigits[] = "0123456789abcdef";
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
+constexpr char32_t Backslash = '\\';
 constexpr char32_t LastC1Control = 0x9F;
 
 // The length of the valid UTF-8 sequence at the start of `text` and the
@@ -92,7 +93,9 @@ std::string EscapedForOneLine(std::string_view value) {
         char32_t character = 0;
         const size_t length = Utf8SequenceAt(value, character);
         const size_t taken = length == 0 ? 1 : length;
-        if (length == 0 || IsControl(character)) {
+        // A backslash is escaped too, so that "\x1b" in the value cannot be
+        // taken for an escaped ESC.
+        if (length == 0 || IsControl(character) || character == Backslash) {
             AppendEscaped(out, value.substr(0, taken));
         } else {
             out += value.substr(0, taken);

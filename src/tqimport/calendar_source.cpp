@@ -90,12 +90,16 @@ uint16_t CloseSource(SourceFile& file) {
 }
 
 // The file an include names: beside the including file, else in the system's
-// calendar directory; nothing when neither has it.
+// calendar directory; nothing when neither has it. A loop of symbolic links
+// is found too, so that its reading fails saying so rather than "not found".
 std::string FindIncluded(const SourceFile& including, std::string_view name) {
     std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including.path), name)};
     if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
     for (const std::string& candidate : candidates) {
-        if (platform::HostPathExists(candidate.c_str())) return candidate;
+        if (platform::HostPathExists(candidate.c_str()) ||
+            platform::KindOfHostPath(candidate.c_str()) == platform::HostPathKind::LinkLoop) {
+            return candidate;
+        }
     }
     return {};
 }

@@ -33,8 +33,10 @@ constexpr std::string_view NotUtf8 = " not in UTF-8 (characters above 127 became
 constexpr std::string_view Added = " added, ";
 constexpr std::string_view AlreadyThere = " already there";
 constexpr std::string_view TwiceInInput = " twice in the input";
-constexpr std::string_view DayFullAt = " left out (the day has ";
-constexpr std::string_view DayFullWhy = " entries)";
+// An entry is left out when its lines would take its day past the list's
+// size, which its day may reach with far fewer entries than that.
+constexpr std::string_view DayFullAt = " left out (a day holds at most ";
+constexpr std::string_view DayFullWhy = " entries of a kind)";
 
 constexpr std::string_view Busy =
     "another import is adding to it and did not finish in time; nothing added, try again later";

@@ -24,7 +24,7 @@ namespace {
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
 constexpr std::string_view CannotEnterText = "cannot enter";
-constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file";
+constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
 constexpr std::string_view Help =
@@ -84,10 +84,12 @@ std::string CalendarProblem(std::string_view problem) {
     return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
 }
 
-// The temporary file that holds the calendars' entries failed.
+// The temporary file that holds the calendars' entries failed; its directory
+// is named, since a wrong TMPDIR is the likely cause.
 std::string SpoolProblem(uint16_t code) {
-    return toolkit::ErrorLine(ProgramName,
-                              Because(CannotSpoolText, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));
+    return toolkit::ErrorLine(
+        ProgramName, Because(std::string(CannotSpoolText) + platform::SpoolDirectory(), toolkit::DosErrorText(code)) +
+                         std::string(NoMonthChanged));
 }
 
 // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the

@@ -144,9 +144,14 @@ class OddBoardFiles(unittest.TestCase):
     def test_tqimport_names_a_loop_of_links_as_such(self):
         with open(self.path("cal.txt"), "w") as f:
             f.write("10/04\tX\n")
+        with open(self.path("includes.cal"), "w") as f:
+            f.write("10/05\tY\n#include \"loop.cal\"\n")
         os.symlink("loop.cal", self.path("other.cal"))
         os.symlink("other.cal", self.path("loop.cal"))
         for calendar, line in (("loop.cal", b"tqimport: loop.cal: cannot read (a loop of symbolic links)"),
+                               ("includes.cal",
+                                b"tqimport: loop.cal (included at includes.cal:2): cannot read (a loop of symbolic "
+                                b"links)"),
                                ("cal.txt", b"tqimport: TODAY.OCT: cannot add to it (a loop of symbolic links)")):
             with self.subTest(calendar):
                 done = self.run_tool(tqimport(), calendar)

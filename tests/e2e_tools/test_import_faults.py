@@ -223,6 +223,45 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"TODAY.JUL: 2 lines added", done.stdout)
                 self.assertEqual(self.month_bytes(), OLD_TEXT + added)
 
+    def test_a_spool_directory_that_cannot_be_used_is_named(self):
+        missing = os.path.join(self.board, "no-such-dir")
+        done = self.import_into(self.calendar, env=dict(os.environ, TMPDIR=missing))
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, b"tqimport: cannot keep the calendars' entries in a temporary file in " +
+                         missing.encode() + b" (DOS error 2: file not found); no month file changed\n")
+        self.assertEqual(self.month_bytes(), OLD_BYTES)
+
+    def test_a_closed_standard_descriptor_takes_no_file_of_the_import(self):
+        """Started without standard output, error or input, the import's own
+        files must not take their numbers: its report would go into its
+        temporary file, or that file would be read as the calendar."""
+        names = []
+        for i in range(60):  # summaries enough to fill an output buffer
+            names.append(os.path.join(self.board, "calendar-with-a-long-name-%02d.cal" % i))
+            with open(names[-1], "w") as f:
+                f.write("07/%02d\tEntry of file %d\n" % (1 + i % 28, i))
+        skipping = os.path.join(self.board, "skipping.cal")
+        with open(skipping, "w") as f:
+            f.write("07/04\tOne\nEaster\tnot a date here\n07/05\tTwo\n")
+        cases = [
+            ("standard output", 1, names, 2, b"tqimport: standard output: cannot write (", 60),
+            ("standard error", 2, [skipping], 0, b"", 2),
+            ("standard input", 0, ["-"], 2,
+             b"tqimport: (standard input): cannot read (DOS error 6: invalid handle); no month file changed\n", 0),
+        ]
+        for what, fd, calendars, code, message, added in cases:
+            with self.subTest(what):
+                self.put_month(OLD_BYTES)
+                done = self.import_into(*calendars, stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(fd))
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertTrue(done.stderr.startswith(message), done.stderr)
+                data = self.month_bytes()
+                if added == 0:
+                    self.assertEqual(data, OLD_BYTES)
+                else:
+                    self.assertTrue(data.startswith(OLD_TEXT), len(data))
+                    self.assertEqual(data[len(OLD_TEXT):].count(b"\r\n"), added, data[len(OLD_TEXT):])
+
     def fifo(self, name="fifo.cal"):
         path = os.path.join(self.board, name)
         os.mkfifo(path)

@@ -66,6 +66,7 @@ TEST(PreviewDateTest, AValueIsShownAsOnePlainLine) {
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         {"a NUL inside", std::string("a\0b", 3), "a\\x00b"},
+        {"a backslash, which an escape could not be told from", "\\x1b", "\\x5cx1b"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::EscapedForOneLine(c.value), c.shown) << c.what;
 }

@@ -60,6 +60,7 @@ intptr_t NextReplacement = 1;
 int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
 int SpoolsMade = 0;
+const char* const SpoolDirectoryName = "<TEMP>";
 // The key of standard input on the disk: no name reaches it.
 const std::string StandardInputKey = "<STANDARD INPUT>";
 
@@ -344,6 +345,8 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
     fakedos::Open[handle] = fakedos::OpenFile{key, 0};
     return DosOk;
 }
+
+std::string SpoolDirectory() { return fakedos::SpoolDirectoryName; }
 
 bool HostPathExists(const char* hostPath) {
     const std::string key = fakedos::KeyOf(hostPath);

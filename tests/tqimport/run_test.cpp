@@ -199,6 +199,15 @@ TEST_F(RunTqImportTest, TheReportNamesTheIncludeOfAFailureAndAnEntryCut) {
     EXPECT_EQ(Run({"long.cal"}), ExitDone) << err.str();
     EXPECT_NE(out.str().find("; 1 entry longer than a day's 50 lines, cut there\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("TODAY.JUL: 51 lines added"), std::string::npos) << out.str();
+
+    // A day of one entry has no room for another of 50 lines: the summary
+    // says why it was left out without claiming the day is full.
+    fakedos::PutFile("long4.cal", "07/04\t" + longEntry.substr(6));
+    EXPECT_EQ(Run({"long4.cal"}), ExitDone) << err.str();
+    EXPECT_NE(out.str().find("TODAY.JUL: 0 lines added, 0 already there, 1 entry left out (a day holds at most 50 "
+                             "entries of a kind)\n"),
+              std::string::npos)
+        << out.str();
 }
 
 // The spool is on the disk: when it cannot be written the run fails before
@@ -208,7 +217,7 @@ TEST_F(RunTqImportTest, ASpoolThatCannotBeWrittenChangesNoMonthFile) {
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     fakedos::SetFreeSpace(3);
     EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
-    EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file (DOS error 101: "
+    EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file in <TEMP> (DOS error 101: "
                          "disk full); no month file changed\n");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n");
     EXPECT_FALSE(fakedos::SpoolOpen());
