@@ -97,7 +97,7 @@ std::string FindIncluded(const SourceFile& including, std::string_view name) {
     if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
     for (const std::string& candidate : candidates) {
         if (platform::HostPathExists(candidate.c_str()) ||
-            platform::KindOfHostPath(candidate.c_str()) == platform::HostPathKind::LinkLoop) {
+            platform::KindOfHostPath(candidate.c_str()) == platform::FileKind::LinkLoop) {
             return candidate;
         }
     }
