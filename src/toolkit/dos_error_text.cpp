@@ -12,8 +12,10 @@ namespace {
 
 constexpr std::string_view LinkLoopText = "a loop of symbolic links";
 constexpr std::string_view DirectoryWords = "a directory";
-constexpr std::string_view DeviceWords = "a device";
-constexpr std::string_view FifoWords = "a FIFO";
+constexpr std::string_view CharacterDeviceWords = "a character device";
+constexpr std::string_view BlockDeviceWords = "a block device";
+constexpr std::string_view FifoWords = "a FIFO (named pipe)";
+constexpr std::string_view SocketWords = "a socket";
 constexpr std::string_view SpecialFileWords = "a special file";
 
 // The DOS code of a host error, or 0 for one that DOS has no code for.
@@ -74,10 +76,10 @@ bool IsNoPlainFile(platform::FileKind kind) { return !KindWords(kind).empty(); }
 std::string_view KindWords(platform::FileKind kind) {
     switch (kind) {
         case platform::FileKind::Directory: return DirectoryWords;
-        case platform::FileKind::CharacterDevice:
-        case platform::FileKind::BlockDevice: return DeviceWords;
+        case platform::FileKind::CharacterDevice: return CharacterDeviceWords;
+        case platform::FileKind::BlockDevice: return BlockDeviceWords;
         case platform::FileKind::Fifo: return FifoWords;
-        case platform::FileKind::Socket:
+        case platform::FileKind::Socket: return SocketWords;
         case platform::FileKind::Other: return SpecialFileWords;
         case platform::FileKind::Missing:
         case platform::FileKind::Regular:

@@ -30,8 +30,9 @@ platform::FileKind KindAtDosName(std::string_view dosName);
 /// device, a FIFO, a socket), which TQTODAY reads as no month file at all.
 bool IsNoPlainFile(platform::FileKind kind);
 
-/// What such a thing is: "a directory", "a device", "a FIFO", "a special
-/// file"; empty for the other kinds.
+/// What such a thing is: "a directory", "a character device", "a FIFO
+/// (named pipe)", "a socket", ...; empty for a plain file, a missing one and
+/// a loop of links.
 std::string_view KindWords(platform::FileKind kind);
 
 /// Whether the failing host call read or wrote: an I/O error is a read fault

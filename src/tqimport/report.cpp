@@ -50,12 +50,6 @@ constexpr std::string_view BareLineFeedWhy =
 constexpr std::string_view CannotAddText = "cannot add to it";
 constexpr std::string_view NotAFileAt = "it is ";
 constexpr std::string_view NotAFileWhy = ", not a file; nothing added";
-constexpr std::string_view ADirectory = "a directory";
-constexpr std::string_view ACharacterDevice = "a character device";
-constexpr std::string_view ABlockDevice = "a block device";
-constexpr std::string_view AFifo = "a FIFO (named pipe)";
-constexpr std::string_view ASocket = "a socket";
-constexpr std::string_view ASpecialFile = "a special file";
 constexpr std::string_view NamesAt = "it has ";
 constexpr std::string_view NamesWhy = " names (hard links), which a new file in its place would part; nothing added";
 constexpr std::string_view DirectoryAt = "its directory ";
@@ -79,17 +73,6 @@ std::string ShellWord(std::string_view path) {
     std::string quoted = "'";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-std::string_view KindName(platform::FileKind kind) {
-    switch (kind) {
-        case platform::FileKind::Directory: return ADirectory;
-        case platform::FileKind::CharacterDevice: return ACharacterDevice;
-        case platform::FileKind::BlockDevice: return ABlockDevice;
-        case platform::FileKind::Fifo: return AFifo;
-        case platform::FileKind::Socket: return ASocket;
-        default: return ASpecialFile;
-    }
 }
 
 }  // namespace
@@ -133,7 +116,7 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.busy) return std::string(Busy);
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {
-        return std::string(NotAFileAt) + std::string(KindName(result.notAFile)) + std::string(NotAFileWhy);
+        return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);
     }
     if (result.names != 0) return std::string(NamesAt) + std::to_string(result.names) + std::string(NamesWhy);
     if (!result.readOnlyDirectory.empty()) {

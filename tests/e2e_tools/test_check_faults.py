@@ -128,16 +128,18 @@ class OddBoardFiles(unittest.TestCase):
         done = self.run_tool(tqcheck())
         self.assertEqual(done.returncode, 2, done.stderr)
         out = done.stdout.decode()
-        for name, what in (("TODAY.JUL", "a device"), ("TODAY.AUG", "a FIFO"), ("TODAY.SEP", "a directory")):
+        kinds = (("TODAY.JUL", "a character device"), ("TODAY.AUG", "a FIFO (named pipe)"),
+                 ("TODAY.SEP", "a directory"))
+        for name, what in kinds:
             self.assertIn(f"{name}: warning: {what}, not a plain file: TQTODAY reads it as missing and halts on "
                           f"days 1-3", out)
-        self.assertIn("TQUSERS.DAT: warning: a device, not a plain file: TQTODAY passes it over", out)
+        self.assertIn("TQUSERS.DAT: warning: a character device, not a plain file: TQTODAY passes it over", out)
         self.assertEqual(done.stderr, b"tqcheck: TODAY.OCT: cannot read (a loop of symbolic links)\n")
 
         done = self.run_tool(tqcheck(), "TODAY.JUL", "TODAY.OCT", "TODAY.DEC")
         self.assertEqual(done.returncode, 2, done.stderr)
-        self.assertEqual(done.stderr, b"tqcheck: TODAY.JUL: cannot read (a device, not a plain file: TQTODAY reads "
-                                      b"it as a missing month file)\n"
+        self.assertEqual(done.stderr, b"tqcheck: TODAY.JUL: cannot read (a character device, not a plain file: TQTODAY "
+                                      b"reads it as a missing month file)\n"
                                       b"tqcheck: TODAY.OCT: cannot read (a loop of symbolic links)\n")
         self.assertTrue(done.stdout.startswith(b"TODAY.DEC: 1 line"), done.stdout)
 

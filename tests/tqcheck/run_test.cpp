@@ -102,24 +102,27 @@ TEST_F(RunTqCheckTest, FilesThatAreNoPlainFilesAreTakenAsTqTodayTakesThem) {
     fakedos::PutDevice("TQUSERS.DAT", UserRecord("07/04/61"));
     EXPECT_EQ(Run({}), ExitWarnings);
     const std::string shown = out.str();
-    EXPECT_NE(shown.find("TODAY.JUL: warning: a device, not a plain file: TQTODAY reads it as missing and halts on "
-                         "days 1-31 of its month\n"),
-              std::string::npos);
+    EXPECT_NE(
+        shown.find("TODAY.JUL: warning: a character device, not a plain file: TQTODAY reads it as missing and halts on "
+                   "days 1-31 of its month\n"),
+        std::string::npos);
     EXPECT_NE(shown.find("TODAY.AUG: warning: a directory, not a plain file: TQTODAY reads it as missing and halts on "
                          "days 1-31 of its month\n"),
               std::string::npos);
     EXPECT_EQ(shown.find("TODAY.JUL: warning: file not found"), std::string::npos);
     EXPECT_EQ(shown.find("TODAY.JUL: 1 line"), std::string::npos);
-    EXPECT_NE(shown.find("TQUSERS.DAT: warning: a device, not a plain file: TQTODAY passes it over, as when there is "
-                         "none\n"),
-              std::string::npos);
+    EXPECT_NE(
+        shown.find(
+            "TQUSERS.DAT: warning: a character device, not a plain file: TQTODAY passes it over, as when there is "
+            "none\n"),
+        std::string::npos);
     EXPECT_EQ(shown.find("TQUSERS.DAT: 1 record"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 
     // Named, it cannot be read, as a missing named file cannot.
     EXPECT_EQ(Run({"TODAY.JUL"}), ExitUnreadable);
-    EXPECT_EQ(err.str(), "tqcheck: TODAY.JUL: cannot read (a device, not a plain file: TQTODAY reads it as a missing "
-                         "month file)\n");
+    EXPECT_EQ(err.str(), "tqcheck: TODAY.JUL: cannot read (a character device, not a plain file: TQTODAY reads it as "
+                         "a missing month file)\n");
     EXPECT_EQ(out.str(), "");
 }
 
