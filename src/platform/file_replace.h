@@ -97,10 +97,10 @@ struct UpdateLock {
     std::string lockPath;  ///< what the host holds, where it is a file of its own
 };
 
-/// Takes the hold on updating the file at the host path `hostPath`, waiting up to
-/// `waitMilliseconds` while another program has it. Returns 0, or
-/// DosLockViolation when the wait ran out, or another DOS error code.
-uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock);
+/// Tries once to take the hold on updating the file at the host path
+/// `hostPath`. Returns 0, or DosLockViolation while another program has it,
+/// or another DOS error code.
+uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock);
 
 /// Gives the hold up.
 void UnlockForUpdate(UpdateLock& lock);
@@ -111,8 +111,12 @@ void UnlockForUpdate(UpdateLock& lock);
 /// tries again, so that two programs that want some of the same files never
 /// wait on each other. Returns 0 with one lock for each path, or
 /// DosLockViolation when the wait ran out (or another DOS error code) with
-/// none held.
+/// none held. The same on every host (update_locks.cpp), over LockForUpdate
+/// and PauseBetweenLockTries.
 uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
                           std::vector<UpdateLock>& locks);
+
+/// Waits `milliseconds` before the holds are tried again.
+void PauseBetweenLockTries(uint32_t milliseconds);
 
 }  // namespace platform

@@ -37,8 +37,7 @@ constexpr const char* NewFileTemplate = "/.tqnew-XXXXXX";
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
-constexpr long LockPollNanoseconds = 50L * 1000 * 1000;
-constexpr uint32_t LockPollMilliseconds = 50;
+constexpr long NanosecondsPerMillisecond = 1000L * 1000;
 
 // A directory whose flock the process holds, and for how many updates.
 struct HeldDirectory {
@@ -246,7 +245,8 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
+    CheckBreak();
     lock = UpdateLock{};
     std::string target;
     const uint16_t found = TargetOf(hostPath, target);
@@ -268,20 +268,11 @@ uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLo
             return DosOk;
         }
     }
-    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
-        CheckBreak();
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            const uint16_t code = HostError(HostDirection::Other);
-            close(fd);
-            return code;
-        }
-        if (waited >= waitMilliseconds) {
-            close(fd);
-            return DosLockViolation;
-        }
-        const timespec pause = {0, LockPollNanoseconds};
-        nanosleep(&pause, nullptr);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const uint16_t code =
+            errno == EWOULDBLOCK || errno == EINTR ? DosLockViolation : HostError(HostDirection::Other);
+        close(fd);
+        return code;
     }
     Held.push_back({directory.st_dev, directory.st_ino, fd, 1});
     lock.host = fd;
@@ -301,23 +292,10 @@ void UnlockForUpdate(UpdateLock& lock) {
     lock.host = -1;
 }
 
-uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
-                          std::vector<UpdateLock>& locks) {
-    locks.clear();
-    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
-        uint16_t code = DosOk;
-        for (const std::string& path : hostPaths) {
-            UpdateLock lock;
-            if ((code = LockForUpdate(path.c_str(), 0, lock)) != DosOk) break;
-            locks.push_back(lock);
-        }
-        if (code == DosOk) return DosOk;
-        for (UpdateLock& lock : locks) UnlockForUpdate(lock);
-        locks.clear();
-        if (code != DosLockViolation || waited >= waitMilliseconds) return code;
-        const timespec pause = {0, LockPollNanoseconds};
-        nanosleep(&pause, nullptr);
-    }
+void PauseBetweenLockTries(uint32_t milliseconds) {
+    const timespec pause = {static_cast<time_t>(milliseconds / 1000),
+                            static_cast<long>(milliseconds % 1000) * NanosecondsPerMillisecond};
+    nanosleep(&pause, nullptr);
 }
 
 }  // namespace platform

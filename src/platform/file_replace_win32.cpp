@@ -22,7 +22,6 @@ namespace {
 
 constexpr const wchar_t* NewFileSuffix = L".tqnew";
 constexpr const wchar_t* LockFileSuffix = L".tqlock";
-constexpr DWORD LockPollMilliseconds = 50;
 constexpr size_t LongPath = 32768;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
@@ -185,26 +184,23 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* hostPath, uint32_t waitMilliseconds, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
+    CheckBreak();
     lock = UpdateLock{};
     std::wstring target;
     const uint16_t found = TargetOf(hostPath, target);
     if (found != DosOk) return found;
     const std::wstring lockPath = target + LockFileSuffix;
-    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
-        CheckBreak();
-        HANDLE file = CreateFileW(lockPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            lock.host = reinterpret_cast<intptr_t>(file);
-            lock.lockPath = Pack(lockPath);
-            return DosOk;
-        }
+    HANDLE file = CreateFileW(lockPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return HostError(HostDirection::Other);
-        if (waited >= waitMilliseconds) return DosLockViolation;
-        Sleep(LockPollMilliseconds);
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? DosLockViolation
+                                                                                : HostError(HostDirection::Other);
     }
+    lock.host = reinterpret_cast<intptr_t>(file);
+    lock.lockPath = Pack(lockPath);
+    return DosOk;
 }
 
 void UnlockForUpdate(UpdateLock& lock) {
@@ -213,22 +209,6 @@ void UnlockForUpdate(UpdateLock& lock) {
     lock.host = -1;
 }
 
-uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
-                          std::vector<UpdateLock>& locks) {
-    locks.clear();
-    for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
-        uint16_t code = DosOk;
-        for (const std::string& path : hostPaths) {
-            UpdateLock lock;
-            if ((code = LockForUpdate(path.c_str(), 0, lock)) != DosOk) break;
-            locks.push_back(lock);
-        }
-        if (code == DosOk) return DosOk;
-        for (UpdateLock& lock : locks) UnlockForUpdate(lock);
-        locks.clear();
-        if (code != DosLockViolation || waited >= waitMilliseconds) return code;
-        Sleep(LockPollMilliseconds);
-    }
-}
+void PauseBetweenLockTries(uint32_t milliseconds) { Sleep(milliseconds); }
 
 }  // namespace platform

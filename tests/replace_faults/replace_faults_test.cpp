@@ -165,11 +165,11 @@ TEST_F(ReplaceFaultsTest, ALockWhoseDirectoryCannotBeOpenedIsNotTaken) {
     FailingCall = Call::OpenDirectory;
     FailingErrno = EMFILE;
     UpdateLock lock;
-    EXPECT_EQ(LockForUpdate(month_.c_str(), 0, lock), DosTooManyOpenFiles);
+    EXPECT_EQ(LockForUpdate(month_.c_str(), lock), DosTooManyOpenFiles);
     EXPECT_EQ(FailingCall, Call::None);
     EXPECT_EQ(lock.host, -1);
     // Nothing is held: the next try takes the lock, and gives it up.
-    EXPECT_EQ(LockForUpdate(month_.c_str(), 0, lock), DosOk);
+    EXPECT_EQ(LockForUpdate(month_.c_str(), lock), DosOk);
     UnlockForUpdate(lock);
     EXPECT_EQ(Bytes(), OldBytes);
     EXPECT_EQ(FilesInDirectory(), 1u);

@@ -625,7 +625,7 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.host = -1;
 }
 
-uint16_t LockForUpdate(const char* hostPath, uint32_t, UpdateLock& lock) {
+uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
     fakedos::CheckBreak();
     lock = UpdateLock{};
     const std::string key = fakedos::KeyOf(hostPath);
@@ -639,18 +639,8 @@ uint16_t LockForUpdate(const char* hostPath, uint32_t, UpdateLock& lock) {
 
 void UnlockForUpdate(UpdateLock& lock) { lock.host = -1; }
 
-// No other program lets a hold go in a test: one round, all or none.
-uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t, std::vector<UpdateLock>& locks) {
-    locks.clear();
-    for (const std::string& path : hostPaths) {
-        UpdateLock lock;
-        if (const uint16_t code = LockForUpdate(path.c_str(), 0, lock)) {
-            locks.clear();
-            return code;
-        }
-        locks.push_back(lock);
-    }
-    return DosOk;
-}
+// A test's time does not pass: the rounds of a wait follow one another at
+// once.
+void PauseBetweenLockTries(uint32_t) {}
 
 }  // namespace platform
