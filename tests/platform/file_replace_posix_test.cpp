@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "support/host_directory.h"
 
 namespace platform {
 namespace {
@@ -26,32 +26,19 @@ namespace fs = std::filesystem;
 
 class FileReplacePosixTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tq-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Path(const char* name) const { return dir_ + "/" + name; }
-    static void Put(const std::string& path, const std::string& bytes, std::ios::openmode mode = std::ios::trunc) {
-        std::ofstream(path, std::ios::binary | std::ios::out | mode) << bytes;
-    }
-    static std::string Bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     size_t FilesInDirectory() const {
         size_t n = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++n;
         return n;
     }
 
-    std::string dir_;
+    hosttest::FreshDirectory directory_;
+    const std::string dir_ = directory_.Path();
 };
 
 TEST_F(FileReplacePosixTest, TheCheckSaysWhatAPathIsAndABeginRefusesAllButFiles) {
-    Put(Path("plain"), "S0701a\r\n");
+    hosttest::WriteHostFile(Path("plain"), "S0701a\r\n");
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -107,18 +94,18 @@ TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
     };
     const Case cases[] = {
         {"nothing", [] {}, false},
-        {"an append", [&] { Put(month, sysop, std::ios::app); }, true},
-        {"the same size rewritten", [&] { Put(month, "S0701New\r\n"); }, true},
+        {"an append", [&] { std::ofstream(month, std::ios::binary | std::ios::app) << sysop; }, true},
+        {"the same size rewritten", [&] { hosttest::WriteHostFile(month, "S0701New\r\n"); }, true},
         {"another file renamed over it",
          [&] {
-             Put(Path("other"), old);
+             hosttest::WriteHostFile(Path("other"), old);
              fs::rename(Path("other"), month);
          },
          true},
         {"removed", [&] { fs::remove(month); }, true},
     };
     for (const Case& c : cases) {
-        Put(month, old);
+        hosttest::WriteHostFile(month, old);
         ReplacementCheck check;
         ASSERT_EQ(CheckReplacement(month.c_str(), check), DosOk);
         Replacement replacement;
@@ -128,9 +115,10 @@ TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
         uint32_t written = 0;
         ASSERT_EQ(WriteReplacement(replacement, "S0704New\r\n", 10, written), DosOk);
         c.change();
-        const std::string after = fs::exists(month) ? Bytes(month) : "(none)";
+        const std::string after = fs::exists(month) ? hosttest::HostFileBytes(month) : "(none)";
         EXPECT_EQ(CommitReplacement(replacement), c.changed ? ReplacedFileChanged : DosOk) << c.what;
-        EXPECT_EQ(fs::exists(month) ? Bytes(month) : "(none)", c.changed ? after : "S0704New\r\n") << c.what;
+        EXPECT_EQ(fs::exists(month) ? hosttest::HostFileBytes(month) : "(none)", c.changed ? after : "S0704New\r\n")
+            << c.what;
         EXPECT_EQ(FilesInDirectory(), fs::exists(month) ? 1u : 0u) << c.what;
     }
 }

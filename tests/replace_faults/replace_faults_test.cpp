@@ -12,12 +12,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "support/host_directory.h"
 
 namespace {
 
@@ -85,22 +84,12 @@ constexpr mode_t OldMode = 0640;
 class ReplaceFaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tq-replace-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        month_ = dir_ + "/TODAY.JUL";
-        std::ofstream(month_, std::ios::binary) << OldBytes;
+        hosttest::WriteHostFile(month_, OldBytes);
         ASSERT_EQ(chmod(month_.c_str(), OldMode), 0);
     }
-    void TearDown() override {
-        FailingCall = Call::None;
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { FailingCall = Call::None; }
 
-    std::string Bytes() const {
-        std::ifstream in(month_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Bytes() const { return hosttest::HostFileBytes(month_); }
     mode_t Mode() const {
         struct stat info;
         return stat(month_.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -126,8 +115,9 @@ protected:
         return CommitReplacement(replacement);
     }
 
-    std::string dir_;
-    std::string month_;
+    hosttest::FreshDirectory directory_;
+    const std::string dir_ = directory_.Path();
+    const std::string month_ = dir_ + "/TODAY.JUL";
 };
 
 TEST_F(ReplaceFaultsTest, EachFailingHostCallLeavesTheFileAsItWas) {
