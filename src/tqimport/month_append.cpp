@@ -1,6 +1,7 @@
 #include "tqimport/month_append.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -302,16 +303,28 @@ void CancelMonthUpdate(MonthUpdate& update) {
     update.state->open = false;
 }
 
+void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const std::function<uint16_t()>& offerAgain) {
+    FinishMonthUpdate(update);
+    for (int tries = 1; update.result.changed && tries < MonthTries; ++tries) {
+        ReadMonthUpdate(update);
+        if (const uint16_t code = offerAgain()) {
+            update.result.error = code;
+            break;
+        }
+        FinishMonthUpdate(update);
+    }
+    CancelMonthUpdate(update);
+}
+
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
     MonthUpdate update;
     BeginMonthUpdate(update, {}, dosName);
-    for (int tries = 1;; ++tries) {
+    const auto offer = [&]() -> uint16_t {
         for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
-        FinishMonthUpdate(update);
-        if (!update.result.changed || tries == MonthTries) break;
-        ReadMonthUpdate(update);
-    }
-    CancelMonthUpdate(update);
+        return 0;
+    };
+    offer();
+    FinishMonthUpdateAgainstChanges(update, offer);
     return update.result;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,6 +128,13 @@ void FinishMonthUpdate(MonthUpdate& update);
 
 /// Gives up the lock and writes nothing.
 void CancelMonthUpdate(MonthUpdate& update);
+
+/// Writes the new lines as FinishMonthUpdate does. A month file that
+/// someone else changed meanwhile is read again under the same lock and
+/// `offerAgain` offers it the entries anew (0, or a DOS error code that ends
+/// the update), up to MonthTries writes in all. The lock is given up at the
+/// end.
+void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const std::function<uint16_t()>& offerAgain);
 
 /// Adds the entries (each its lines, the first one carrying the type letter
 /// and key) to a month file (a DOS name in the current directory), creating the file when it is

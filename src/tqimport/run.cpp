@@ -111,18 +111,10 @@ void EndAtBreak() {
 // month's entries offered again from the spool, under the same lock, so that
 // what they wrote stays and the import's lines still go in.
 void FinishMonth(MonthUpdate& update, uint16_t month, EntrySpool& spool) {
-    FinishMonthUpdate(update);
-    for (int tries = 1; update.result.changed && tries < MonthTries; ++tries) {
-        ReadMonthUpdate(update);
-        const uint16_t code = OfferSpooledEntries(
-            spool, month, [&](const std::vector<std::string>& lines) { OfferEntry(update, lines); });
-        if (code != 0) {
-            update.result.error = code;
-            break;
-        }
-        FinishMonthUpdate(update);
-    }
-    CancelMonthUpdate(update);
+    FinishMonthUpdateAgainstChanges(update, [&] {
+        return OfferSpooledEntries(spool, month,
+                                   [&](const std::vector<std::string>& lines) { OfferEntry(update, lines); });
+    });
 }
 
 }  // namespace
