@@ -39,12 +39,6 @@ struct PreviewDate {
 /// 2099-12-31, with its day of the week (Sunday 0). False for anything else.
 bool ParsePreviewDate(std::string_view text, DosDate& date);
 
-/// A value as one plain line of text: valid UTF-8 that prints stays as it
-/// is; control characters (C0, DEL and C1) and bytes that are no part of
-/// valid UTF-8 become \xNN, one for each byte. So no ESC sequence or line
-/// end of the value reaches a terminal or a log.
-std::string EscapedForOneLine(std::string_view value);
-
 /// The preview date of the environment.
 PreviewDate ReadPreviewDate();
 

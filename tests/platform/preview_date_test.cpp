@@ -1,4 +1,5 @@
 #include "platform/preview_date.h"
+#include "platform/one_line_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,18 @@
+// Names and values shown in a message as one plain line of text: a message
+// of the programs names files, options and settings that come from outside
+// (a sysop's command line, a calendar's #include, the environment), and none
+// of them may put an escape sequence or a line end on a terminal or in a log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// A value as one plain line of text: valid UTF-8 that prints stays as it
+/// is; control characters (C0, DEL and C1) and bytes that are no part of
+/// valid UTF-8 become \xNN, one for each byte. So no ESC sequence or line
+/// end of the value reaches a terminal or a log.
+std::string EscapedForOneLine(std::string_view value);
+
+}  // namespace platform
