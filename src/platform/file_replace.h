@@ -2,9 +2,11 @@
 // services that let a program rewrite a file it must never leave cut. The new
 // contents go to a file of their own beside the file's target (through a
 // symbolic link, beside what it points to), reach the disk, and then take the
-// target's name in one step, with the old file's permissions and owner. So
-// whatever stops the program, a failure, a signal or a kill, the file holds
-// either its old bytes or all of the new ones.
+// target's name in one step, with the old file's permissions, owner and (on
+// POSIX) extended attributes, its ACL among them. A file that is not there yet
+// is made like a model, another file the caller names. So whatever stops the
+// program, a failure, a signal or a kill, the file holds either its old bytes
+// or all of the new ones.
 //
 // One implementation per host: file_replace_posix.cpp, file_replace_win32.cpp.
 // The tests link a fake on the in-memory disk (tests/support/fake_dos.cpp).
@@ -45,18 +47,29 @@ struct ReplacementCheck {
     bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
     std::string directory;          ///< the target's directory
     bool directoryWritable = true;  ///< a new file can be made there
+    /// The file is missing, and a new one would take the model's owner, group,
+    /// mode and attributes: the fields below are about the model.
+    bool likeModel = false;
     /// The new file can be given the old file's owner and group; when not,
     /// `owner` names them as "user:group", and `newOwner` what a new file of
     /// this program gets.
     bool ownerKept = true;
     std::string owner;
     std::string newOwner;
+    /// An extended attribute of the old file that a new file made by `maker`
+    /// (the running program's user) could not be given; empty when it keeps
+    /// them all.
+    std::string attributeNotKept;
+    std::string maker;
 };
 
 /// Looks at the file at the host path `hostPath` (through a symbolic link, at
-/// its target) without opening it. Returns 0, or a DOS error code when it
-/// cannot be looked at (a missing file is FileKind::Missing, not an error).
-uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check);
+/// its target); no open of it waits or reads its bytes. When the file is
+/// missing, the regular file at the host path `modelPath` (none: null or
+/// empty) is the one whose owner and attributes are looked at. Returns 0, or
+/// a DOS error code when it cannot be looked at (a missing file is
+/// FileKind::Missing, not an error).
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath = nullptr);
 
 /// A replacement being written; `host` is the host's descriptor of the new
 /// file, or -1 when none is open.
@@ -71,10 +84,14 @@ struct Replacement {
 };
 
 /// Creates the new file for replacing the file at the host path `hostPath`
-/// (which need not exist; platform/host_files.h names the host's paths), with the existing file's permissions and
-/// owner; a file that may not be written is refused (access denied). Returns 0, or a DOS error code with nothing left
-/// behind.
-uint16_t BeginReplacement(const char* hostPath, Replacement& replacement);
+/// (platform/host_files.h names the host's paths), with the existing file's
+/// permissions, owner and attributes; a file that may not be written is
+/// refused (access denied). A file that does not exist yet is made like the
+/// regular file at `modelPath` (none: null or empty), or else as the host
+/// makes a new file (as root, of the directory's owner and group). Returns 0,
+/// or a DOS error code (access denied where the owner, mode or attributes
+/// cannot be kept) with nothing left behind.
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* modelPath = nullptr);
 
 /// Writes `count` bytes to the new file; a full disk (or a file-size limit)
 /// gives 0 and a short count, as a handle write does. Returns 0 and the count

@@ -1,6 +1,7 @@
 // Replacing a file on POSIX: the new file is made with mkstemp in the
 // target's directory (a rename works only within one file system), given the
-// old file's mode and owner, written, fsync'ed, renamed over the target, and
+// old file's owner, mode and extended attributes (file_attributes_posix.h),
+// written, fsync'ed, renamed over the target, and
 // the directory fsync'ed so that the rename itself is on the disk. A
 // symbolic link is followed to its target, so the link stays a link. Only a
 // regular file is replaced. Right before the rename, the target's stat is
@@ -27,6 +28,7 @@
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
+#include "platform/file_attributes_posix.h"
 #include "platform/file_kind_posix.h"
 #include "platform/file_replace.h"
 
@@ -115,28 +117,80 @@ std::string GroupName(gid_t group) {
     return entry != nullptr ? std::string(entry->gr_name) : std::to_string(group);
 }
 
-// Whether the running program may give a file this group.
-bool MemberOf(gid_t group) {
-    if (group == getegid()) return true;
-    const int count = getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    const int got = getgroups(count, groups.data());
-    for (int i = 0; i < got; ++i) {
-        if (groups[static_cast<size_t>(i)] == group) return true;
-    }
-    return false;
-}
-
 mode_t CurrentUmask() {
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
 }
 
+// The regular file at `modelPath` (through a link, its target) that a new
+// file is made like, and its stat; `found` is false when there is none.
+uint16_t FindModel(const char* modelPath, std::string& model, struct stat& info, bool& found) {
+    found = false;
+    if (modelPath == nullptr || *modelPath == '\0') return DosOk;
+    if (TargetOf(modelPath, model) != DosOk) return DosOk;
+    if (stat(model.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    found = S_ISREG(info.st_mode);
+    return DosOk;
+}
+
+// Whether a new file in the check's directory can keep the owner, group and
+// attributes of the file at `path` (`info`, its stat).
+uint16_t CheckKept(const std::string& path, const struct stat& info, ReplacementCheck& check) {
+    struct stat directory;
+    if (stat(check.directory.c_str(), &directory) != 0) {
+        return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    }
+    const uid_t user = geteuid();
+    check.ownerKept = OwnerKept(info, directory);
+    if (!check.ownerKept) {
+        check.owner = UserName(info.st_uid) + ':' + GroupName(info.st_gid);
+        check.newOwner = UserName(user) + ':' + GroupName(NewFileGroup(directory));
+    }
+    const int fd = OpenForAttributes(path.c_str());
+    if (fd < 0) return HostError(HostDirection::Other);
+    const int error = AttributeNotKept(fd, check.attributeNotKept);
+    close(fd);
+    errno = error;
+    if (error != 0) return HostError(HostDirection::Other);
+    if (!check.attributeNotKept.empty()) check.maker = UserName(user);
+    return DosOk;
+}
+
+// Gives the new file open at `fd` the owner, mode and attributes of the file
+// at `path` (`info`, its stat).
+uint16_t TakeAttributesOf(const std::string& path, const struct stat& info, int fd) {
+    // The owner first: a change of owner may clear the set-id bits.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0 || fchmod(fd, info.st_mode & PermissionBits) != 0) {
+        return errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
+    }
+    const int from = OpenForAttributes(path.c_str());
+    if (from < 0) return HostError(HostDirection::Other);
+    const int error = CopyAttributes(from, fd, info.st_mode);
+    close(from);
+    errno = error;
+    if (error == EPERM || error == EACCES) return DosAccessDenied;
+    return error == 0 ? DosOk : HostError(HostDirection::Writing);
+}
+
+// Gives the new file open at `fd` what a file made there without a model
+// gets: as root, the directory's owner and group, since root's own would
+// keep the board's users from writing it.
+uint16_t MakeAsNew(const std::string& target, int fd) {
+    struct stat directory;
+    if (geteuid() == 0 &&
+        (stat(DirectoryOf(target).c_str(), &directory) != 0 || fchown(fd, directory.st_uid, directory.st_gid) != 0)) {
+        return HostError(HostDirection::Writing);
+    }
+    if (fchmod(fd, NewFileMode & ~CurrentUmask()) != 0) {
+        return errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
+    }
+    return DosOk;
+}
+
 }  // namespace
 
-uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath) {
     check = ReplacementCheck{};
     std::string target;
     const uint16_t found = TargetOf(hostPath, target);
@@ -147,21 +201,19 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
         check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
     }
     struct stat info;
-    if (stat(target.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    if (stat(target.c_str(), &info) != 0) {
+        if (errno != ENOENT) return HostError(HostDirection::Other);
+        std::string model;
+        const uint16_t looked = FindModel(modelPath, model, info, check.likeModel);
+        return looked != DosOk || !check.likeModel ? looked : CheckKept(model, info, check);
+    }
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
     check.writable = (info.st_mode & WriteBits) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-    const uid_t user = geteuid();
-    // Only root gives a file away; an owner gives it one of the owner's groups.
-    check.ownerKept = user == 0 || (user == info.st_uid && MemberOf(info.st_gid));
-    if (!check.ownerKept) {
-        check.owner = UserName(info.st_uid) + ':' + GroupName(info.st_gid);
-        check.newOwner = UserName(user) + ':' + GroupName(getegid());
-    }
-    return DosOk;
+    return CheckKept(target, info, check);
 }
 
-uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* modelPath) {
     replacement = Replacement{};
     const uint16_t found = TargetOf(hostPath, replacement.targetPath);
     if (found != DosOk) return found;
@@ -174,18 +226,18 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     if (exists && ((old.st_mode & WriteBits) == 0 || access(replacement.targetPath.c_str(), W_OK) != 0)) {
         return DosAccessDenied;
     }
+    // The file whose owner, mode and attributes the new one takes.
+    std::string like = replacement.targetPath;
+    bool modelled = exists;
+    if (!exists) {
+        const uint16_t looked = FindModel(modelPath, like, old, modelled);
+        if (looked != DosOk) return looked;
+    }
     std::string path = DirectoryOf(replacement.targetPath) + NewFileTemplate;
     const int fd = mkstemp(path.data());
     if (fd < 0) return HostError(HostDirection::Writing);
-    bool ok;
-    if (exists) {
-        // The owner first: a change of owner may clear the set-id bits.
-        ok = fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & PermissionBits) == 0;
-    } else {
-        ok = fchmod(fd, NewFileMode & ~CurrentUmask()) == 0;
-    }
-    if (!ok) {
-        const uint16_t code = errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
+    const uint16_t code = modelled ? TakeAttributesOf(like, old, fd) : MakeAsNew(replacement.targetPath, fd);
+    if (code != DosOk) {
         close(fd);
         unlink(path.c_str());
         return code;

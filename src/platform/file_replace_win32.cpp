@@ -104,7 +104,8 @@ uint16_t StampAt(const std::wstring& path, FileStamp& stamp) {
 
 }  // namespace
 
-uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+// A new file is made as Windows makes one, whatever the model.
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* /*modelPath*/) {
     check = ReplacementCheck{};
     std::wstring target;
     const uint16_t found = TargetOf(hostPath, target);
@@ -116,7 +117,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     return StampAt(target, check.stamp);
 }
 
-uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* /*modelPath*/) {
     replacement = Replacement{};
     std::wstring target;
     const uint16_t found = TargetOf(hostPath, target);

@@ -12,6 +12,7 @@
 #include "runtime/io_result.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
+#include "sources/today_key.h"
 #include "toolkit/month_reader.h"
 
 namespace tqimport {
@@ -20,6 +21,7 @@ namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr uint16_t CopyBlock = 4096;
 constexpr uint8_t ReadDenyNone = 0x40;
+constexpr uint16_t MonthsInYear = 12;
 
 // Between the lines of an entry where an entry is kept as one string.
 constexpr char LineSeparator = '\n';
@@ -138,10 +140,11 @@ uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Repla
 
 // Writes the old text and the new lines to a new file and puts it in place of
 // the old one, while the old one is still the file as it was read (`read`).
-uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp& read, const MonthText& text,
-                          const std::vector<std::string>& lines) {
+// A missing file is made like the file at `modelPath` (none: empty).
+uint16_t ReplaceMonthFile(const std::string& hostPath, const std::string& modelPath, const platform::FileStamp& read,
+                          const MonthText& text, const std::vector<std::string>& lines) {
     platform::Replacement replacement;
-    uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement);
+    uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement, modelPath.c_str());
     if (code != 0) return code;
     replacement.checkUnchanged = true;
     replacement.unchanged = read;
@@ -162,10 +165,11 @@ uint16_t ReplaceMonthFile(const std::string& hostPath, const platform::FileStamp
 }
 
 // What keeps the update from replacing the month file, before it is read:
-// only a writable regular file (or none) of one name, whose owner and
-// directory a new file keeps, is replaced. Nothing else is opened, so a FIFO
-// cannot block the import.
-MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check) {
+// only a writable regular file (or none) of one name, whose owner,
+// attributes and directory a new file keeps, is replaced; a missing one is
+// made like the month file `model` (a DOS name). Nothing else is opened, so
+// a FIFO cannot block the import.
+MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check, std::string_view model) {
     MonthImport result;
     const platform::FileKind kind = check.stamp.kind;
     if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
@@ -179,14 +183,42 @@ MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check) {
     } else if (!check.ownerKept) {
         result.owner = check.owner;
         result.newOwner = check.newOwner;
+    } else if (!check.attributeNotKept.empty()) {
+        result.attributeNotKept = check.attributeNotKept;
+        result.maker = check.maker;
     }
+    if (check.likeModel && result.Refused()) result.model = model;
     return result;
+}
+
+// The first of the board's other month files that is a regular file (through
+// a link, its target), which a missing month file is made like: its DOS name
+// and host path, or empty ones.
+void FindModel(std::string_view boardDirectory, const std::string& hostPath, std::string& name, std::string& path) {
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        const std::string other(sources::MonthFileNameOf(month));
+        std::string otherPath;
+        if (platform::DosNameInHostDirectory(boardDirectory, other.c_str(), otherPath) != 0) continue;
+        if (otherPath == hostPath || platform::KindOfHostPath(otherPath.c_str()) != platform::FileKind::Regular) {
+            continue;
+        }
+        name = other;
+        path = otherPath;
+        return;
+    }
+    name.clear();
+    path.clear();
 }
 
 }  // namespace
 
 struct MonthState {
-    std::string hostPath;      ///< of the month file in the board's directory
+    std::string boardDirectory;
+    std::string hostPath;  ///< of the month file in the board's directory
+    /// The month file a missing one is made like, its DOS name and host path;
+    /// empty when there is none.
+    std::string modelName;
+    std::string modelPath;
     platform::FileStamp read;  ///< the file as it was when read
     platform::UpdateLock lock;
     MonthText text;
@@ -209,6 +241,7 @@ void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, st
     CancelMonthUpdate(update);
     update.state = std::make_unique<MonthState>();
     update.result = MonthImport{};
+    update.state->boardDirectory = boardDirectory;
     const std::string name(dosName);
     update.result.error = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), update.state->hostPath);
 }
@@ -245,8 +278,16 @@ void ReadMonthUpdate(MonthUpdate& update) {
     // change the commit sees.
     platform::ReplacementCheck check;
     update.result = MonthImport{};
+    state.modelName.clear();
+    state.modelPath.clear();
     update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check);
-    if (update.result.error == 0) update.result = ReplaceableOrWhy(check);
+    if (update.result.error == 0 && check.stamp.kind == platform::FileKind::Missing) {
+        FindModel(state.boardDirectory, state.hostPath, state.modelName, state.modelPath);
+        if (!state.modelPath.empty()) {
+            update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check, state.modelPath.c_str());
+        }
+    }
+    if (update.result.error == 0) update.result = ReplaceableOrWhy(check, state.modelName);
     if (!update.result.Refused()) {
         state.read = check.stamp;
         update.result = ReadMonthText(state.hostPath, state.text);
@@ -286,7 +327,7 @@ void FinishMonthUpdate(MonthUpdate& update) {
     if (!update.state || !update.state->open) return;
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.hostPath, state.read, state.text, state.lines);
+        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.text, state.lines);
         update.result.changed = update.result.error == platform::ReplacedFileChanged;
         if (update.result.error == 0) update.result.added = state.lines.size();
     }

@@ -7,9 +7,12 @@
 // than the 50 entries TQTODAY shows. A file that TQTODAY does not read line by
 // line as it stands (a Ctrl-Z before its end, LF line ends without CR) is
 // left alone, and so is one that a new file would not stand for: not a
-// regular file, a file of more than one name, an owner or a directory that a
-// new file could not keep. A month file that someone else changed between
-// the reading and the rename is not written over.
+// regular file, a file of more than one name, an owner, an extended attribute
+// or a directory that a new file could not keep. A month file that is not
+// there yet is made like the first of the board's other month files
+// (TODAY.JAN ... TODAY.DEC) that is a regular file, so that whoever can write
+// those can write it. A month file that someone else changed between the
+// reading and the rename is not written over.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +58,13 @@ struct MonthImport {
     /// could not keep, and what it would have had instead; empty when kept.
     std::string owner;
     std::string newOwner;
+    /// Nothing was added: an extended attribute of the file that a new file
+    /// made by the user `maker` could not be given; empty when kept.
+    std::string attributeNotKept;
+    std::string maker;
+    /// With `owner` or `attributeNotKept`: the file is missing, and they are
+    /// those of this month file (a DOS name), which a new one is made like.
+    std::string model;
     /// Nothing was added: the directory, in which no new file can be made;
     /// empty when it is writable.
     std::string readOnlyDirectory;
@@ -67,7 +77,8 @@ struct MonthImport {
     /// failure, another import, or a file that must not be added to.
     bool Refused() const {
         return error != 0 || busy || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
-               notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !readOnlyDirectory.empty();
+               notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !attributeNotKept.empty() ||
+               !readOnlyDirectory.empty();
     }
 };
 
@@ -92,7 +103,9 @@ struct MonthUpdate {
 /// directory (empty: the current one) and reads the file; a failure, or a
 /// file that the update must not replace (not a regular file, more than one
 /// name, an owner or directory that a new file could not keep), is left in
-/// `result` (and the update then takes no entry). The same as
+/// `result` (and the update then takes no entry). A missing file is made like
+/// the first of the board's other month files that is a regular file. The
+/// same as
 /// PrepareMonthUpdate, LockMonthUpdates of it alone and ReadMonthUpdate.
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
 

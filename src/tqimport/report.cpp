@@ -1,5 +1,6 @@
 #include "tqimport/report.h"
 
+#include "platform/one_line_text.h"
 #include "sources/day_lists.h"
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
@@ -57,6 +58,16 @@ constexpr std::string_view DirectoryWhy = " is not writable, so no new file can 
 constexpr std::string_view OwnerAt = "it belongs to ";
 constexpr std::string_view OwnerThen = " and a new file in its place would belong to ";
 constexpr std::string_view OwnerWhy = " (only its owner, in its group, or root can keep them); nothing added";
+// A missing month file is made like another month file, the model.
+constexpr std::string_view ModelOwnerAt = "it is missing, and a new file made like ";
+constexpr std::string_view ModelOwnerThen = ", which belongs to ";
+constexpr std::string_view ModelOwnerNew = ", would belong to ";
+constexpr std::string_view AttributeAt = "it has the extended attribute ";
+constexpr std::string_view ModelAttributeAt = "it is missing, and ";
+constexpr std::string_view ModelAttributeThen = ", which a new file is made like, has the extended attribute ";
+constexpr std::string_view AttributeThen = ", which a new file made by ";
+constexpr std::string_view AttributeWhy =
+    " could not keep (only root can give a file such an attribute); nothing added";
 constexpr std::string_view Changed =
     "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
     "import again";
@@ -122,8 +133,19 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (!result.readOnlyDirectory.empty()) {
         return std::string(DirectoryAt) + ShellWord(result.readOnlyDirectory) + std::string(DirectoryWhy);
     }
+    if (!result.owner.empty() && !result.model.empty()) {
+        return std::string(ModelOwnerAt) + result.model + std::string(ModelOwnerThen) + result.owner +
+               std::string(ModelOwnerNew) + result.newOwner + std::string(OwnerWhy);
+    }
     if (!result.owner.empty()) {
         return std::string(OwnerAt) + result.owner + std::string(OwnerThen) + result.newOwner + std::string(OwnerWhy);
+    }
+    if (!result.attributeNotKept.empty()) {
+        const std::string at = result.model.empty()
+                                   ? std::string(AttributeAt)
+                                   : std::string(ModelAttributeAt) + result.model + std::string(ModelAttributeThen);
+        return at + platform::EscapedForOneLine(result.attributeNotKept) + std::string(AttributeThen) +
+               platform::EscapedForOneLine(result.maker) + std::string(AttributeWhy);
     }
     if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
     if (result.bareLineFeedLine != 0) {

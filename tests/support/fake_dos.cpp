@@ -569,7 +569,7 @@ FileStamp StampOf(const std::string& key) {
 
 }  // namespace
 
-uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
+uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* /*modelPath*/) {
     fakedos::CheckBreak();
     check = ReplacementCheck{};
     const std::string key = fakedos::KeyOf(hostPath);
@@ -579,7 +579,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     return DosOk;
 }
 
-uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
+uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* /*modelPath*/) {
     fakedos::CheckBreak();
     replacement = Replacement{};
     const std::string key = fakedos::KeyOf(hostPath);
