@@ -2,12 +2,14 @@
 // linked with the host calls the replacement makes wrapped (-Wl,--wrap, see
 // tests/CMakeLists.txt): each wrapper passes the call on, unless a test has
 // told it to fail the next one with an error number. Whatever call fails,
-// the file keeps its bytes and mode and no new file is left beside it.
+// the file keeps its bytes, mode and attributes and no new file is left
+// beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +22,8 @@
 
 namespace {
 
-enum class Call { None, Mkstemp, Fchown, Fchmod, Fsync, Close, Rename, OpenDirectory };
+// FchmodIgnored: fchmod says it is done and leaves the mode as it was.
+enum class Call { None, Mkstemp, Fchown, Fchmod, FchmodIgnored, Fsetxattr, Fsync, Close, Rename, OpenDirectory };
 
 Call FailingCall = Call::None;
 int FailingErrno = 0;
@@ -43,15 +46,23 @@ int __real_fsync(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_open(const char* path, int flags, ...);
+int __real_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 
 int __wrap_mkstemp(char* pattern) { return FailsNow(Call::Mkstemp) ? -1 : __real_mkstemp(pattern); }
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
     return FailsNow(Call::Fchown) ? -1 : __real_fchown(fd, owner, group);
 }
-int __wrap_fchmod(int fd, mode_t mode) { return FailsNow(Call::Fchmod) ? -1 : __real_fchmod(fd, mode); }
+int __wrap_fchmod(int fd, mode_t mode) {
+    if (FailsNow(Call::FchmodIgnored)) return 0;
+    return FailsNow(Call::Fchmod) ? -1 : __real_fchmod(fd, mode);
+}
+int __wrap_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    return FailsNow(Call::Fsetxattr) ? -1 : __real_fsetxattr(fd, name, value, size, flags);
+}
 int __wrap_fsync(int fd) { return FailsNow(Call::Fsync) ? -1 : __real_fsync(fd); }
 int __wrap_close(int fd) {
-    if (!FailsNow(Call::Close)) return __real_close(fd);
+    // The close that fails is the new file's, not that of a file only read.
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY || !FailsNow(Call::Close)) return __real_close(fd);
     // As close does on an I/O error: the descriptor is gone all the same.
     const int error = errno;
     __real_close(fd);
@@ -131,6 +142,7 @@ TEST_F(ReplaceFaultsTest, EachFailingHostCallLeavesTheFileAsItWas) {
         {"no new file can be made", Call::Mkstemp, EROFS, CriticalWriteProtected},
         {"the owner cannot be given", Call::Fchown, EPERM, DosAccessDenied},
         {"the mode cannot be given", Call::Fchmod, EIO, CriticalWriteFault},
+        {"the mode does not take", Call::FchmodIgnored, 0, DosAccessDenied},
         {"the new file does not reach the disk", Call::Fsync, EIO, CriticalWriteFault},
         {"the new file's close fails", Call::Close, EIO, CriticalWriteFault},
         {"the rename fails", Call::Rename, EIO, CriticalWriteFault},
@@ -149,6 +161,33 @@ TEST_F(ReplaceFaultsTest, EachFailingHostCallLeavesTheFileAsItWas) {
     EXPECT_EQ(Bytes(), NewBytes);
     EXPECT_EQ(Mode(), OldMode);
     EXPECT_EQ(FilesInDirectory(), 1u);
+}
+
+// The new file takes the old one's extended attributes; one it cannot be
+// given fails the replacement, and the old file stays as it was.
+TEST_F(ReplaceFaultsTest, AnAttributeTheNewFileCannotBeGivenLeavesTheFileAsItWas) {
+    const std::string name = "user.tq-board";
+    const std::string value = "kept";
+    if (setxattr(month_.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+        GTEST_SKIP() << "the temporary directory's file system keeps no user attributes";
+    }
+    const auto attribute = [&] {
+        std::string got(64, '\0');
+        const ssize_t n = getxattr(month_.c_str(), name.c_str(), got.data(), got.size());
+        return n < 0 ? std::string("(none)") : got.substr(0, static_cast<size_t>(n));
+    };
+    FailingCall = Call::Fsetxattr;
+    FailingErrno = EPERM;
+    EXPECT_EQ(Replace(), DosAccessDenied);
+    EXPECT_EQ(FailingCall, Call::None) << "the attribute was never set";
+    EXPECT_EQ(Bytes(), OldBytes);
+    EXPECT_EQ(attribute(), value);
+    EXPECT_EQ(FilesInDirectory(), 1u) << "a new file is left";
+
+    EXPECT_EQ(Replace(), DosOk);
+    EXPECT_EQ(Bytes(), NewBytes);
+    EXPECT_EQ(Mode(), OldMode);
+    EXPECT_EQ(attribute(), value);
 }
 
 TEST_F(ReplaceFaultsTest, ALockWhoseDirectoryCannotBeOpenedIsNotTaken) {
