@@ -111,18 +111,23 @@ class ImportPermissions(unittest.TestCase):
         return [name for name in os.listdir(self.board) if name.startswith(".tqnew-")]
 
     def test_a_month_file_keeps_its_acl_and_attributes(self):
+        # TODAY.JUL has an ACL of its own; TODAY.DEC has none, though the
+        # board's default ACL would give a new file one.
         os.chmod(self.board, 0o777)
+        subprocess.run(["setfacl", "-d", "-m", "u:%d:rw" % MEMBER, self.board], check=True)
         for who, uid in (("root", None), ("the owner", BBS)):
             with self.subTest(who):
                 self.write(self.month, MONTH)
                 self.write(self.december, DECEMBER)
                 for path in (self.month, self.december):
+                    subprocess.run(["setfacl", "-b", path], check=True)
                     self.put(path, BBS, BBS, 0o640)
-                    subprocess.run(["setfacl", "-m", "u:%d:rw" % MEMBER, path], check=True)
                     os.setxattr(path, "user.board", b"kept")
+                subprocess.run(["setfacl", "-m", "u:%d:rw" % MEMBER, self.month], check=True)
                 before = [(self.owner_and_mode(path), acl(path)) for path in (self.month, self.december)]
                 self.assertIn("user:%d:rw-" % MEMBER, before[0][1])
                 self.assertIn("group::r--", before[0][1])
+                self.assertNotIn("user:%d:rw-" % MEMBER, before[1][1])
                 done = self.run_import(uid)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertTrue(self.read(self.month).endswith(b"S0704Independence Day\r\n"))
