@@ -102,7 +102,7 @@ struct MonthUpdate {
 /// Takes the update lock of the month file `dosName` in the board's host
 /// directory (empty: the current one) and reads the file; a failure, or a
 /// file that the update must not replace (not a regular file, more than one
-/// name, an owner or directory that a new file could not keep), is left in
+/// name, an owner, attribute or directory that a new file could not keep), is left in
 /// `result` (and the update then takes no entry). A missing file is made like
 /// the first of the board's other month files that is a regular file. The
 /// same as
