@@ -102,11 +102,11 @@ struct MonthUpdate {
 /// Takes the update lock of the month file `dosName` in the board's host
 /// directory (empty: the current one) and reads the file; a failure, or a
 /// file that the update must not replace (not a regular file, more than one
-/// name, an owner, attribute or directory that a new file could not keep), is left in
-/// `result` (and the update then takes no entry). A missing file is made like
-/// the first of the board's other month files that is a regular file. The
-/// same as
-/// PrepareMonthUpdate, LockMonthUpdates of it alone and ReadMonthUpdate.
+/// name, an owner, attribute or directory that a new file could not keep), is
+/// left in `result` (and the update then takes no entry). A missing file is
+/// made like the first of the board's other month files that is a regular
+/// file. The same as PrepareMonthUpdate, LockMonthUpdates of it alone and
+/// ReadMonthUpdate.
 void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
 
 /// Finds the host path of the month file `dosName` in the board's host
