@@ -4,6 +4,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string_view>
 
@@ -12,7 +14,11 @@ namespace {
 
 constexpr std::string_view UserAttributes = "user.";
 constexpr const char* AccessAcl = "system.posix_acl_access";
-constexpr const char* DefaultAcl = "system.posix_acl_default";
+// The ACLs, which a file's owner sets: POSIX ones, and NFSv4 ones on NFS.
+constexpr std::array<std::string_view, 4> Acls{AccessAcl, "system.posix_acl_default", "system.nfs4_acl",
+                                               "system.nfs4acl"};
+// Written by the kernel only, for the new file as for any other.
+constexpr std::string_view KernelsOwn = "security.evm";
 constexpr mode_t PermissionBits = 07777;
 
 // Whether the running program is in the group, as the kernel sees it for a
@@ -78,7 +84,8 @@ int AttributeNames(int fd, std::vector<std::string>& names) {
 }
 
 bool CanSetAttribute(const std::string& name) {
-    return geteuid() == 0 || name.starts_with(UserAttributes) || name == AccessAcl || name == DefaultAcl;
+    return geteuid() == 0 || name == KernelsOwn || name.starts_with(UserAttributes) ||
+           std::find(Acls.begin(), Acls.end(), name) != Acls.end();
 }
 
 int AttributeNotKept(int fd, std::string& name) {
@@ -112,6 +119,7 @@ int CopyAttributes(int from, int to, mode_t mode) {
     bool accessAcl = false;
     for (const std::string& name : names) {
         accessAcl = accessAcl || name == AccessAcl;
+        if (name == KernelsOwn) continue;
         std::string value;
         if (const int error = AttributeValue(from, name.c_str(), value)) return error;
         // One the new file has already (a label its creation gave it) is

@@ -4,7 +4,8 @@
 // with the xattr calls from the old file's descriptor to the new one's, as
 // `cp --preserve=xattr` does. Root may set every attribute; another user the
 // user.* ones and the ACLs of a file of its own, while security.* and
-// trusted.* take privileges it has not. A new file takes its directory's
+// trusted.* take privileges it has not (and trusted.* ones are not even shown
+// to it). security.evm is the kernel's own, which it writes for every file. A new file takes its directory's
 // group when the directory has the set-group-ID bit, else the creator's
 // effective group.
 #pragma once
