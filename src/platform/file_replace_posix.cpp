@@ -1,12 +1,13 @@
 // Replacing a file on POSIX: the new file is made with mkstemp in the
 // target's directory (a rename works only within one file system), given the
 // old file's owner, mode and extended attributes (file_attributes_posix.h),
-// written, fsync'ed, renamed over the target, and
-// the directory fsync'ed so that the rename itself is on the disk. A
-// symbolic link is followed to its target, so the link stays a link. Only a
-// regular file is replaced. Right before the rename, the target's stat is
-// held against the stamp the caller took when it read the file, so that a
-// change someone else made meanwhile is not written over.
+// written, fsync'ed, renamed over the target, and the directory fsync'ed so
+// that the rename itself is on the disk. A symbolic link is followed to its
+// target, so the link stays a link. Only a regular file is replaced. A file
+// not there yet is made like the model the caller names. Right before the
+// rename, the target's stat is held against the stamp the caller took when
+// it read the file, so that a change someone else made meanwhile is not
+// written over.
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not
@@ -178,11 +179,9 @@ uint16_t TakeAttributesOf(const std::string& path, const struct stat& info, int 
 // keep the board's users from writing it.
 uint16_t MakeAsNew(const std::string& target, int fd) {
     struct stat directory;
-    if (geteuid() == 0 &&
-        (stat(DirectoryOf(target).c_str(), &directory) != 0 || fchown(fd, directory.st_uid, directory.st_gid) != 0)) {
-        return HostError(HostDirection::Writing);
-    }
-    if (fchmod(fd, NewFileMode & ~CurrentUmask()) != 0) {
+    if (geteuid() == 0 && stat(DirectoryOf(target).c_str(), &directory) != 0) return HostError(HostDirection::Other);
+    if ((geteuid() == 0 && fchown(fd, directory.st_uid, directory.st_gid) != 0) ||
+        fchmod(fd, NewFileMode & ~CurrentUmask()) != 0) {
         return errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
     }
     return DosOk;
