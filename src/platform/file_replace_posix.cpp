@@ -1,11 +1,20 @@
-// Replacing a file on POSIX: the new file is made with mkstemp in the
-// target's directory (a rename works only within one file system), given the
-// old file's mode and owner, written, fsync'ed, renamed over the target, and
-// the directory fsync'ed so that the rename itself is on the disk. A
-// symbolic link is followed to its target, so the link stays a link. Only a
-// regular file is replaced. Right before the rename, the target's stat is
-// held against the stamp the caller took when it read the file, so that a
-// change someone else made meanwhile is not written over.
+// Replacing a file on POSIX. The file's host path is walked under the rule
+// for directories that others can write (trusted_path_posix.h): a symbolic
+// link on the way, the month file itself included, is followed only when it
+// belongs to the caller or to its directory's owner, and a refused link is
+// access denied (LastLinkRefusal names it). Everything after the walk works
+// relative to the descriptor of the directory it reached, never by path, so
+// a link swapped in meanwhile is not followed: the check and the stamp by
+// fstatat without following, the new file by openat(O_CREAT | O_EXCL |
+// O_NOFOLLOW) under a random name beside the target (a rename works only
+// within one file system), the rename by renameat within that directory, and
+// its fsync through it. A sysop's own link is followed to its target, so the
+// link stays a link. The new file is given the old file's mode and owner,
+// written and fsync'ed before the rename. Only a regular file is replaced.
+// Right before the rename, the path is walked again and must reach the same
+// directory and name, and the target's stamp is held against the one the
+// caller took when it read the file, so that a change someone else made
+// meanwhile is not written over.
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not
@@ -16,6 +25,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,17 +33,26 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
 #include "platform/file_kind_posix.h"
 #include "platform/file_replace.h"
+#include "platform/link_refusal.h"
+#include "platform/trusted_path_posix.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* NewFileTemplate = "/.tqnew-XXXXXX";
+constexpr const char* NewFilePrefix = ".tqnew-";
+constexpr const char* NewFileLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t NewFileLetterCount = 62;
+constexpr size_t NewFileRandomLetters = 6;
+constexpr int NewFileTries = 100;
+constexpr mode_t NewFileOpenMode = 0600;
+constexpr int NewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
@@ -51,6 +70,8 @@ std::vector<HeldDirectory> Held;
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
 // The file a host path stands for: a symbolic link's target, else the path.
+// Only the update lock finds its directory this way; the replacement walks
+// the path (WalkTo).
 uint16_t TargetOf(const char* hostPath, std::string& target) {
     target = hostPath;
     if (target.empty()) return DosFileNotFound;
@@ -93,16 +114,55 @@ FileStamp StampOf(const struct stat& info) {
     return stamp;
 }
 
-// The stamp of what stands at a path now; a missing file has the stamp of
-// none.
-uint16_t StampAt(const std::string& path, FileStamp& stamp) {
+// Walks the host path under the rule of trust, remembering a refused link
+// for LastLinkRefusal. Returns 0, or a DOS error code (access denied for a
+// refused link).
+uint16_t WalkTo(const char* hostPath, TrustedPlace& place) {
+    LinkRefusal refusal;
+    const int error = WalkTrustedPath(hostPath, place, refusal);
+    SetLastLinkRefusal(refusal);
+    return error == 0 ? DosOk : DosErrorFromHost(error, HostDirection::Other);
+}
+
+// The stamp of what stands under `name` in `directory` now, not following a
+// link; a missing file has the stamp of none.
+uint16_t StampAt(int directory, const std::string& name, FileStamp& stamp) {
     stamp = FileStamp{};
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
+    if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         stamp = StampOf(info);
         return DosOk;
     }
     return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+}
+
+// Whether two descriptors are of the same directory.
+bool SameDirectory(int one, int other) {
+    struct stat a;
+    struct stat b;
+    return fstat(one, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes the new file beside the target: a random name, never an existing
+// file or a link (O_EXCL), readable by the owner only until its mode is
+// given. Returns the descriptor, or -1 with errno set.
+int CreateNewFile(int directory, std::string& name) {
+    for (int tries = 0; tries < NewFileTries; ++tries) {
+        unsigned char random[NewFileRandomLetters];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        name = NewFilePrefix;
+        for (unsigned char byte : random) name += NewFileLetters[byte % NewFileLetterCount];
+        const int fd = openat(directory, name.c_str(), NewFileFlags, NewFileOpenMode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives up the descriptor of the target's directory.
+void ReleaseDirectory(Replacement& replacement) {
+    if (replacement.directory >= 0) close(static_cast<int>(replacement.directory));
+    replacement.directory = -1;
 }
 
 std::string UserName(uid_t user) {
@@ -138,19 +198,22 @@ mode_t CurrentUmask() {
 
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
     check = ReplacementCheck{};
-    std::string target;
-    const uint16_t found = TargetOf(hostPath, target);
-    if (found != DosOk) return found;
-    check.directory = DirectoryOf(target);
-    if (faccessat(AT_FDCWD, check.directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    SetLastLinkRefusal({});
+    TrustedPlace place;
+    if (const uint16_t code = WalkTo(hostPath, place)) return code;
+    check.directory = place.directoryPath;
+    if (faccessat(place.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         // A directory that is missing is for the replacement to report.
         check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
     }
     struct stat info;
-    if (stat(target.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    }
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
-    check.writable = (info.st_mode & WriteBits) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    check.writable =
+        (info.st_mode & WriteBits) != 0 && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0;
     const uid_t user = geteuid();
     // Only root gives a file away; an owner gives it one of the owner's groups.
     check.ownerKept = user == 0 || (user == info.st_uid && MemberOf(info.st_gid));
@@ -163,19 +226,21 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check) {
 
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     replacement = Replacement{};
-    const uint16_t found = TargetOf(hostPath, replacement.targetPath);
-    if (found != DosOk) return found;
+    SetLastLinkRefusal({});
+    TrustedPlace place;
+    if (const uint16_t code = WalkTo(hostPath, place)) return code;
     struct stat old;
-    const bool exists = stat(replacement.targetPath.c_str(), &old) == 0;
+    const bool exists = fstatat(place.directory, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     // Only a file's bytes are replaced: a device, a FIFO or a directory
-    // would become a file.
+    // would become a file (and a link swapped in since the walk, a file
+    // where the link stood).
     if (exists && !S_ISREG(old.st_mode)) return DosAccessDenied;
     // As DOS refuses to write a read-only file: one without any write bit.
-    if (exists && ((old.st_mode & WriteBits) == 0 || access(replacement.targetPath.c_str(), W_OK) != 0)) {
+    if (exists && ((old.st_mode & WriteBits) == 0 || faccessat(place.directory, place.name.c_str(), W_OK, 0) != 0)) {
         return DosAccessDenied;
     }
-    std::string path = DirectoryOf(replacement.targetPath) + NewFileTemplate;
-    const int fd = mkstemp(path.data());
+    std::string name;
+    const int fd = CreateNewFile(place.directory, name);
     if (fd < 0) return HostError(HostDirection::Writing);
     bool ok;
     if (exists) {
@@ -187,11 +252,14 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement) {
     if (!ok) {
         const uint16_t code = errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
         close(fd);
-        unlink(path.c_str());
+        unlinkat(place.directory, name.c_str(), 0);
         return code;
     }
     replacement.host = fd;
-    replacement.newPath = path;
+    replacement.hostPath = hostPath;
+    replacement.newPath = name;
+    replacement.targetPath = place.name;
+    replacement.directory = std::exchange(place.directory, -1);
     return DosOk;
 }
 
@@ -211,38 +279,54 @@ uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t 
 
 uint16_t CommitReplacement(Replacement& replacement) {
     CheckBreak();
+    SetLastLinkRefusal({});
     const int fd = static_cast<int>(replacement.host);
+    const int directory = static_cast<int>(replacement.directory);
     uint16_t code = DosOk;
     if (fsync(fd) != 0) code = HostError(HostDirection::Writing);
     if (close(fd) != 0 && code == DosOk && errno != EINTR) code = HostError(HostDirection::Writing);
     replacement.host = -1;
+    if (code == DosOk) {
+        // The path is walked again: a link planted since the begin is
+        // refused, and a path that leads elsewhere now is a changed file.
+        TrustedPlace now;
+        code = WalkTo(replacement.hostPath.c_str(), now);
+        if (code == DosOk && (now.name != replacement.targetPath || !SameDirectory(now.directory, directory))) {
+            code = ReplacedFileChanged;
+        }
+    }
     if (code == DosOk && replacement.checkUnchanged) {
         FileStamp now;
-        code = StampAt(replacement.targetPath, now);
+        code = StampAt(directory, replacement.targetPath, now);
         if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
     }
-    if (code == DosOk && rename(replacement.newPath.c_str(), replacement.targetPath.c_str()) != 0) {
+    if (code == DosOk &&
+        renameat(directory, replacement.newPath.c_str(), directory, replacement.targetPath.c_str()) != 0) {
         code = HostError(HostDirection::Writing);
     }
     if (code != DosOk) {
-        unlink(replacement.newPath.c_str());
+        unlinkat(directory, replacement.newPath.c_str(), 0);
+        ReleaseDirectory(replacement);
         return code;
     }
-    const int directory = open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        // The rename is done; a directory that cannot be synced (some file
-        // systems refuse) still holds it.
-        static_cast<void>(fsync(directory));
-        close(directory);
+    // The rename is on the disk once the directory is: synced through the
+    // same directory, opened for it. A directory that cannot be synced (some
+    // file systems refuse) still holds the rename.
+    const int synced = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        static_cast<void>(fsync(synced));
+        close(synced);
     }
+    ReleaseDirectory(replacement);
     return DosOk;
 }
 
 void AbandonReplacement(Replacement& replacement) {
     if (replacement.host < 0) return;
     close(static_cast<int>(replacement.host));
-    unlink(replacement.newPath.c_str());
+    unlinkat(static_cast<int>(replacement.directory), replacement.newPath.c_str(), 0);
     replacement.host = -1;
+    ReleaseDirectory(replacement);
 }
 
 uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class Call { None, Mkstemp, Fchown, Fchmod, Fsync, Close, Rename, OpenDirectory };
+enum class Call { None, CreateNew, Fchown, Fchmod, Fsync, Close, Rename, OpenDirectory };
 
 Call FailingCall = Call::None;
 int FailingErrno = 0;
@@ -36,29 +36,46 @@ bool FailsNow(Call call) {
 }  // namespace
 
 extern "C" {
-int __real_mkstemp(char* pattern);
+int __real_openat(int directory, const char* path, int flags, ...);
 int __real_fchown(int fd, uid_t owner, gid_t group);
 int __real_fchmod(int fd, mode_t mode);
 int __real_fsync(int fd);
 int __real_close(int fd);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromDirectory, const char* from, int toDirectory, const char* to);
 int __real_open(const char* path, int flags, ...);
 
-int __wrap_mkstemp(char* pattern) { return FailsNow(Call::Mkstemp) ? -1 : __real_mkstemp(pattern); }
+// The new file is the one made with O_CREAT | O_EXCL; the walk's and the
+// other opens pass.
+int __wrap_openat(int directory, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = static_cast<mode_t>(va_arg(rest, int));
+        va_end(rest);
+    }
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && FailsNow(Call::CreateNew)) return -1;
+    return __real_openat(directory, path, flags, mode);
+}
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
     return FailsNow(Call::Fchown) ? -1 : __real_fchown(fd, owner, group);
 }
 int __wrap_fchmod(int fd, mode_t mode) { return FailsNow(Call::Fchmod) ? -1 : __real_fchmod(fd, mode); }
 int __wrap_fsync(int fd) { return FailsNow(Call::Fsync) ? -1 : __real_fsync(fd); }
+// The close of a file: the walk's closes of directories pass.
 int __wrap_close(int fd) {
-    if (!FailsNow(Call::Close)) return __real_close(fd);
+    struct stat info;
+    const bool file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!file || !FailsNow(Call::Close)) return __real_close(fd);
     // As close does on an I/O error: the descriptor is gone all the same.
     const int error = errno;
     __real_close(fd);
     errno = error;
     return -1;
 }
-int __wrap_rename(const char* from, const char* to) { return FailsNow(Call::Rename) ? -1 : __real_rename(from, to); }
+int __wrap_renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    return FailsNow(Call::Rename) ? -1 : __real_renameat(fromDirectory, from, toDirectory, to);
+}
 int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -128,7 +145,7 @@ TEST_F(ReplaceFaultsTest, EachFailingHostCallLeavesTheFileAsItWas) {
         uint16_t code;
     };
     const Case cases[] = {
-        {"no new file can be made", Call::Mkstemp, EROFS, CriticalWriteProtected},
+        {"no new file can be made", Call::CreateNew, EROFS, CriticalWriteProtected},
         {"the owner cannot be given", Call::Fchown, EPERM, DosAccessDenied},
         {"the mode cannot be given", Call::Fchmod, EIO, CriticalWriteFault},
         {"the new file does not reach the disk", Call::Fsync, EIO, CriticalWriteFault},
