@@ -5,9 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/link_refusal.h"
+#include "platform/one_line_text.h"
 #include "platform/screen.h"
 #include "runtime/console.h"
+#include "runtime/error_words.h"
 #include "runtime/io_result.h"
 #include "runtime/program_end.h"
 #include "runtime/record_file.h"
@@ -79,6 +83,7 @@ constexpr std::array<std::string_view, 2> NoEventsFileLines = {"the same directo
 constexpr std::array<std::string_view, 2> NothingSelectedLines = {"There is nothing to write!",
                                                                   "You have everything switched off!"};
 constexpr std::string_view HaltingText = "TQTODAY Halting!";
+constexpr std::string_view SubjectSeparator = ": ";
 
 // Closing screen.
 struct Rectangle {
@@ -152,6 +157,22 @@ std::string BannerRule(char left, char right) {
     return line;
 }
 
+// The month file's open was refused for a symbolic link that the host
+// would not follow: one more line on the standard error says which, whose
+// and why, "tqtoday: TODAY.JUL: access denied: TODAY.JUL is a symbolic link
+// of ...". Nothing when the open failed for any other reason.
+void LogRefusedLink(std::string_view fileName, const platform::LinkRefusal& refusal) {
+    if (!refusal.Refused()) return;
+    std::string line(runtime::ProgramName);
+    line += SubjectSeparator;
+    line += platform::EscapedForOneLine(fileName);
+    line += SubjectSeparator;
+    line += runtime::ErrorWords(platform::DosAccessDenied);
+    line += SubjectSeparator;
+    line += platform::LinkRefusalReason(refusal);
+    platform::WriteStandardErrorLine(line);
+}
+
 }  // namespace
 
 void ShowBanner() {
@@ -178,6 +199,8 @@ void ShowUsage() {
 }
 
 void HaltWithError(ErrorKind kind) {
+    // Taken first: the refusal is that of the month file's open, the last one made.
+    const platform::LinkRefusal refusal = platform::LastLinkRefusal();
     runtime::CloseRecordFile(sources::UserFile);
     runtime::DiscardIoResult();
     std::vector<std::string> lines;
@@ -201,6 +224,7 @@ void HaltWithError(ErrorKind kind) {
     runtime::ConsoleWrite(HaltingText);
     runtime::ConsoleWrite(std::string_view(&platform::BellChar, 1));
     runtime::ConsoleWriteLine("");
+    if (kind == NoEventsFile) LogRefusedLink(sources::MonthFileName(), refusal);
     runtime::Halt(ExitOk);
 }
 

@@ -19,8 +19,10 @@
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/host_names_posix.h"
+#include "platform/link_refusal.h"
 #include "platform/preview_date.h"
 #include "platform/read_ahead_posix.h"
+#include "platform/trusted_path_posix.h"
 
 namespace platform {
 namespace {
@@ -143,16 +145,59 @@ uint16_t OpenExisting(const std::string& path, int flags, DosHandle& handle) {
     return TakeSlot(fd, handle);
 }
 
+// Opens a file of the board: the path is walked so that no link is followed
+// that the rule of trust refuses (trusted_path_posix.h), and the final name
+// is opened in the directory the walk reached, without following a link. A
+// link that takes the name between the walk and the open is walked again,
+// and so judged by the rule too. `refuseReadOnly`: as DOS refuses to write
+// a file marked read-only, one without any write bit. The refusal of a link
+// is remembered for LastLinkRefusal. Returns 0 and the descriptor, or a DOS
+// error code.
+uint16_t OpenInBoard(const std::string& path, int flags, bool refuseReadOnly, int& fd) {
+    SetLastLinkRefusal({});
+    for (int walks = 0;; ++walks) {
+        TrustedPlace place;
+        LinkRefusal refusal;
+        if (const int error = WalkTrustedPath(path.c_str(), place, refusal)) {
+            SetLastLinkRefusal(refusal);
+            return DosErrorFromHost(error, HostDirection::Other);
+        }
+        struct stat info;
+        if (refuseReadOnly && fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && (info.st_mode & AnyWriteBit) == 0) {
+            return DosAccessDenied;
+        }
+        // Without a free handle the open fails before a create can empty the file.
+        if (!HasFreeSlot()) return DosTooManyOpenFiles;
+        // Non-blocking only for the open itself, so that a FIFO cannot hang it.
+        fd = openat(place.directory, place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
+                    CreateMode);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return DosOk;
+        }
+        if (errno != ELOOP || walks == MaxLinksFollowed) return HostError(HostDirection::Other);
+    }
+}
+
+// Opens an existing file of the board into the lowest free slot.
+uint16_t OpenExistingInBoard(const std::string& path, int flags, DosHandle& handle) {
+    int fd;
+    if (const uint16_t code = OpenInBoard(path, flags, flags != O_RDONLY, fd)) return code;
+    return TakeSlot(fd, handle);
+}
+
 }  // namespace
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
+    SetLastLinkRefusal({});
     int flags;
     if (!OpenFlagsFor(accessCode, flags)) return DosInvalidAccessCode;
     std::string path;
     if (const uint16_t code = ResolveDosName(name, path)) return code;
-    return OpenExisting(path, flags, handle);
+    return OpenExistingInBoard(path, flags, handle);
 }
 
 uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
@@ -161,6 +206,15 @@ uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handl
     int flags;
     if (!OpenFlagsFor(accessCode, flags)) return DosInvalidAccessCode;
     return OpenExisting(hostPath, flags, handle);
+}
+
+uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    CheckBreak();
+    handle = NoHandle;
+    SetLastLinkRefusal({});
+    int flags;
+    if (!OpenFlagsFor(accessCode, flags)) return DosInvalidAccessCode;
+    return OpenExistingInBoard(hostPath, flags, handle);
 }
 
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
@@ -255,14 +309,11 @@ uint16_t CheckHostDirectory(const char* hostPath) {
 uint16_t CreateHandle(const char* name, DosHandle& handle) {
     CheckBreak();
     handle = NoHandle;
+    SetLastLinkRefusal({});
     std::string path;
     if (const uint16_t code = ResolveDosName(name, path)) return code;
-    if (IsReadOnlyFile(path)) return DosAccessDenied;
-    // Without a free handle the create fails before it can empty the file.
-    if (!HasFreeSlot()) return DosTooManyOpenFiles;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, CreateMode);
-    if (fd < 0) return HostError(HostDirection::Other);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd;
+    if (const uint16_t code = OpenInBoard(path, O_RDWR | O_CREAT | O_TRUNC, true, fd)) return code;
     return TakeSlot(fd, handle);
 }
 

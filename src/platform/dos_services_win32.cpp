@@ -33,6 +33,7 @@
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/host_names_win32.h"
+#include "platform/link_refusal.h"
 #include "platform/preview_date.h"
 
 namespace platform {
@@ -128,6 +129,15 @@ uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handl
     if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
     return OpenInSlot(slot, path, access, share, OPEN_EXISTING, handle);
 }
+
+// The rule for links in directories that others can write is a POSIX
+// host's (trusted_path_posix.h): here a board's file opens as a host file
+// does, and no link is refused.
+uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    return OpenHostFile(hostPath, accessCode, handle);
+}
+
+LinkRefusal LastLinkRefusal() { return {}; }
 
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     CheckBreak();

@@ -57,7 +57,9 @@ bool NoAttributes(int error) { return error == ENOTSUP; }
 
 }  // namespace
 
-int OpenForAttributes(const char* path) { return open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }
+int OpenForAttributes(int directory, const char* name) {
+    return openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
 
 int AttributeNames(int fd, std::vector<std::string>& names) {
     names.clear();

@@ -18,10 +18,10 @@
 
 namespace platform {
 
-/// Opens the file at `path` for its attributes only: read-only, without
-/// following a symbolic link and without waiting on a FIFO. A descriptor, or
-/// -1 with errno.
-int OpenForAttributes(const char* path);
+/// Opens the file `name` in the directory open at `directory` for its
+/// attributes only: read-only, without following a symbolic link and without
+/// waiting on a FIFO. A descriptor, or -1 with errno.
+int OpenForAttributes(int directory, const char* name);
 
 /// The names of the extended attributes of the file open at `fd`, none on a
 /// file system that keeps none. Returns 0 or an errno.

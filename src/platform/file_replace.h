@@ -68,13 +68,22 @@ struct ReplacementCheck {
 /// missing, the regular file at the host path `modelPath` (none: null or
 /// empty) is the one whose owner and attributes are looked at. Returns 0, or
 /// a DOS error code when it cannot be looked at (a missing file is
-/// FileKind::Missing, not an error).
+/// FileKind::Missing, not an error). On POSIX a symbolic link in a directory
+/// that others can write is followed only when it belongs to the caller or
+/// to that directory's owner; another is access denied, and LastLinkRefusal
+/// (link_refusal.h) names it. The same holds for BeginReplacement and,
+/// walked again, CommitReplacement.
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath = nullptr);
 
 /// A replacement being written; `host` is the host's descriptor of the new
 /// file, or -1 when none is open.
 struct Replacement {
     intptr_t host = -1;
+    /// Where the host works relative to the target's directory (POSIX): its
+    /// descriptor, held from the begin to the commit or abandon, or -1; then
+    /// `newPath` and `targetPath` are names in that directory.
+    intptr_t directory = -1;
+    std::string hostPath;    ///< the path the replacement was begun for, walked again at the commit (POSIX)
     std::string newPath;     ///< the new file, beside the target
     std::string targetPath;  ///< the file it replaces (a link's target)
     /// When set, the commit puts the new file in place only while the

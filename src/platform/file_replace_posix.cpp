@@ -1,13 +1,21 @@
-// Replacing a file on POSIX: the new file is made with mkstemp in the
-// target's directory (a rename works only within one file system), given the
-// old file's owner, mode and extended attributes (file_attributes_posix.h),
-// written, fsync'ed, renamed over the target, and the directory fsync'ed so
-// that the rename itself is on the disk. A symbolic link is followed to its
-// target, so the link stays a link. Only a regular file is replaced. A file
-// not there yet is made like the model the caller names. Right before the
-// rename, the target's stat is held against the stamp the caller took when
-// it read the file, so that a change someone else made meanwhile is not
-// written over.
+// Replacing a file on POSIX. The file's host path is walked under the rule
+// for directories that others can write (trusted_path_posix.h): a symbolic
+// link on the way, the month file itself included, is followed only when it
+// belongs to the caller or to its directory's owner, and a refused link is
+// access denied (LastLinkRefusal names it). Everything after the walk works
+// relative to the descriptor of the directory it reached, never by path, so
+// a link swapped in meanwhile is not followed: the check and the stamp by
+// fstatat without following, the new file by openat(O_CREAT | O_EXCL |
+// O_NOFOLLOW) under a random name beside the target (a rename works only
+// within one file system), the rename by renameat within that directory, and
+// its fsync through it. A sysop's own link is followed to its target, so the
+// link stays a link. The new file is given the old file's owner, mode and
+// extended attributes (file_attributes_posix.h), written and fsync'ed before
+// the rename; a file not there yet is made like the model the caller names. Only a regular file is replaced.
+// Right before the rename, the path is walked again and must reach the same
+// directory and name, and the target's stamp is held against the one the
+// caller took when it read the file, so that a change someone else made
+// meanwhile is not written over.
 //
 // The hold on an update is an flock on the target's directory: it leaves no
 // file behind, ends with the process however the process ends, and is not
@@ -18,6 +26,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +34,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/break_check.h"
@@ -32,11 +42,19 @@
 #include "platform/file_attributes_posix.h"
 #include "platform/file_kind_posix.h"
 #include "platform/file_replace.h"
+#include "platform/link_refusal.h"
+#include "platform/trusted_path_posix.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* NewFileTemplate = "/.tqnew-XXXXXX";
+constexpr const char* NewFilePrefix = ".tqnew-";
+constexpr const char* NewFileLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t NewFileLetterCount = 62;
+constexpr size_t NewFileRandomLetters = 6;
+constexpr int NewFileTries = 100;
+constexpr mode_t NewFileOpenMode = 0600;
+constexpr int NewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
@@ -54,6 +72,8 @@ std::vector<HeldDirectory> Held;
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
 // The file a host path stands for: a symbolic link's target, else the path.
+// Only the update lock finds its directory this way; the replacement walks
+// the path (WalkTo).
 uint16_t TargetOf(const char* hostPath, std::string& target) {
     target = hostPath;
     if (target.empty()) return DosFileNotFound;
@@ -96,16 +116,55 @@ FileStamp StampOf(const struct stat& info) {
     return stamp;
 }
 
-// The stamp of what stands at a path now; a missing file has the stamp of
-// none.
-uint16_t StampAt(const std::string& path, FileStamp& stamp) {
+// Walks the host path under the rule of trust, remembering a refused link
+// for LastLinkRefusal. Returns 0, or a DOS error code (access denied for a
+// refused link).
+uint16_t WalkTo(const char* hostPath, TrustedPlace& place) {
+    LinkRefusal refusal;
+    const int error = WalkTrustedPath(hostPath, place, refusal);
+    SetLastLinkRefusal(refusal);
+    return error == 0 ? DosOk : DosErrorFromHost(error, HostDirection::Other);
+}
+
+// The stamp of what stands under `name` in `directory` now, not following a
+// link; a missing file has the stamp of none.
+uint16_t StampAt(int directory, const std::string& name, FileStamp& stamp) {
     stamp = FileStamp{};
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
+    if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         stamp = StampOf(info);
         return DosOk;
     }
     return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+}
+
+// Whether two descriptors are of the same directory.
+bool SameDirectory(int one, int other) {
+    struct stat a;
+    struct stat b;
+    return fstat(one, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes the new file beside the target: a random name, never an existing
+// file or a link (O_EXCL), readable by the owner only until its mode is
+// given. Returns the descriptor, or -1 with errno set.
+int CreateNewFile(int directory, std::string& name) {
+    for (int tries = 0; tries < NewFileTries; ++tries) {
+        unsigned char random[NewFileRandomLetters];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        name = NewFilePrefix;
+        for (unsigned char byte : random) name += NewFileLetters[byte % NewFileLetterCount];
+        const int fd = openat(directory, name.c_str(), NewFileFlags, NewFileOpenMode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives up the descriptor of the target's directory.
+void ReleaseDirectory(Replacement& replacement) {
+    if (replacement.directory >= 0) close(static_cast<int>(replacement.directory));
+    replacement.directory = -1;
 }
 
 std::string UserName(uid_t user) {
@@ -124,31 +183,33 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// The regular file at `modelPath` (through a link, its target) that a new
-// file is made like, and its stat; `found` is false when there is none.
-uint16_t FindModel(const char* modelPath, std::string& model, struct stat& info, bool& found) {
+// The regular file at `modelPath` that a new file is made like, walked as
+// the target is: its place and stat; `found` is false when there is none.
+// A link the walk refuses is access denied, as for the target.
+uint16_t FindModel(const char* modelPath, TrustedPlace& model, struct stat& info, bool& found) {
     found = false;
     if (modelPath == nullptr || *modelPath == '\0') return DosOk;
-    if (TargetOf(modelPath, model) != DosOk) return DosOk;
-    if (stat(model.c_str(), &info) != 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    const uint16_t walked = WalkTo(modelPath, model);
+    if (walked != DosOk) return LastLinkRefusal().Refused() ? walked : DosOk;
+    if (fstatat(model.directory, model.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    }
     found = S_ISREG(info.st_mode);
     return DosOk;
 }
 
-// Whether a new file in the check's directory can keep the owner, group and
-// attributes of the file at `path` (`info`, its stat).
-uint16_t CheckKept(const std::string& path, const struct stat& info, ReplacementCheck& check) {
-    struct stat directory;
-    if (stat(check.directory.c_str(), &directory) != 0) {
-        return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
-    }
+// Whether a new file in the directory open at `directory` can keep the
+// owner, group and attributes of the file `from` (`info`, its stat).
+uint16_t CheckKept(int directory, const TrustedPlace& from, const struct stat& info, ReplacementCheck& check) {
+    struct stat directoryInfo;
+    if (fstat(directory, &directoryInfo) != 0) return HostError(HostDirection::Other);
     const uid_t user = geteuid();
-    check.ownerKept = OwnerKept(info, directory);
+    check.ownerKept = OwnerKept(info, directoryInfo);
     if (!check.ownerKept) {
         check.owner = UserName(info.st_uid) + ':' + GroupName(info.st_gid);
-        check.newOwner = UserName(user) + ':' + GroupName(NewFileGroup(directory));
+        check.newOwner = UserName(user) + ':' + GroupName(NewFileGroup(directoryInfo));
     }
-    const int fd = OpenForAttributes(path.c_str());
+    const int fd = OpenForAttributes(from.directory, from.name.c_str());
     if (fd < 0) return HostError(HostDirection::Other);
     const int error = AttributeNotKept(fd, check.attributeNotKept);
     close(fd);
@@ -159,28 +220,28 @@ uint16_t CheckKept(const std::string& path, const struct stat& info, Replacement
 }
 
 // Gives the new file open at `fd` the owner, mode and attributes of the file
-// at `path` (`info`, its stat).
-uint16_t TakeAttributesOf(const std::string& path, const struct stat& info, int fd) {
+// `from` (`info`, its stat).
+uint16_t TakeAttributesOf(const TrustedPlace& from, const struct stat& info, int fd) {
     // The owner first: a change of owner may clear the set-id bits.
     if (fchown(fd, info.st_uid, info.st_gid) != 0 || fchmod(fd, info.st_mode & PermissionBits) != 0) {
         return errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
     }
-    const int from = OpenForAttributes(path.c_str());
-    if (from < 0) return HostError(HostDirection::Other);
-    const int error = CopyAttributes(from, fd, info.st_mode);
-    close(from);
+    const int source = OpenForAttributes(from.directory, from.name.c_str());
+    if (source < 0) return HostError(HostDirection::Other);
+    const int error = CopyAttributes(source, fd, info.st_mode);
+    close(source);
     errno = error;
     if (error == EPERM || error == EACCES) return DosAccessDenied;
     return error == 0 ? DosOk : HostError(HostDirection::Writing);
 }
 
-// Gives the new file open at `fd` what a file made there without a model
-// gets: as root, the directory's owner and group, since root's own would
-// keep the board's users from writing it.
-uint16_t MakeAsNew(const std::string& target, int fd) {
-    struct stat directory;
-    if (geteuid() == 0 && stat(DirectoryOf(target).c_str(), &directory) != 0) return HostError(HostDirection::Other);
-    if ((geteuid() == 0 && fchown(fd, directory.st_uid, directory.st_gid) != 0) ||
+// Gives the new file open at `fd` what a file made in the directory open at
+// `directory` without a model gets: as root, the directory's owner and
+// group, since root's own would keep the board's users from writing it.
+uint16_t MakeAsNew(int directory, int fd) {
+    struct stat directoryInfo;
+    if (geteuid() == 0 && fstat(directory, &directoryInfo) != 0) return HostError(HostDirection::Other);
+    if ((geteuid() == 0 && fchown(fd, directoryInfo.st_uid, directoryInfo.st_gid) != 0) ||
         fchmod(fd, NewFileMode & ~CurrentUmask()) != 0) {
         return errno == EPERM ? DosAccessDenied : HostError(HostDirection::Writing);
     }
@@ -191,58 +252,65 @@ uint16_t MakeAsNew(const std::string& target, int fd) {
 
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath) {
     check = ReplacementCheck{};
-    std::string target;
-    const uint16_t found = TargetOf(hostPath, target);
-    if (found != DosOk) return found;
-    check.directory = DirectoryOf(target);
-    if (faccessat(AT_FDCWD, check.directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    SetLastLinkRefusal({});
+    TrustedPlace place;
+    if (const uint16_t code = WalkTo(hostPath, place)) return code;
+    check.directory = place.directoryPath;
+    if (faccessat(place.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         // A directory that is missing is for the replacement to report.
         check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
     }
     struct stat info;
-    if (stat(target.c_str(), &info) != 0) {
+    if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return HostError(HostDirection::Other);
-        std::string model;
+        TrustedPlace model;
         const uint16_t looked = FindModel(modelPath, model, info, check.likeModel);
-        return looked != DosOk || !check.likeModel ? looked : CheckKept(model, info, check);
+        return looked != DosOk || !check.likeModel ? looked : CheckKept(place.directory, model, info, check);
     }
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
-    check.writable = (info.st_mode & WriteBits) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-    return CheckKept(target, info, check);
+    check.writable =
+        (info.st_mode & WriteBits) != 0 && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0;
+    return CheckKept(place.directory, place, info, check);
 }
 
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* modelPath) {
     replacement = Replacement{};
-    const uint16_t found = TargetOf(hostPath, replacement.targetPath);
-    if (found != DosOk) return found;
+    SetLastLinkRefusal({});
+    TrustedPlace place;
+    if (const uint16_t code = WalkTo(hostPath, place)) return code;
     struct stat old;
-    const bool exists = stat(replacement.targetPath.c_str(), &old) == 0;
+    const bool exists = fstatat(place.directory, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     // Only a file's bytes are replaced: a device, a FIFO or a directory
-    // would become a file.
+    // would become a file (and a link swapped in since the walk, a file
+    // where the link stood).
     if (exists && !S_ISREG(old.st_mode)) return DosAccessDenied;
     // As DOS refuses to write a read-only file: one without any write bit.
-    if (exists && ((old.st_mode & WriteBits) == 0 || access(replacement.targetPath.c_str(), W_OK) != 0)) {
+    if (exists && ((old.st_mode & WriteBits) == 0 || faccessat(place.directory, place.name.c_str(), W_OK, 0) != 0)) {
         return DosAccessDenied;
     }
-    // The file whose owner, mode and attributes the new one takes.
-    std::string like = replacement.targetPath;
+    // The file whose owner, mode and attributes the new one takes: the old
+    // one, else the model, else none.
+    TrustedPlace model;
     bool modelled = exists;
     if (!exists) {
-        const uint16_t looked = FindModel(modelPath, like, old, modelled);
-        if (looked != DosOk) return looked;
+        if (const uint16_t looked = FindModel(modelPath, model, old, modelled)) return looked;
     }
-    std::string path = DirectoryOf(replacement.targetPath) + NewFileTemplate;
-    const int fd = mkstemp(path.data());
+    std::string name;
+    const int fd = CreateNewFile(place.directory, name);
     if (fd < 0) return HostError(HostDirection::Writing);
-    const uint16_t code = modelled ? TakeAttributesOf(like, old, fd) : MakeAsNew(replacement.targetPath, fd);
+    const uint16_t code =
+        !modelled ? MakeAsNew(place.directory, fd) : TakeAttributesOf(exists ? place : model, old, fd);
     if (code != DosOk) {
         close(fd);
-        unlink(path.c_str());
+        unlinkat(place.directory, name.c_str(), 0);
         return code;
     }
     replacement.host = fd;
-    replacement.newPath = path;
+    replacement.hostPath = hostPath;
+    replacement.newPath = name;
+    replacement.targetPath = place.name;
+    replacement.directory = std::exchange(place.directory, -1);
     return DosOk;
 }
 
@@ -262,38 +330,54 @@ uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t 
 
 uint16_t CommitReplacement(Replacement& replacement) {
     CheckBreak();
+    SetLastLinkRefusal({});
     const int fd = static_cast<int>(replacement.host);
+    const int directory = static_cast<int>(replacement.directory);
     uint16_t code = DosOk;
     if (fsync(fd) != 0) code = HostError(HostDirection::Writing);
     if (close(fd) != 0 && code == DosOk && errno != EINTR) code = HostError(HostDirection::Writing);
     replacement.host = -1;
+    if (code == DosOk) {
+        // The path is walked again: a link planted since the begin is
+        // refused, and a path that leads elsewhere now is a changed file.
+        TrustedPlace now;
+        code = WalkTo(replacement.hostPath.c_str(), now);
+        if (code == DosOk && (now.name != replacement.targetPath || !SameDirectory(now.directory, directory))) {
+            code = ReplacedFileChanged;
+        }
+    }
     if (code == DosOk && replacement.checkUnchanged) {
         FileStamp now;
-        code = StampAt(replacement.targetPath, now);
+        code = StampAt(directory, replacement.targetPath, now);
         if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
     }
-    if (code == DosOk && rename(replacement.newPath.c_str(), replacement.targetPath.c_str()) != 0) {
+    if (code == DosOk &&
+        renameat(directory, replacement.newPath.c_str(), directory, replacement.targetPath.c_str()) != 0) {
         code = HostError(HostDirection::Writing);
     }
     if (code != DosOk) {
-        unlink(replacement.newPath.c_str());
+        unlinkat(directory, replacement.newPath.c_str(), 0);
+        ReleaseDirectory(replacement);
         return code;
     }
-    const int directory = open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        // The rename is done; a directory that cannot be synced (some file
-        // systems refuse) still holds it.
-        static_cast<void>(fsync(directory));
-        close(directory);
+    // The rename is on the disk once the directory is: synced through the
+    // same directory, opened for it. A directory that cannot be synced (some
+    // file systems refuse) still holds the rename.
+    const int synced = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        static_cast<void>(fsync(synced));
+        close(synced);
     }
+    ReleaseDirectory(replacement);
     return DosOk;
 }
 
 void AbandonReplacement(Replacement& replacement) {
     if (replacement.host < 0) return;
     close(static_cast<int>(replacement.host));
-    unlink(replacement.newPath.c_str());
+    unlinkat(static_cast<int>(replacement.directory), replacement.newPath.c_str(), 0);
     replacement.host = -1;
+    ReleaseDirectory(replacement);
 }
 
 uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {

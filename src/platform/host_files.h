@@ -32,6 +32,16 @@ struct FileIdentity {
 /// code as OpenHandle takes. Returns 0 and the handle, or a DOS error code.
 uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle);
 
+/// Opens an existing file of a board (a month file) at a host path as
+/// OpenHostFile does, but under the rule for directories that others can
+/// write: a symbolic link on the way is followed only when it belongs to the
+/// caller or to its directory's owner, and the file itself is opened without
+/// following a link (platform/link_refusal.h; POSIX only, elsewhere the same
+/// as OpenHostFile). A refused link gives access denied, and LastLinkRefusal
+/// names it. For the files a sysop names (calendars, tqcheck's operands,
+/// streams), which may rely on the host's own links, OpenHostFile.
+uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& handle);
+
 /// The identity of the file a handle has open. Returns 0, or a DOS error code.
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/link_refusal.h"
 #include "platform/screen.h"
 #include "runtime/error_words.h"
 #include "runtime/io_result.h"
@@ -26,12 +28,16 @@ constexpr std::string_view SubjectSeparator = ": ";
 constexpr std::string_view ErrorNumberText = "run-time error ";
 constexpr std::string_view NumberOpen = " (";
 constexpr std::string_view NumberClose = ")";
+constexpr std::string_view ReasonSeparator = ": ";
 
 struct EndState {
     bool withError = false;
     uint16_t errorCode = 0;
     PlaceAddress errorAddress{};
     std::string fileName;  ///< a copy: the exit procedures may change what it was taken from
+    /// Why the host refused the file, when it refused a symbolic link on
+    /// the way (platform/link_refusal.h); empty otherwise.
+    std::string linkReason;
 };
 
 // Runs the chain: each procedure is taken off before it runs, and puts back
@@ -62,19 +68,29 @@ void WriteHex4(uint16_t value) {
 }
 
 // The line that tells the operator what went wrong, in the way of the
-// host's own tools: "tqtoday: TODAY.JUL: file not found (run-time error 2)".
-std::string ErrorExplanation(uint16_t code, std::string_view fileName) {
+// host's own tools: "tqtoday: TODAY.JUL: file not found (run-time error 2)",
+// and for a symbolic link that the host would not follow, which one, whose
+// and why: "...: access denied (run-time error 5): X.BBS is a symbolic link
+// of ...".
+std::string ErrorExplanation(uint16_t code, std::string_view fileName, std::string_view linkReason) {
     std::string line(ProgramName);
     line += SubjectSeparator;
     line += fileName;
     line += SubjectSeparator;
     const std::string_view words = ErrorWords(code);
     const std::string number = std::string(ErrorNumberText) + std::to_string(code);
-    if (words.empty()) return line + number;
-    line += words;
-    line += NumberOpen;
-    line += number;
-    line += NumberClose;
+    if (words.empty()) {
+        line += number;
+    } else {
+        line += words;
+        line += NumberOpen;
+        line += number;
+        line += NumberClose;
+    }
+    if (!linkReason.empty()) {
+        line += ReasonSeparator;
+        line += linkReason;
+    }
     return line;
 }
 
@@ -89,7 +105,7 @@ std::string ErrorExplanation(uint16_t code, std::string_view fileName) {
         platform::WriteStandardOutput(AddressSeparator);
         WriteHex4(state.errorAddress.offset);
         WriteOut(MessageEnd);
-        platform::WriteStandardErrorLine(ErrorExplanation(state.errorCode, state.fileName));
+        platform::WriteStandardErrorLine(ErrorExplanation(state.errorCode, state.fileName, state.linkReason));
     }
     platform::TerminateProcess(exitCode);
 }
@@ -103,7 +119,12 @@ void StartProgram() { platform::SetBreakHandler(&OnBreak); }
 void Halt(uint8_t exitCode) { EndProgram(exitCode, EndState{}); }
 
 void RunError(uint16_t code, ErrorPlace place, std::string_view fileName) {
-    EndProgram(static_cast<uint8_t>(code & LowByte), EndState{true, code, AddressOf(place), std::string(fileName)});
+    // Taken before the exit procedures run: the refusal is that of the last
+    // open or create, which is the one that failed with access denied.
+    const std::string linkReason =
+        code == platform::DosAccessDenied ? platform::LinkRefusalReason(platform::LastLinkRefusal()) : std::string();
+    EndProgram(static_cast<uint8_t>(code & LowByte),
+               EndState{true, code, AddressOf(place), std::string(fileName), linkReason});
 }
 
 void IoCheck(ErrorPlace place, std::string_view fileName) {

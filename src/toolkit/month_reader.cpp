@@ -20,10 +20,13 @@ uint16_t OpenForInput(runtime::TextFileRecord& file, std::string_view dosName) {
     return runtime::IoResult();
 }
 
-uint16_t OpenHostForInput(runtime::TextFileRecord& file, const std::string& hostPath) {
+// How a host path is opened: as the sysop named it, or as a board's file.
+using HostOpen = uint16_t (*)(const char*, uint8_t, platform::DosHandle&);
+
+uint16_t OpenHostForInput(runtime::TextFileRecord& file, const std::string& hostPath, HostOpen open) {
     file = runtime::TextFileRecord{};
     platform::DosHandle handle;
-    if (const uint16_t code = platform::OpenHostFile(hostPath.c_str(), ReadDenyNoneCode, handle)) return code;
+    if (const uint16_t code = open(hostPath.c_str(), ReadDenyNoneCode, handle)) return code;
     sharedfile::AssignSharedHandle(file, handle);
     runtime::ResetText(file);
     return runtime::IoResult();
@@ -83,7 +86,14 @@ uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName) {
 }
 
 uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath) {
-    const uint16_t opened = RefuseDevice(reader.file, OpenHostForInput(reader.file, hostPath));
+    const uint16_t opened = RefuseDevice(reader.file, OpenHostForInput(reader.file, hostPath, &platform::OpenHostFile));
+    return StartReading(reader, opened,
+                        opened == 0 ? platform::FileKind::Regular : platform::KindOfHostPath(hostPath.c_str()));
+}
+
+uint16_t OpenBoardMonthFile(MonthFileReader& reader, const std::string& hostPath) {
+    const uint16_t opened =
+        RefuseDevice(reader.file, OpenHostForInput(reader.file, hostPath, &platform::OpenBoardFile));
     return StartReading(reader, opened,
                         opened == 0 ? platform::FileKind::Regular : platform::KindOfHostPath(hostPath.c_str()));
 }

@@ -48,6 +48,12 @@ uint16_t OpenMonthFile(MonthFileReader& reader, std::string_view dosName);
 /// to the driver on its handle.
 uint16_t OpenHostMonthFile(MonthFileReader& reader, const std::string& hostPath);
 
+/// The same for the month file of a board that the program is to write
+/// (platform::OpenBoardFile): a symbolic link in a directory that others can
+/// write is followed only when it belongs to the caller or to the
+/// directory's owner, else the open is refused with 5 (access denied).
+uint16_t OpenBoardMonthFile(MonthFileReader& reader, const std::string& hostPath);
+
 /// Reads the next line into `line` and `facts`; false at the end of the
 /// text or on a failure (`error` set).
 bool NextMonthLine(MonthFileReader& reader);

@@ -9,6 +9,7 @@
 #include "platform/dos_services.h"
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
+#include "platform/link_refusal.h"
 #include "runtime/io_result.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
@@ -79,7 +80,7 @@ bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined)
 MonthImport ReadMonthText(const std::string& hostPath, MonthText& text) {
     MonthImport result;
     toolkit::MonthFileReader reader;
-    const uint16_t opened = toolkit::OpenHostMonthFile(reader, hostPath);
+    const uint16_t opened = toolkit::OpenBoardMonthFile(reader, hostPath);
     if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
     text.exists = true;
@@ -123,7 +124,7 @@ uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
 // Ctrl-Z is left behind, as an append would write over it).
 uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Replacement& replacement) {
     platform::DosHandle handle;
-    uint16_t code = platform::OpenHostFile(hostPath.c_str(), ReadDenyNone, handle);
+    uint16_t code = platform::OpenBoardFile(hostPath.c_str(), ReadDenyNone, handle);
     if (code != 0) return code;
     std::array<char, CopyBlock> block;
     while (code == 0 && textEnd > 0) {
@@ -278,19 +279,24 @@ void ReadMonthUpdate(MonthUpdate& update) {
     // change the commit sees.
     platform::ReplacementCheck check;
     update.result = MonthImport{};
+    // The path is walked at each of them (a month begun again included), so
+    // a link planted since is judged too: its refusal is kept for the report.
     state.modelName.clear();
     state.modelPath.clear();
     update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check);
+    update.result.refusedLink = platform::LastLinkRefusal();
     if (update.result.error == 0 && check.stamp.kind == platform::FileKind::Missing) {
         FindModel(state.boardDirectory, state.hostPath, state.modelName, state.modelPath);
         if (!state.modelPath.empty()) {
             update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check, state.modelPath.c_str());
+            update.result.refusedLink = platform::LastLinkRefusal();
         }
     }
     if (update.result.error == 0) update.result = ReplaceableOrWhy(check, state.modelName);
     if (!update.result.Refused()) {
         state.read = check.stamp;
         update.result = ReadMonthText(state.hostPath, state.text);
+        update.result.refusedLink = platform::LastLinkRefusal();
     }
     state.open = !update.result.Refused();
     if (!state.open) CancelMonthUpdate(update);
@@ -328,6 +334,8 @@ void FinishMonthUpdate(MonthUpdate& update) {
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
         update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.text, state.lines);
+        // The replacement's last walk of the path is the one that failed, if one did.
+        if (update.result.error != 0) update.result.refusedLink = platform::LastLinkRefusal();
         update.result.changed = update.result.error == platform::ReplacedFileChanged;
         if (update.result.error == 0) update.result.added = state.lines.size();
     }

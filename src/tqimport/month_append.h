@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/link_refusal.h"
 
 namespace tqimport {
 
@@ -72,11 +73,16 @@ struct MonthImport {
     /// its reading and the commit; `error` is then
     /// platform::ReplacedFileChanged. The update can be begun again.
     bool changed = false;
+    /// Nothing was added: a symbolic link on the way to the file, in a
+    /// directory that others can write, belongs to neither the caller nor
+    /// the directory's owner, so it was not followed (`error` is then access
+    /// denied); empty when no link was refused.
+    platform::LinkRefusal refusedLink;
 
     /// After BeginMonthUpdate: whether the file is left alone, for a
     /// failure, another import, or a file that must not be added to.
     bool Refused() const {
-        return error != 0 || busy || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
+        return error != 0 || busy || refusedLink.Refused() || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
                notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !attributeNotKept.empty() ||
                !readOnlyDirectory.empty();
     }

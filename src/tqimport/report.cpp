@@ -68,12 +68,34 @@ constexpr std::string_view ModelAttributeThen = ", which a new file is made like
 constexpr std::string_view AttributeThen = ", which a new file made by ";
 constexpr std::string_view AttributeWhy =
     " could not keep (only root can give a file such an attribute); nothing added";
+// A symbolic link that the walk of the month file's path would not follow.
+constexpr std::string_view LinkAt = "the symbolic link ";
+constexpr std::string_view LinkOwner = " belongs to ";
+constexpr std::string_view LinkWhy =
+    " and stands in a directory that others can write, where only a link of the importing user ";
+constexpr std::string_view LinkOrOwner = " or of the directory's owner ";
+constexpr std::string_view LinkCallerOwns = " (the directory's owner too)";
+constexpr std::string_view LinkEnd = " is followed; nothing added";
 constexpr std::string_view Changed =
     "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
     "import again";
 
 // The characters that no shell gives a meaning in a word.
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
+
+// "the symbolic link X belongs to U and stands in a directory that others
+// can write, where only a link of ... is followed; nothing added".
+std::string RefusedLink(const platform::LinkRefusal& refusal) {
+    std::string why = std::string(LinkAt) + platform::EscapedForOneLine(refusal.link) + std::string(LinkOwner) +
+                      platform::EscapedForOneLine(refusal.owner) + std::string(LinkWhy) +
+                      platform::EscapedForOneLine(refusal.caller);
+    if (refusal.caller == refusal.directoryOwner) {
+        why += LinkCallerOwns;
+    } else {
+        why += std::string(LinkOrOwner) + platform::EscapedForOneLine(refusal.directoryOwner);
+    }
+    return why + std::string(LinkEnd);
+}
 
 std::string Counted(size_t n, const Noun& noun) { return toolkit::Count(n, noun.one, noun.many); }
 
@@ -125,6 +147,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
 
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.busy) return std::string(Busy);
+    if (result.refusedLink.Refused()) return RefusedLink(result.refusedLink);
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {
         return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);

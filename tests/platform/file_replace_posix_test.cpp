@@ -17,6 +17,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "platform/link_refusal.h"
 #include "support/host_directory.h"
 
 namespace platform {
@@ -120,6 +121,67 @@ TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
         EXPECT_EQ(fs::exists(month) ? hosttest::HostFileBytes(month) : "(none)", c.changed ? after : "S0704New\r\n")
             << c.what;
         EXPECT_EQ(FilesInDirectory(), fs::exists(month) ? 1u : 0u) << c.what;
+    }
+}
+
+// A board member swaps a link to a file outside the board over the month
+// file after the import read it: neither the begin nor the commit follows it,
+// and the file outside keeps its bytes.
+TEST_F(FileReplacePosixTest, ALinkSwappedInAfterTheReadingIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a board member's link (lchown)";
+    const std::string board = Path("board");
+    ASSERT_EQ(mkdir(board.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(board.c_str(), 0777), 0);
+    const std::string month = board + "/TODAY.DEC";
+    const std::string victim = Path("victim");
+    const std::string old = "S1201Old\r\n";
+    const std::string secret = "secret\r\n";
+    // The swap: the member's link renamed over the regular month file.
+    const auto swap = [&] {
+        const std::string planted = board + "/planted";
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(lchown(planted.c_str(), 64011, 64011), 0);
+        ASSERT_EQ(rename(planted.c_str(), month.c_str()), 0);
+    };
+    struct Case {
+        const char* when;
+        bool swapBeforeBegin;
+    };
+    for (const Case c : {Case{"before the begin", true}, Case{"before the commit", false}}) {
+        fs::remove(month);
+        hosttest::WriteHostFile(month, old);
+        hosttest::WriteHostFile(victim, secret);
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        ReplacementCheck check;
+        ASSERT_EQ(CheckReplacement(month.c_str(), check), DosOk) << c.when;
+        if (c.swapBeforeBegin) swap();
+        Replacement replacement;
+        uint16_t code = BeginReplacement(month.c_str(), replacement);
+        if (!c.swapBeforeBegin) {
+            ASSERT_EQ(code, DosOk) << c.when;
+            replacement.checkUnchanged = true;
+            replacement.unchanged = check.stamp;
+            uint32_t written = 0;
+            ASSERT_EQ(WriteReplacement(replacement, "S1225New\r\n", 10, written), DosOk);
+            swap();
+            // The commit walks the path again and meets the link.
+            code = CommitReplacement(replacement);
+        }
+        EXPECT_EQ(code, DosAccessDenied) << c.when;
+        EXPECT_EQ(LastLinkRefusal().link, month) << c.when;
+        EXPECT_EQ(LastLinkRefusal().owner, "64011") << c.when;
+        EXPECT_EQ(hosttest::HostFileBytes(victim), secret) << c.when;
+        struct stat info;
+        ASSERT_EQ(stat(victim.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.when;
+        ASSERT_EQ(lstat(month.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.when << ": the link was replaced";
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board)) ++files;
+        EXPECT_EQ(files, 1u) << c.when << ": a new file is left";
+        // The check itself refuses the link from now on, and says whose it is.
+        EXPECT_EQ(CheckReplacement(month.c_str(), check), DosAccessDenied) << c.when;
+        EXPECT_EQ(LastLinkRefusal().owner, "64011") << c.when;
     }
 }
 

@@ -23,7 +23,7 @@
 namespace {
 
 // FchmodIgnored: fchmod says it is done and leaves the mode as it was.
-enum class Call { None, Mkstemp, Fchown, Fchmod, FchmodIgnored, Fsetxattr, Fsync, Close, Rename, OpenDirectory };
+enum class Call { None, CreateNew, Fchown, Fchmod, FchmodIgnored, Fsetxattr, Fsync, Close, Rename, OpenDirectory };
 
 Call FailingCall = Call::None;
 int FailingErrno = 0;
@@ -39,16 +39,28 @@ bool FailsNow(Call call) {
 }  // namespace
 
 extern "C" {
-int __real_mkstemp(char* pattern);
+int __real_openat(int directory, const char* path, int flags, ...);
 int __real_fchown(int fd, uid_t owner, gid_t group);
 int __real_fchmod(int fd, mode_t mode);
 int __real_fsync(int fd);
 int __real_close(int fd);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromDirectory, const char* from, int toDirectory, const char* to);
 int __real_open(const char* path, int flags, ...);
 int __real_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 
-int __wrap_mkstemp(char* pattern) { return FailsNow(Call::Mkstemp) ? -1 : __real_mkstemp(pattern); }
+// The new file is the one made with O_CREAT | O_EXCL; the walk's and the
+// other opens pass.
+int __wrap_openat(int directory, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = static_cast<mode_t>(va_arg(rest, int));
+        va_end(rest);
+    }
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && FailsNow(Call::CreateNew)) return -1;
+    return __real_openat(directory, path, flags, mode);
+}
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
     return FailsNow(Call::Fchown) ? -1 : __real_fchown(fd, owner, group);
 }
@@ -60,16 +72,22 @@ int __wrap_fsetxattr(int fd, const char* name, const void* value, size_t size, i
     return FailsNow(Call::Fsetxattr) ? -1 : __real_fsetxattr(fd, name, value, size, flags);
 }
 int __wrap_fsync(int fd) { return FailsNow(Call::Fsync) ? -1 : __real_fsync(fd); }
+// The close of a file: the walk's closes of directories pass.
 int __wrap_close(int fd) {
-    // The close that fails is the new file's, not that of a file only read.
-    if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY || !FailsNow(Call::Close)) return __real_close(fd);
+    // The close that fails is the new file's: a regular file open for
+    // writing, not a directory of the path's walk or a file only read.
+    struct stat info;
+    const bool file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    if (!file || !FailsNow(Call::Close)) return __real_close(fd);
     // As close does on an I/O error: the descriptor is gone all the same.
     const int error = errno;
     __real_close(fd);
     errno = error;
     return -1;
 }
-int __wrap_rename(const char* from, const char* to) { return FailsNow(Call::Rename) ? -1 : __real_rename(from, to); }
+int __wrap_renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    return FailsNow(Call::Rename) ? -1 : __real_renameat(fromDirectory, from, toDirectory, to);
+}
 int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -139,7 +157,7 @@ TEST_F(ReplaceFaultsTest, EachFailingHostCallLeavesTheFileAsItWas) {
         uint16_t code;
     };
     const Case cases[] = {
-        {"no new file can be made", Call::Mkstemp, EROFS, CriticalWriteProtected},
+        {"no new file can be made", Call::CreateNew, EROFS, CriticalWriteProtected},
         {"the owner cannot be given", Call::Fchown, EPERM, DosAccessDenied},
         {"the mode cannot be given", Call::Fchmod, EIO, CriticalWriteFault},
         {"the mode does not take", Call::FchmodIgnored, 0, DosAccessDenied},

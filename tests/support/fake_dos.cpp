@@ -8,6 +8,7 @@
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
+#include "platform/link_refusal.h"
 
 namespace fakedos {
 namespace {
@@ -276,6 +277,14 @@ uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handl
     call.accessCode = accessCode;
     return OpenOnDisk(call, fakedos::KeyOf(hostPath), false, handle);
 }
+
+// The in-memory disk has no links: a board's file opens as any host file,
+// and no link is ever refused.
+uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
+    return OpenHostFile(hostPath, accessCode, handle);
+}
+
+LinkRefusal LastLinkRefusal() { return {}; }
 
 // A file's identity on the in-memory disk is its name.
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
