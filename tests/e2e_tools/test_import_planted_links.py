@@ -93,6 +93,20 @@ class ImportPlantedLinks(unittest.TestCase):
                 self.assertTrue(os.path.islink(os.path.join(self.board, "TODAY.JUL")))
                 self.assertEqual(self.leftovers(self.board) + self.leftovers(self.outside), [])
 
+    def test_a_members_link_is_no_model_for_a_new_month_file(self):
+        # A missing month file is made like the board's first other month
+        # file: a member's link in its place is refused as the month file's
+        # own would be, so nothing of the victim's owner, mode or ACL is taken.
+        as_member("ln", "-s", self.victim, os.path.join(self.board, "TODAY.JAN"))
+        done = self.run_import()
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"tqimport: TODAY.JUL: the symbolic link TODAY.JAN belongs to 64011", done.stderr)
+        for month in ("JUL", "DEC"):
+            self.assertFalse(os.path.lexists(os.path.join(self.board, "TODAY." + month)), month)
+        self.assertEqual(read(self.august), AUGUST, "a month file changed")
+        self.assertEqual(read(self.victim), VICTIM)
+        self.assertEqual(self.leftovers(self.board), [])
+
     def test_the_sysops_own_links_take_the_lines_and_stay_links(self):
         elsewhere = os.path.join(self.tmp.name, "months")
         os.mkdir(elsewhere)
