@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dos_services.h"
+#include "platform/one_line_text.h"
 #include "platform/screen.h"
 #include "runtime/error_words.h"
 #include "runtime/io_result.h"
@@ -63,10 +64,12 @@ void WriteHex4(uint16_t value) {
 
 // The line that tells the operator what went wrong, in the way of the
 // host's own tools: "tqtoday: TODAY.JUL: file not found (run-time error 2)".
+// The file's name came from the command line: it is escaped, so that the
+// line stays one plain line.
 std::string ErrorExplanation(uint16_t code, std::string_view fileName) {
     std::string line(ProgramName);
     line += SubjectSeparator;
-    line += fileName;
+    line += platform::EscapedDosNameForOneLine(fileName);
     line += SubjectSeparator;
     const std::string_view words = ErrorWords(code);
     const std::string number = std::string(ErrorNumberText) + std::to_string(code);
