@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -11,6 +13,7 @@ constexpr char HexDigits[] = "0123456789abcdef";
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
 constexpr char32_t Backslash = '\\';
+constexpr char DosSeparator = '\\';
 constexpr char32_t LastC1Control = 0x9F;
 
 // The length of the valid UTF-8 sequence at the start of `text` and the
@@ -75,6 +78,20 @@ std::string EscapedForOneLine(std::string_view value) {
         value.remove_prefix(taken);
     }
     return out;
+}
+
+std::string EscapedDosNameForOneLine(std::string_view cp437) {
+    // Each CP437 byte above 127 is a printable character of its own, which
+    // the escape keeps and CP437 takes back; each part between the
+    // separators is escaped on its own.
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t separator = cp437.find(DosSeparator, start);
+        out += Utf8ToCp437(EscapedForOneLine(Cp437ToUtf8(cp437.substr(start, separator - start))));
+        if (separator == std::string_view::npos) return out;
+        out += DosSeparator;
+        start = separator + 1;
+    }
 }
 
 }  // namespace platform

@@ -15,4 +15,10 @@ namespace platform {
 /// end of the value reaches a terminal or a log.
 std::string EscapedForOneLine(std::string_view value);
 
+/// A DOS name in CP437 as one plain line of CP437 text: its characters as
+/// EscapedForOneLine shows their UTF-8 form, in CP437 again, except that a
+/// backslash, DOS's path separator, stays as it is. So bytes 0-31 and 127
+/// become \xNN, and every other byte stays.
+std::string EscapedDosNameForOneLine(std::string_view cp437);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/link_refusal.h"
+#include "platform/one_line_text.h"
 #include "platform/screen.h"
 #include "runtime/error_words.h"
 #include "runtime/io_result.h"
@@ -71,11 +72,12 @@ void WriteHex4(uint16_t value) {
 // host's own tools: "tqtoday: TODAY.JUL: file not found (run-time error 2)",
 // and for a symbolic link that the host would not follow, which one, whose
 // and why: "...: access denied (run-time error 5): X.BBS is a symbolic link
-// of ...".
+// of ...". The file's name came from the command line: it is escaped, so
+// that the line stays one plain line (the link's reason is escaped already).
 std::string ErrorExplanation(uint16_t code, std::string_view fileName, std::string_view linkReason) {
     std::string line(ProgramName);
     line += SubjectSeparator;
-    line += fileName;
+    line += platform::EscapedDosNameForOneLine(fileName);
     line += SubjectSeparator;
     const std::string_view words = ErrorWords(code);
     const std::string number = std::string(ErrorNumberText) + std::to_string(code);

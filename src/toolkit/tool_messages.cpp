@@ -1,5 +1,7 @@
 #include "toolkit/tool_messages.h"
 
+#include "platform/one_line_text.h"
+
 namespace toolkit {
 namespace {
 
@@ -11,8 +13,8 @@ constexpr std::string_view Separator = ": ";
 }  // namespace
 
 std::string ErrorLine(std::string_view program, std::string_view subject, std::string_view what) {
-    return std::string(program) + std::string(Separator) + std::string(subject) + std::string(Separator) +
-           std::string(what);
+    return std::string(program) + std::string(Separator) + platform::EscapedForOneLine(subject) +
+           std::string(Separator) + std::string(what);
 }
 
 std::string ErrorLine(std::string_view program, std::string_view what) {

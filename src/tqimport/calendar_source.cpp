@@ -6,6 +6,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/host_files.h"
+#include "platform/one_line_text.h"
 #include "toolkit/dos_error_text.h"
 
 namespace tqimport {
@@ -40,10 +41,20 @@ struct SourceFile {
 
 std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
 
+// The problems' texts show each name escaped (platform::EscapedForOneLine):
+// a calendar's name comes from the command line, an include's from inside a
+// calendar, and neither may put a control character into the message.
+std::string ShownName(std::string_view name) { return platform::EscapedForOneLine(name); }
+
 std::string CannotRead(const SourceFile& file, uint16_t code) {
-    std::string named = file.shown;
-    if (!file.includedAt.empty()) named += std::string(IncludedAtText) + file.includedAt + ")";
+    std::string named = ShownName(file.shown);
+    if (!file.includedAt.empty()) named += std::string(IncludedAtText) + ShownName(file.includedAt) + ")";
     return named + ": cannot read (" + toolkit::PathErrorText(code, file.path) + ")";
+}
+
+// "FILE:LINE: cannot include NAME (WHY)".
+std::string CannotInclude(const SourceFile& included, std::string_view name, std::string_view why) {
+    return ShownName(included.includedAt) + ": cannot include " + ShownName(name) + " (" + std::string(why) + ")";
 }
 
 // One block of a regular file from `offset` on, the file open only for the
@@ -127,7 +138,7 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     if (included.path.empty()) {
         std::string places = "beside it";
         if (!SystemCalendarDirectory.empty()) places += " or in " + std::string(SystemCalendarDirectory);
-        reading.problem = included.includedAt + ": cannot include " + std::string(name) + " (not found " + places + ")";
+        reading.problem = CannotInclude(included, name, "not found " + places);
         return false;
     }
     platform::FileIdentity identity;
@@ -138,8 +149,8 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
         return true;
     }
     if (depth + 1 >= IncludeDepthLimit) {
-        reading.problem = included.includedAt + ": cannot include " + std::string(name) +
-                          " (includes nest deeper than " + std::to_string(IncludeDepthLimit) + " files)";
+        reading.problem =
+            CannotInclude(included, name, "includes nest deeper than " + std::to_string(IncludeDepthLimit) + " files");
         return false;
     }
     ++reader.calendar.counts.includedFiles;

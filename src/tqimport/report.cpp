@@ -83,16 +83,18 @@ constexpr std::string_view Changed =
 // The characters that no shell gives a meaning in a word.
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
 
+// A name in a message, escaped (platform::EscapedForOneLine).
+std::string ShownName(std::string_view name) { return platform::EscapedForOneLine(name); }
+
 // "the symbolic link X belongs to U and stands in a directory that others
 // can write, where only a link of ... is followed; nothing added".
 std::string RefusedLink(const platform::LinkRefusal& refusal) {
-    std::string why = std::string(LinkAt) + platform::EscapedForOneLine(refusal.link) + std::string(LinkOwner) +
-                      platform::EscapedForOneLine(refusal.owner) + std::string(LinkWhy) +
-                      platform::EscapedForOneLine(refusal.caller);
+    std::string why = std::string(LinkAt) + ShownName(refusal.link) + std::string(LinkOwner) +
+                      ShownName(refusal.owner) + std::string(LinkWhy) + ShownName(refusal.caller);
     if (refusal.caller == refusal.directoryOwner) {
         why += LinkCallerOwns;
     } else {
-        why += std::string(LinkOrOwner) + platform::EscapedForOneLine(refusal.directoryOwner);
+        why += std::string(LinkOrOwner) + ShownName(refusal.directoryOwner);
     }
     return why + std::string(LinkEnd);
 }
@@ -100,19 +102,29 @@ std::string RefusedLink(const platform::LinkRefusal& refusal) {
 std::string Counted(size_t n, const Noun& noun) { return toolkit::Count(n, noun.one, noun.many); }
 
 // A host path as one word of a POSIX shell's command line: as it stands when
-// it holds only plain characters, else in single quotes.
+// it holds only plain characters, else in single quotes. A path that a
+// message cannot show as it is (a control character, a backslash, a byte
+// that is no UTF-8) is written as the shell's $'...' word of its escaped
+// form: its \xNN are the escapes that word reads back, so the word still
+// names the file and the message stays one plain line.
 std::string ShellWord(std::string_view path) {
     if (!path.empty() && path.find_first_not_of(PlainInShell) == std::string_view::npos) return std::string(path);
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    const std::string shown = ShownName(path);
+    if (shown == path) {
+        std::string quoted = "'";
+        for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    std::string word = "$'";
+    for (char c : shown) word += c == '\'' ? std::string("\\'") : std::string(1, c);
+    return word + "'";
 }
 
 }  // namespace
 
 std::string CalendarSummary(std::string_view name, const CalendarCounts& counts, const EntryTally& tally) {
     std::string line =
-        std::string(name) + ": " + Counted(counts.entries, Entries) + ", " +
+        ShownName(name) + ": " + Counted(counts.entries, Entries) + ", " +
         Counted(counts.continuations, ContinuationLines) + ", " + Counted(counts.comments, CommentLines) + "; " +
         std::string(Skipped) + Counted(counts.otherDateForms, OtherDateFormLines) + ", " +
         Counted(counts.preprocessorLines, PreprocessorLines) + ", " + Counted(counts.otherLines, OtherLines);
@@ -131,11 +143,11 @@ std::string CalendarSummary(std::string_view name, const CalendarCounts& counts,
 }
 
 std::string SkippedLine(std::string_view file, size_t line, std::string_view why) {
-    return std::string(file) + ':' + std::to_string(line) + ": " + std::string(Skipped) + std::string(why);
+    return ShownName(file) + ':' + std::to_string(line) + ": " + std::string(Skipped) + std::string(why);
 }
 
 std::string MonthSummary(std::string_view name, const MonthImport& result) {
-    std::string line = std::string(name) + ": " + Counted(result.added, Lines) + std::string(Added) +
+    std::string line = ShownName(name) + ": " + Counted(result.added, Lines) + std::string(Added) +
                        std::to_string(result.present) + std::string(AlreadyThere);
     if (result.repeated > 0) line += ", " + Counted(result.repeated, Lines) + std::string(TwiceInInput);
     if (result.dayFull > 0) {
@@ -157,18 +169,19 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
         return std::string(DirectoryAt) + ShellWord(result.readOnlyDirectory) + std::string(DirectoryWhy);
     }
     if (!result.owner.empty() && !result.model.empty()) {
-        return std::string(ModelOwnerAt) + result.model + std::string(ModelOwnerThen) + result.owner +
-               std::string(ModelOwnerNew) + result.newOwner + std::string(OwnerWhy);
+        return std::string(ModelOwnerAt) + result.model + std::string(ModelOwnerThen) + ShownName(result.owner) +
+               std::string(ModelOwnerNew) + ShownName(result.newOwner) + std::string(OwnerWhy);
     }
     if (!result.owner.empty()) {
-        return std::string(OwnerAt) + result.owner + std::string(OwnerThen) + result.newOwner + std::string(OwnerWhy);
+        return std::string(OwnerAt) + ShownName(result.owner) + std::string(OwnerThen) + ShownName(result.newOwner) +
+               std::string(OwnerWhy);
     }
     if (!result.attributeNotKept.empty()) {
         const std::string at = result.model.empty()
                                    ? std::string(AttributeAt)
                                    : std::string(ModelAttributeAt) + result.model + std::string(ModelAttributeThen);
-        return at + platform::EscapedForOneLine(result.attributeNotKept) + std::string(AttributeThen) +
-               platform::EscapedForOneLine(result.maker) + std::string(AttributeWhy);
+        return at + ShownName(result.attributeNotKept) + std::string(AttributeThen) + ShownName(result.maker) +
+               std::string(AttributeWhy);
     }
     if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
     if (result.bareLineFeedLine != 0) {

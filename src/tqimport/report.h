@@ -1,7 +1,9 @@
 // TQIMPORT's report: a summary line for each calendar file and each month
 // file (standard output), and on standard error each calendar line passed
 // over and each month file left alone. Each text of the report stands here
-// once.
+// once, and each name it shows (a file, a directory, an owner) is escaped
+// here, as platform::EscapedForOneLine shows it, so that each line of the
+// report is one plain line.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/host_files.h"
+#include "platform/one_line_text.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
@@ -67,7 +68,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
         } else if (value == "R" || value == "r") {
             parsed.type = sources::ReminderType;
         } else {
-            problem = {option, "takes S, B or R, not " + value};
+            problem = {option, "takes S, B or R, not " + platform::EscapedForOneLine(value)};
             return false;
         }
     }
@@ -89,9 +90,10 @@ std::string CalendarProblem(std::string_view problem) {
 // The temporary file that holds the calendars' entries failed; its directory
 // is named, since a wrong TMPDIR is the likely cause.
 std::string SpoolProblem(uint16_t code) {
+    const std::string directory = platform::EscapedForOneLine(platform::SpoolDirectory());
     return toolkit::ErrorLine(
-        ProgramName, Because(std::string(CannotSpoolText) + platform::SpoolDirectory(), toolkit::DosErrorText(code)) +
-                         std::string(NoMonthChanged));
+        ProgramName,
+        Because(std::string(CannotSpoolText) + directory, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));
 }
 
 // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the

@@ -19,6 +19,11 @@ CASES = [
     ("a display file's name in CP437, shown in the host's characters",
      ["/O", "NOSUCHDIR\\m\u00fcller", "/S", "BBS"], BOARD, 3, "Reading TODAY.JUL!",
      "tqtoday: NOSUCHDIR\\M\u00fcLLER.BBS: path not found (run-time error 3)\n".encode()),
+    # The command line splits at control characters below 32, so DEL is the
+    # one that reaches a name; it is escaped, the separator kept.
+    ("a display file's name with a DEL, shown as one plain line",
+     ["/O", "NOSUCHDIR\\a\x7f[2J", "/S", "BBS"], BOARD, 3, "Reading TODAY.JUL!",
+     b"tqtoday: NOSUCHDIR\\A\\x7f[2J.BBS: path not found (run-time error 3)\n"),
     ("user file with a partial record",
      ["/O", "welcome2", "/S", "BBS", "/U"],
      {**BOARD, "TQUSERS.DAT": user_record(b"Ada", b"07/04/70") + b"\0" * 100},

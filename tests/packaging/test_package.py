@@ -39,7 +39,8 @@ EXPECTED_FILES = sorted(
     + [f"{DOC}/{name}" for name in ("README.md", "copyright", "changelog.gz", "examples/board.conf")]
     + [f"{DOC}/examples/board/TODAY.{m}" for m in MONTHS]
     + [f"{DOC}/examples/board/{name}" for name in ("TQUSERS.DAT", "users.txt")]
-    + [f"{UNITS}/tqtoday@.service", f"{UNITS}/tqtoday@.timer"])
+    + [f"{UNITS}/tqtoday@.service", f"{UNITS}/tqtoday@.timer"]
+    + ["usr/share/lintian/overrides/tqtoday"])
 
 
 def run(argv, **kwargs):
@@ -263,6 +264,27 @@ class DebianPackage(unittest.TestCase):
         checked = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", str(DEB)])
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         self.assertNotRegex(checked.stdout, r"(?m)^E: ")
+
+    def test_the_programs_are_hardened(self):
+        if shutil.which("lintian") is None:
+            self.fail("lintian is missing: install Debian's lintian")
+        checked = run(["lintian", "-I", "--tag-display-limit", "0", str(DEB)])
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertNotRegex(checked.stdout, r"(?m)^\w: tqtoday: hardening-", checked.stdout)
+        # What lintian is told to leave (its count of fortified calls) is
+        # checked here: each program calls the C library's checked functions.
+        with tempfile.TemporaryDirectory(prefix="tq-deb-") as root:
+            run(["dpkg-deb", "-x", str(DEB), root], check=True)
+            for program in ("tqtoday", "tqcheck", "tqimport"):
+                path = str(pathlib.Path(root) / "usr/bin" / program)
+                dynamic = run(["readelf", "-d", "-W", path], check=True).stdout
+                self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW", program)
+                self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags: NOW PIE", program)
+                self.assertIn("GNU_RELRO", run(["readelf", "-l", "-W", path], check=True).stdout, program)
+                symbols = run(["nm", "-D", path], check=True).stdout
+                self.assertIn("__stack_chk_fail", symbols, program)
+                fortified = re.findall(r"\b__(\w+)_chk\b", symbols)
+                self.assertNotEqual([name for name in fortified if name != "stack"], [], program)
 
     def test_systemd_accepts_the_units(self):
         if shutil.which("systemd-analyze") is None:

@@ -129,6 +129,10 @@ TEST_F(ProgramEndTest, RunErrorWritesItsLinesAndEndsWithTheLowByte) {
         {162, ErrorPlace::EventsFileRead, "TODAY.JUL", 162, "tqtoday: TODAY.JUL: general failure (run-time error 162)"},
         {300, ErrorPlace::DisplayClose, "W.BBS", 300 - 256, "tqtoday: W.BBS: run-time error 300"},
         {256, ErrorPlace::UserFileEnd, "TQUSERS.DAT", 0, "tqtoday: TQUSERS.DAT: run-time error 256"},
+        // A name with bytes that a terminal takes for controls: those are
+        // escaped, its separators and CP437 letters kept.
+        {3, ErrorPlace::DisplayCreate, "OUT\\M\x81\x1b[2J\x07\x7f.BBS", 3,
+         "tqtoday: OUT\\M\x81\\x1b[2J\\x07\\x7f.BBS: path not found (run-time error 3)"},
     };
     ProgramName = "tqtoday";
     for (const ErrorCase& c : cases) {
