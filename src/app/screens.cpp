@@ -165,7 +165,7 @@ void LogRefusedLink(std::string_view fileName, const platform::LinkRefusal& refu
     if (!refusal.Refused()) return;
     std::string line(runtime::ProgramName);
     line += SubjectSeparator;
-    line += platform::EscapedForOneLine(fileName);
+    line += platform::EscapedDosNameForOneLine(fileName);
     line += SubjectSeparator;
     line += runtime::ErrorWords(platform::DosAccessDenied);
     line += SubjectSeparator;
