@@ -3,6 +3,7 @@ and sudo, so that nothing is installed: what it installs, how it gets root,
 and how it stops when it cannot."""
 import os
 import pathlib
+import re
 import subprocess
 import tempfile
 import unittest
@@ -120,6 +121,17 @@ class MakefileTest(unittest.TestCase):
                 configure = next(i for i, line in enumerate(lines) if line.startswith("cmake"))
                 self.assertLess(lines.index(check), configure)
                 self.assertFalse(any("ensure-packages" in line for line in self.dry_run(target, "NO_INSTALL=1")))
+
+    def test_only_the_test_commands_configure_the_tests(self):
+        """Each command sets BUILD_TESTING itself, so none builds the tests
+        because an earlier `make test` left them on in the CMake cache."""
+        for target, testing in [("build", "OFF"), ("run", "OFF"), ("package", "OFF"), ("bench", "OFF"),
+                                ("install", "OFF"), ("windows", "OFF"), ("test", "ON"), ("windows-test", "ON")]:
+            with self.subTest(target=target):
+                configures = [line for line in self.dry_run(target, "NO_INSTALL=1") if " -S . -B " in line]
+                self.assertTrue(configures)
+                for line in configures:
+                    self.assertEqual(re.findall(r"-DBUILD_TESTING=(\w+)", line), [testing], line)
 
     def test_sudo_make_install_builds_as_the_build_directorys_owner(self):
         with tempfile.TemporaryDirectory() as tmp:
