@@ -26,7 +26,11 @@ RUN_TIMEOUT = 30
 OLD_TEXT = b"".join(b"; the board's own note number %07d, kept by hand\r\n" % i for i in range(120000))
 OLD_BYTES = OLD_TEXT + b"\x1a"
 CALENDAR = "".join("07/%02d\tEntry %d of the day\n\tits detail %d\n" % (1 + i % 31, i, i) for i in range(600))
-LOCK_WAIT = 5
+# tqimport's wait for another import when no --wait is given, and the
+# shorter ones the tests give it.
+DEFAULT_WAIT = 5
+SHORT_WAIT = 1
+SPLIT_WAIT = 3
 
 
 def tqimport():
@@ -132,19 +136,24 @@ class ImportFaults(unittest.TestCase):
                 self.assertEqual(self.month_bytes(), OLD_BYTES)
 
     def test_a_second_import_waits_and_then_refuses(self):
-        # Another import holds the board: this one waits, then refuses.
+        # Another import holds the board: this one waits as long as --wait
+        # says (0: it tries once), then refuses.
         holder = os.open(self.board, os.O_RDONLY)
         try:
             fcntl.flock(holder, fcntl.LOCK_EX)
-            began = time.monotonic()
-            run = self.start()
-            out, err = run.communicate(timeout=RUN_TIMEOUT)
-            self.assertGreaterEqual(time.monotonic() - began, LOCK_WAIT - 0.5)
-            self.assertEqual(run.returncode, 2)
-            self.assertIn(b"TODAY.JUL: another import is adding to it", err)
-            self.assertEqual(self.month_bytes(), OLD_BYTES)
+            for wait in (0, SHORT_WAIT):
+                with self.subTest(wait=wait):
+                    began = time.monotonic()
+                    run = self.start("--wait", str(wait))
+                    out, err = run.communicate(timeout=RUN_TIMEOUT)
+                    waited = time.monotonic() - began
+                    self.assertGreaterEqual(waited, wait)
+                    self.assertLess(waited, wait + 0.9)
+                    self.assertEqual(run.returncode, 2)
+                    self.assertIn(b"TODAY.JUL: another import is adding to it", err)
+                    self.assertEqual(self.month_bytes(), OLD_BYTES)
             # Given up while the second one waits, it goes ahead.
-            run = self.start()
+            run = self.start("--wait", str(SHORT_WAIT))
             time.sleep(0.5)
             fcntl.flock(holder, fcntl.LOCK_UN)
             out, err = run.communicate(timeout=RUN_TIMEOUT)
@@ -174,7 +183,7 @@ class ImportFaults(unittest.TestCase):
         done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         # Two months of one board: the import holds the board once, and
         # never waits for itself.
-        self.assertLess(time.monotonic() - began, LOCK_WAIT)
+        self.assertLess(time.monotonic() - began, DEFAULT_WAIT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"TODAY.DEC: 1 line added", done.stdout)
         self.assertIn(b"3 entries, 0 continuation lines", done.stdout)
@@ -335,10 +344,9 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"tqimport: interrupted", err)
                 self.assertNotIn(b"cannot read", err)
                 self.assertEqual(self.month_bytes(), OLD_BYTES)
-                # No lock is left held: an import right after goes ahead.
-                began = time.monotonic()
-                done = self.import_into(self.calendar)
-                self.assertLess(time.monotonic() - began, LOCK_WAIT)
+                # No lock is left held: an import right after, that tries
+                # the lock once, goes ahead.
+                done = self.import_into("--wait", "0", self.calendar)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.put_month(OLD_BYTES)
 
@@ -357,10 +365,10 @@ class ImportFaults(unittest.TestCase):
             for holder in holders:
                 fcntl.flock(holder, fcntl.LOCK_EX)
             began = time.monotonic()
-            run = self.start()
+            run = self.start("--wait", str(SPLIT_WAIT))
             # Part-way through the wait January's directory is let go; the
             # board stays held until the import has given up.
-            time.sleep(LOCK_WAIT / 2)
+            time.sleep(SPLIT_WAIT / 2)
             fcntl.flock(holders[0], fcntl.LOCK_UN)
             # An import that waits holds nothing meanwhile: the directory
             # let go can be taken again (the waiting one tries its locks
@@ -383,8 +391,10 @@ class ImportFaults(unittest.TestCase):
         self.assertTrue(taken)
         self.assertEqual(run.returncode, 2, err)
         self.assertIn(b"TODAY.JUL: another import is adding to it", err)
-        # One wait for the whole import, not one for each month.
-        self.assertLess(waited, LOCK_WAIT + 1)
+        # One wait for the whole import, not one for each month (which would
+        # take half a wait more at the least).
+        self.assertGreaterEqual(waited, SPLIT_WAIT)
+        self.assertLess(waited, SPLIT_WAIT + 0.75)
         self.assertEqual(self.month_bytes(), OLD_BYTES)
         with open(january, "rb") as f:
             self.assertEqual(f.read(), b"S0101Old January\r\n")
