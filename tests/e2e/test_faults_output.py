@@ -9,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+import processes
 import board
 from tqharness import Run, crlf, file_modes_bind
 
@@ -169,9 +170,9 @@ def can_mount_a_private_tmpfs():
         return False
     with tempfile.TemporaryDirectory(prefix="tq-e2e-") as directory:
         try:
-            probe = subprocess.run(["unshare", "-m", "sh", "-c",
-                                    f"mount -t tmpfs -o size=4k tq-probe {directory}"],
-                                   capture_output=True, timeout=10, check=False)
+            probe = processes.run(["unshare", "-m", "sh", "-c",
+                                   f"mount -t tmpfs -o size=4k tq-probe {directory}"],
+                                  capture_output=True, timeout=10, check=False)
         except (OSError, subprocess.SubprocessError):
             return False
         return probe.returncode == 0

@@ -19,6 +19,7 @@ import threading
 import time
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 30
@@ -60,13 +61,13 @@ class ImportFaults(unittest.TestCase):
             return f.read()
 
     def start(self, *extra, **kwargs):
-        return subprocess.Popen([tqimport(), *extra, self.calendar], cwd=self.board, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+        return processes.start(self, [tqimport(), *extra, self.calendar], cwd=self.board, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
     def full_result(self):
         """The month file after an import that nothing disturbs."""
         saved = self.month_bytes()
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         result = self.month_bytes()
         self.put_month(saved)
@@ -129,8 +130,8 @@ class ImportFaults(unittest.TestCase):
         # good calendar in the same run, still no month file changes.
         for unreadable in (self.board, "/proc/self/mem"):
             with self.subTest(read_error=unreadable):
-                done = subprocess.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
-                                      timeout=RUN_TIMEOUT)
+                done = processes.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
+                                     timeout=RUN_TIMEOUT)
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(b"cannot read", done.stderr)
                 self.assertEqual(self.month_bytes(), OLD_BYTES)
@@ -166,7 +167,8 @@ class ImportFaults(unittest.TestCase):
         with open(other, "w") as f:
             f.write("".join("07/%02d\tThe other's entry %d\n" % (1 + i % 31, i) for i in range(300)))
         first = self.start()
-        second = subprocess.Popen([tqimport(), other], cwd=self.board, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        second = processes.start(self, [tqimport(), other], cwd=self.board, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
         for run in (first, second):
             _, err = run.communicate(timeout=RUN_TIMEOUT)
             self.assertEqual(run.returncode, 0, err)
@@ -180,7 +182,7 @@ class ImportFaults(unittest.TestCase):
         with open(self.calendar, "wb") as f:
             f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n12/25\tAnother month\n")
         began = time.monotonic()
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         # Two months of one board: the import holds the board once, and
         # never waits for itself.
         self.assertLess(time.monotonic() - began, DEFAULT_WAIT)
@@ -197,7 +199,7 @@ class ImportFaults(unittest.TestCase):
         os.rename(self.month, target)
         os.symlink("data/july", self.month)
         os.chmod(target, 0o640)
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(os.path.islink(self.month))
         self.assertEqual(os.readlink(self.month), "data/july")
@@ -206,8 +208,8 @@ class ImportFaults(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(self.board, "data"))), ["july"])
 
     def import_into(self, *calendars, **kwargs):
-        return subprocess.run([tqimport(), "--into", self.board, *calendars], capture_output=True,
-                              timeout=RUN_TIMEOUT, **kwargs)
+        return processes.run([tqimport(), "--into", self.board, *calendars], capture_output=True,
+                             timeout=RUN_TIMEOUT, **kwargs)
 
     def test_pipes_and_standard_input_are_read_once_and_added(self):
         entries = b"07/04\tFrom a pipe X\n07/04\tFrom a pipe Y\n"
@@ -221,9 +223,9 @@ class ImportFaults(unittest.TestCase):
             with self.subTest(what):
                 self.put_month(OLD_BYTES)
                 if calendars is None:
-                    done = subprocess.run(["bash", "-c", 'exec "$0" --into "$1" <(printf "$2")', tqimport(),
-                                           self.board, entries.decode().replace("\t", "\\t").replace("\n", "\\n")],
-                                          capture_output=True, timeout=RUN_TIMEOUT)
+                    done = processes.run(["bash", "-c", 'exec "$0" --into "$1" <(printf "$2")', tqimport(),
+                                          self.board, entries.decode().replace("\t", "\\t").replace("\n", "\\n")],
+                                         capture_output=True, timeout=RUN_TIMEOUT)
                 else:
                     done = self.import_into(*calendars, input=entries)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -303,8 +305,8 @@ class ImportFaults(unittest.TestCase):
         for what, calendar in (("a FIFO", fifo), ("a FIFO included", including)):
             with self.subTest(what):
                 self.put_month(OLD_BYTES)
-                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+                run = processes.start(self, [tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
                 # While it waits for the FIFO's writer, the board is free:
                 # another import goes ahead at once.
                 time.sleep(0.3)
@@ -313,7 +315,7 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"TODAY.JUL: 1200 lines added", other.stdout)
                 writer = self.write_fifo_later(fifo, b"07/03\tThrough the FIFO\n", 0)
                 out, err = run.communicate(timeout=RUN_TIMEOUT)
-                writer.join()
+                writer.join(timeout=RUN_TIMEOUT)
                 self.assertEqual(run.returncode, 0, err)
                 self.assertTrue(self.month_bytes().endswith(b"S0703Through the FIFO\r\n" if calendar == fifo else
                                                             b"S0701Before the FIFO\r\nS0703Through the FIFO\r\n"
@@ -330,8 +332,8 @@ class ImportFaults(unittest.TestCase):
                                                                              including, False),
                                               ("in the read", fifo, True)):
             with self.subTest(what):
-                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+                run = processes.start(self, [tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
                 writer = os.open(fifo, os.O_RDWR) if silent_writer else None
                 try:
                     time.sleep(0.5)

@@ -23,6 +23,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
@@ -46,7 +47,7 @@ def run(argv, **kwargs):
     kwargs.setdefault("capture_output", True)
     kwargs.setdefault("text", True)
     kwargs.setdefault("timeout", 300)
-    return subprocess.run(argv, stdin=subprocess.DEVNULL, **kwargs)
+    return processes.run(argv, stdin=subprocess.DEVNULL, **kwargs)
 
 
 def read_env_file(path):

@@ -21,6 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
@@ -67,9 +68,9 @@ def readme_block():
 
 def run_shell(script, cwd, env, shell="/bin/bash"):
     # A session of its own: no controlling terminal, as in a script.
-    return subprocess.run([shell, "-c", script], cwd=cwd, env=env, capture_output=True, text=True,
-                          errors="replace", timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL,
-                          start_new_session=True)
+    return processes.run([shell, "-c", script], cwd=cwd, env=env, capture_output=True, text=True,
+                         errors="replace", timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL,
+                         start_new_session=True)
 
 
 def outside(commands):
@@ -204,12 +205,12 @@ class NewBoardFromReadme(unittest.TestCase):
         board = pathlib.Path(settings["BOARD_DIR"])
         users = self.root / "users.txt"
         users.write_text("07/04/70\tPercival Quill\n")
-        subprocess.run([runenv.program("MAKE_USERFILE"), str(users), str(board / "TQUSERS.DAT")], check=True,
-                       timeout=RUN_TIMEOUT)
+        processes.run([runenv.program("MAKE_USERFILE"), str(users), str(board / "TQUSERS.DAT")], check=True,
+                      timeout=RUN_TIMEOUT)
         self.addCleanup(os.remove, board / "TQUSERS.DAT")
-        run = subprocess.run([self.programs["tqtoday"], settings["TQTODAY_SWITCHES"]], cwd=board,
-                             env={**self.env, "TQTODAY_DATE": "2024-07-04"}, capture_output=True,
-                             timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        run = processes.run([self.programs["tqtoday"], settings["TQTODAY_SWITCHES"]], cwd=board,
+                            env={**self.env, "TQTODAY_DATE": "2024-07-04"}, capture_output=True,
+                            timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(f"19XX Percival Quill, user of {BOARD_NAME}!".encode(),
                       (board / "WELCOME2.BBS").read_bytes())
@@ -232,8 +233,8 @@ class CronLineFromReadme(unittest.TestCase):
         self.command = line.replace("/usr/bin/tqtoday", runenv.program("TQTODAY"))
         self.board = pathlib.Path(re.match(r"cd (\S+) &&", self.command)[1])
         self.board.mkdir(parents=True)
-        made = subprocess.run([runenv.program("TQIMPORT"), f"{SYSTEM_CALENDARS}/calendar.history"], cwd=self.board,
-                              capture_output=True, timeout=RUN_TIMEOUT)
+        made = processes.run([runenv.program("TQIMPORT"), f"{SYSTEM_CALENDARS}/calendar.history"], cwd=self.board,
+                             capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(made.returncode, 0, made.stderr)
 
     def cron(self):

@@ -4,13 +4,18 @@ and how it stops when it cannot."""
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
 
+import processes
+
 REPO = pathlib.Path(__file__).resolve().parents[2]
 SCRIPT = REPO / "setup" / "ensure-packages"
 BASIC_TOOLS = ["sh", "true", "sed", "tr", "dirname", "cat", "mktemp", "rm"]
+# The longest any command of these tests may take.
+RUN_TIMEOUT = 60
 
 
 class EnsurePackagesTest(unittest.TestCase):
@@ -20,10 +25,10 @@ class EnsurePackagesTest(unittest.TestCase):
         self.bin.mkdir()
         self.apt_log = self.dir / "apt.log"
         for tool in BASIC_TOOLS:
-            (self.bin / tool).symlink_to(subprocess.check_output(["which", tool], text=True).strip())
+            (self.bin / tool).symlink_to(shutil.which(tool))
 
     def tearDown(self):
-        subprocess.run(["rm", "-rf", str(self.dir)], check=True)
+        processes.run(["rm", "-rf", str(self.dir)], check=True, timeout=RUN_TIMEOUT)
 
     def stand_in(self, name, body):
         path = self.bin / name
@@ -41,8 +46,8 @@ class EnsurePackagesTest(unittest.TestCase):
         self.stand_in("sudo", '[ "$1" = -n ] && shift; exec "$@"' if sudo_works else "exit 1")
 
     def run_script(self, *groups):
-        return subprocess.run([str(SCRIPT), *groups], capture_output=True, text=True,
-                              env={"PATH": str(self.bin)})
+        return processes.run([str(SCRIPT), *groups], capture_output=True, text=True,
+                             env={"PATH": str(self.bin)}, timeout=RUN_TIMEOUT)
 
     def apt_calls(self):
         return self.apt_log.read_text().splitlines() if self.apt_log.exists() else []
@@ -107,8 +112,8 @@ class MakefileTest(unittest.TestCase):
                if name not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "NO_INSTALL")}
         if path_first:
             env["PATH"] = f"{path_first}:{env['PATH']}"
-        return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
-                              capture_output=True, text=True, check=True).stdout.splitlines()
+        return processes.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
+                             capture_output=True, text=True, check=True, timeout=RUN_TIMEOUT).stdout.splitlines()
 
     def test_each_command_checks_its_groups_first(self):
         for target, groups in [("run", "build"), ("test", "build package test"),
@@ -182,8 +187,10 @@ the failure's own output
             ctest = pathlib.Path(tmp, "ctest")
             ctest.write_text(f'#!/bin/sh\necho "$*" >{tmp}/arguments\ncat {report}\nexit 8\n')
             ctest.chmod(0o755)
-            result = subprocess.run(["/usr/bin/python3", str(REPO / "tools" / "brief_ctest.py"), "-j8", "--output-on-failure"],
-                                    capture_output=True, text=True, env={"PATH": f"{tmp}:/usr/bin:/bin"})
+            brief = REPO / "tools" / "brief_ctest.py"
+            result = processes.run(["/usr/bin/python3", str(brief), "-j8", "--output-on-failure"],
+                                   capture_output=True, text=True, env={"PATH": f"{tmp}:/usr/bin:/bin"},
+                                   timeout=RUN_TIMEOUT)
             self.assertEqual(result.returncode, 8)
             self.assertEqual(pathlib.Path(tmp, "arguments").read_text(), "-j8 --output-on-failure\n")
             self.assertEqual(result.stdout, "Test project /b\n"
