@@ -201,6 +201,61 @@ the failure's own output
                                             "67% tests passed, 1 tests failed out of 3\n")
 
 
+class BriefCtestSkipsTest(unittest.TestCase):
+    """The skips inside the tests, read from ctest's log, shown after its
+    summary; with TQ_ONLY_ROOT_SKIPS=1 one whose reason does not start with
+    "needs root" fails the run."""
+
+    LOG = """1/2 Test: e2e.things
+Output:
+----------------------------------------------------------
+test_a (test_things.Things.test_a) ... ok
+test_b (test_things.Things.test_b) ... skipped 'needs root, to be another user'
+  test_c (test_things.Things.test_c) [case] ... skipped "this user's own reason"
+<end of output>
+2/2 Test: unit_tests.Suite.Case
+Output:
+----------------------------------------------------------
+/src/x_test.cpp:74: Skipped
+no such device here
+[  SKIPPED ] Suite.Case (0 ms)
+<end of output>
+"""
+
+    def brief(self, log, **env):
+        with tempfile.TemporaryDirectory() as tmp:
+            if log is not None:
+                (pathlib.Path(tmp) / "Testing" / "Temporary").mkdir(parents=True)
+                pathlib.Path(tmp, "Testing", "Temporary", "LastTest.log").write_text(log)
+            ctest = pathlib.Path(tmp, "ctest")
+            ctest.write_text("#!/bin/sh\necho '100% tests passed, 0 tests failed out of 2'\n")
+            ctest.chmod(0o755)
+            brief = REPO / "tools" / "brief_ctest.py"
+            return processes.run(["/usr/bin/python3", str(brief), "--test-dir", tmp], capture_output=True, text=True,
+                                 env={"PATH": f"{tmp}:/usr/bin:/bin", **env}, timeout=RUN_TIMEOUT)
+
+    def test_every_skip_is_shown_with_its_reason(self):
+        result = self.brief(self.LOG)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout, "100% tests passed, 0 tests failed out of 2\n"
+                                        "\nSkipped (3):\n"
+                                        "  e2e.things: test_b (test_things.Things.test_b): needs root, to be another user\n"
+                                        "  e2e.things: test_c (test_things.Things.test_c) [case]: this user's own reason\n"
+                                        "  unit_tests.Suite.Case: Suite.Case: no such device here\n")
+
+    def test_only_root_skips_fails_on_any_other_reason(self):
+        result = self.brief(self.LOG, TQ_ONLY_ROOT_SKIPS="1")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        refused = [line for line in result.stdout.splitlines() if line.startswith("TQ_ONLY_ROOT_SKIPS=1: ")]
+        self.assertEqual(len(refused), 2, result.stdout)
+        self.assertTrue(refused[0].endswith("this user's own reason"), refused)
+        self.assertTrue(refused[1].endswith("no such device here"), refused)
+        only_root = self.LOG.replace("this user's own reason", "needs root here").replace("no such", "needs root: no")
+        self.assertEqual(self.brief(only_root, TQ_ONLY_ROOT_SKIPS="1").returncode, 0)
+        self.assertEqual(self.brief(None, TQ_ONLY_ROOT_SKIPS="1").stdout,
+                         "100% tests passed, 0 tests failed out of 2\n")
+
+
 class ReadmeTest(unittest.TestCase):
     def test_the_readme_install_commands_are_the_package_groups(self):
         groups = {}
