@@ -14,7 +14,10 @@ NO_INSTALL ?=
 MAKEFLAGS += --no-print-directory
 
 ENSURE = $(if $(NO_INSTALL),@echo "NO_INSTALL: not checking the Debian packages of:",setup/ensure-packages)
-CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+# Every command says whether it builds the tests, so that none takes the
+# setting from the last one's CMake cache: only the test commands build them.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DBUILD_TESTING=OFF
+CONFIGURE_TESTS = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DBUILD_TESTING=ON
 
 .PHONY: all build test run install package bench windows windows-test windows-package clean
 
@@ -35,7 +38,7 @@ run:
 
 test:
 	$(ENSURE) build package test
-	$(CONFIGURE) -DBUILD_TESTING=ON
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	/usr/bin/python3 tools/brief_ctest.py --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
@@ -77,8 +80,10 @@ bench:
 # $(WINDOWS_BUILD_DIR)/tqtoday-VERSION-win64.zip.
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
-WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  $(WINDOWS_CMAKE_FLAGS)
+WINDOWS_CONFIGURE_WITH = cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  $(WINDOWS_CMAKE_FLAGS) -DBUILD_TESTING=$(1)
+WINDOWS_CONFIGURE = $(call WINDOWS_CONFIGURE_WITH,OFF)
+WINDOWS_CONFIGURE_TESTS = $(call WINDOWS_CONFIGURE_WITH,ON)
 
 windows:
 	$(ENSURE) build windows
@@ -87,9 +92,9 @@ windows:
 
 windows-test:
 	$(ENSURE) build package test windows
-	$(CONFIGURE) -DBUILD_TESTING=ON
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
-	$(WINDOWS_CONFIGURE) -DBUILD_TESTING=ON
+	$(WINDOWS_CONFIGURE_TESTS)
 	cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS)
 	bash tests/e2e_windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
 

@@ -28,7 +28,8 @@
 
 namespace tqimport {
 
-/// How long an import waits for another one to finish with a month file.
+/// How long an import waits for another one to finish with a month file,
+/// unless told otherwise (tqimport --wait).
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
 
 /// How often AppendEntries begins a month again that someone else changed

@@ -27,7 +27,7 @@ constexpr std::string_view Interrupted = "interrupted; the month file being writ
 constexpr std::string_view CannotEnterText = "cannot enter";
 constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
 
-constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
+constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n";
 constexpr std::string_view Help =
     "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n"
     "A FILE may be a pipe or a FIFO; - is standard input.\n"
@@ -36,6 +36,9 @@ constexpr std::string_view Help =
     "                    R reminders\n"
     "      --into DIR    the board's directory, which holds the month files\n"
     "                    (default: the current directory)\n"
+    "      --wait SECONDS\n"
+    "                    how long to wait while another import has the board:\n"
+    "                    0 to 3600 seconds (default 5; 0: try once)\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
@@ -47,20 +50,46 @@ constexpr std::string_view Help =
 
 constexpr std::string_view KindOption = "--kind";
 constexpr std::string_view IntoOption = "--into";
-constexpr std::array<std::string_view, 2> ValueOptions{KindOption, IntoOption};
+constexpr std::string_view WaitOption = "--wait";
+constexpr std::array<std::string_view, 3> ValueOptions{KindOption, IntoOption, WaitOption};
+// --wait takes whole seconds up to an hour; more is not a wait but a hang.
+constexpr uint32_t MaxWaitSeconds = 3600;
+constexpr uint32_t MillisecondsPerSecond = 1000;
+constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 to 3600, not ";
+static_assert(UpdateWaitMilliseconds == 5 * MillisecondsPerSecond && MaxWaitSeconds == 3600,
+              "the help and WaitRange give the default and the largest wait in words");
 constexpr std::string_view NoCalendarFile = "no calendar file named";
 
 struct Arguments {
     char type = sources::EventType;
     std::string into;
+    uint32_t waitMilliseconds = UpdateWaitMilliseconds;
     std::vector<std::string> files;
 };
+
+// "SECONDS" of --wait: digits only, at most MaxWaitSeconds; false otherwise.
+bool TakeWaitSeconds(std::string_view value, uint32_t& milliseconds) {
+    if (value.empty()) return false;
+    uint32_t seconds = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return false;
+        seconds = seconds * 10 + static_cast<uint32_t>(c - '0');
+        if (seconds > MaxWaitSeconds) return false;
+    }
+    milliseconds = seconds * MillisecondsPerSecond;
+    return true;
+}
 
 // Gives the options their meaning; false with what is wrong.
 bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolkit::ArgumentProblem& problem) {
     for (const auto& [option, value] : given.values) {
         if (option == IntoOption) {
             parsed.into = value;
+        } else if (option == WaitOption) {
+            if (!TakeWaitSeconds(value, parsed.waitMilliseconds)) {
+                problem = {option, std::string(WaitRange) + value};
+                return false;
+            }
         } else if (value == "S" || value == "s") {
             parsed.type = sources::EventType;
         } else if (value == "B" || value == "b") {
@@ -190,7 +219,7 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         PrepareMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
         used.push_back(&months[month - 1]);
     }
-    if (LockMonthUpdates(used, UpdateWaitMilliseconds) == 0) {
+    if (LockMonthUpdates(used, arguments.waitMilliseconds) == 0) {
         for (MonthUpdate* update : used) ReadMonthUpdate(*update);
     }
     // Every month file is read before any is written: one that is left

@@ -15,7 +15,7 @@ inline constexpr std::string_view ProgramName = "tqimport";
 inline constexpr int ExitDone = 0;
 inline constexpr int ExitFailed = 2;
 
-/// tqimport [--kind S|B|R] [--into DIR] FILE... (or --help, --version): reads every calendar file
+/// tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE... (or --help, --version): reads every calendar file
 /// (host names) first, then enters DIR on the host and adds the entries to
 /// its month files (DOS names, TODAY.JAN ... TODAY.DEC). A summary goes to
 /// `out`, failures and usage errors to `err`. Every month file is read before

@@ -4,9 +4,9 @@ run-time error line, and the bundled example board."""
 
 import os
 import re
-import subprocess
 import tempfile
 
+import processes
 from runenv import program
 from tqharness import crlf, example_dir, user_record
 
@@ -193,8 +193,8 @@ def example_board_files():
                 files[name] = f.read()
     with tempfile.TemporaryDirectory(prefix="tq-e2e-users-") as scratch:
         output = os.path.join(scratch, "TQUSERS.DAT")
-        subprocess.run([program("MAKE_USERFILE"), os.path.join(source, "users.txt"), output],
-                       check=True, timeout=10)
+        processes.run([program("MAKE_USERFILE"), os.path.join(source, "users.txt"), output],
+                      check=True, timeout=10)
         with open(output, "rb") as f:
             files["TQUSERS.DAT"] = f.read()
     assert len(files) == 13 and len(files["TQUSERS.DAT"]) % 315 == 0, sorted(files)

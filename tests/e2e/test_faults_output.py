@@ -9,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+import processes
 import board
 from tqharness import Run, crlf, file_modes_bind
 
@@ -169,9 +170,9 @@ def can_mount_a_private_tmpfs():
         return False
     with tempfile.TemporaryDirectory(prefix="tq-e2e-") as directory:
         try:
-            probe = subprocess.run(["unshare", "-m", "sh", "-c",
-                                    f"mount -t tmpfs -o size=4k tq-probe {directory}"],
-                                   capture_output=True, timeout=10, check=False)
+            probe = processes.run(["unshare", "-m", "sh", "-c",
+                                   f"mount -t tmpfs -o size=4k tq-probe {directory}"],
+                                  capture_output=True, timeout=10, check=False)
         except (OSError, subprocess.SubprocessError):
             return False
         return probe.returncode == 0
@@ -180,7 +181,7 @@ def can_mount_a_private_tmpfs():
 class SmallFileSystem(unittest.TestCase):
     def test_a_full_file_system_mid_file_is_error_101(self):
         if not can_mount_a_private_tmpfs():
-            self.skipTest("a small tmpfs needs root and a mount namespace (unshare -m)")
+            self.skipTest("needs root, for a small tmpfs in a mount namespace (unshare -m)")
         self.assertGreater(len(BIG_PLAIN), SMALL_FS)
         # The file system lives in a mount namespace of the run's own and is
         # gone with it: what was written on it is copied out first.

@@ -7,11 +7,11 @@ error's line naming the link, whose it is and why. The sysop's own links
 still write through. Links of another user need root to make."""
 
 import os
-import subprocess
 import tempfile
 import unittest
 
 import board
+import processes
 from tqharness import run
 
 MEMBER = 64011
@@ -21,11 +21,12 @@ VICTIM = b"rootdata\r\n"
 REFUSED = (b"tqtoday: WELCOME2.BBS: access denied (run-time error 5): WELCOME2.BBS is a symbolic link of 64011 "
            b"in a directory that others can write, and such a link is followed only when it belongs to root, "
            b"the directory's owner\n")
+RUN_TIMEOUT = 60
 
 
 def as_member(*command):
-    subprocess.run(["setpriv", "--reuid=%d" % MEMBER, "--regid=%d" % MEMBER, "--clear-groups", *command],
-                   check=True)
+    processes.run(["setpriv", "--reuid=%d" % MEMBER, "--regid=%d" % MEMBER, "--clear-groups", *command],
+                  check=True, timeout=RUN_TIMEOUT)
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root, to run as a board member (setpriv) and as root")

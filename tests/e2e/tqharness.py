@@ -38,7 +38,6 @@ import functools
 import os
 import select
 import shutil
-import signal
 import stat
 import struct
 import subprocess
@@ -53,6 +52,7 @@ except ImportError as error:
     raise ImportError("the end-to-end tests need Debian's python3-pyte, used from "
                       "/usr/bin/python3") from error
 
+import processes
 from runenv import DEFAULT_DATE, HarnessError, faked_date_env, program
 
 COLUMNS = 80
@@ -288,12 +288,10 @@ class Run:
                            f"stderr: {bytes(self.stderr)!r}\nscreen:\n{screen}")
 
     def kill(self):
-        if self.process and self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
+        """Ends the program and all it started (its process group), if it
+        still runs, and waits for it with a deadline."""
+        if self.process and self.process.returncode is None:
+            processes.end(self.process)
 
     # --- steering ------------------------------------------------------------
 

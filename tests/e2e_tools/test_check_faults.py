@@ -16,6 +16,7 @@ import tempfile
 import time
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -56,9 +57,9 @@ class CheckFaults(unittest.TestCase):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 started = time.monotonic()
-                run = subprocess.Popen([tqcheck(), "TODAY.AUG", *["TODAY.JUL"] * BIG_REPEATS], cwd=self.board,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                       start_new_session=True)
+                run = processes.start(self, [tqcheck(), "TODAY.AUG", *["TODAY.JUL"] * BIG_REPEATS], cwd=self.board,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                            start_new_session=True)
                 time.sleep(SIGNAL_DELAY)
                 run.send_signal(sig)
                 out, err = run.communicate(timeout=RUN_TIMEOUT)
@@ -78,8 +79,8 @@ class CheckFaults(unittest.TestCase):
                                     ("ulimit -f", limit_size, b"DOS error 101: disk full")):
             with self.subTest(what):
                 with open(report, "wb") as stdout:
-                    done = subprocess.run([tqcheck(), "TODAY.AUG", "TODAY.AUG"], cwd=self.board, stdout=stdout,
-                                          stderr=subprocess.PIPE, preexec_fn=setup, timeout=RUN_TIMEOUT)
+                    done = processes.run([tqcheck(), "TODAY.AUG", "TODAY.AUG"], cwd=self.board, stdout=stdout,
+                                         stderr=subprocess.PIPE, preexec_fn=setup, timeout=RUN_TIMEOUT)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stderr, b"tqcheck: standard output: cannot write (" + reason + b")\n")
 
@@ -87,8 +88,8 @@ class CheckFaults(unittest.TestCase):
         calendar = os.path.join(self.board, "calendar")
         with open(calendar, "w") as f:
             f.write("08/02\tA new entry\n")
-        done = subprocess.run([tqimport(), calendar], cwd=self.board, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, preexec_fn=close_stdout, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), calendar], cwd=self.board, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, preexec_fn=close_stdout, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 2, done.stderr)
         self.assertEqual(done.stderr, b"tqimport: standard output: cannot write (DOS error 6: invalid handle)\n")
         with open(os.path.join(self.board, "TODAY.AUG"), "rb") as f:
@@ -121,8 +122,8 @@ class OddBoardFiles(unittest.TestCase):
         self.tmp.cleanup()
 
     def run_tool(self, *args):
-        return subprocess.run(list(args), cwd=self.board, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=ODD_TIMEOUT)
+        return processes.run(list(args), cwd=self.board, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=ODD_TIMEOUT)
 
     def test_tqcheck_takes_them_as_tqtoday_does_and_names_a_loop(self):
         done = self.run_tool(tqcheck())

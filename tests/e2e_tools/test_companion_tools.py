@@ -22,6 +22,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 20
@@ -68,8 +69,8 @@ def run(argv, cwd, env=None):
     """Runs a program without a terminal (a session of its own), stdin empty."""
     if env is None and RUN_WITH:
         env = host_env(dict(os.environ))
-    return subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=RUN_TIMEOUT, start_new_session=True)
+    return processes.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                         timeout=RUN_TIMEOUT, start_new_session=True)
 
 
 def read_bytes(path):
@@ -218,8 +219,8 @@ class CompanionTools(unittest.TestCase):
         if shutil.which("unix2dos") and not RUN_WITH:
             for error in errors:
                 command = error.split("e.g. ")[1].split(";")[0]
-                converted = subprocess.run(command, shell=True, cwd=self.work, capture_output=True,
-                                           timeout=RUN_TIMEOUT)
+                converted = processes.run(command, shell=True, cwd=self.work, capture_output=True,
+                                          timeout=RUN_TIMEOUT)
                 self.assertEqual(converted.returncode, 0, converted.stderr)
         else:
             for path, old in ((july, lf_only), (december, lone_lf)):
@@ -320,8 +321,8 @@ class CompanionTools(unittest.TestCase):
         prefix = os.path.join(self.work, "prefix")
         build = os.environ.get("TQ_BUILD_DIR")
         self.assertTrue(build and os.path.isdir(build), "TQ_BUILD_DIR names no build directory")
-        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True,
-                              timeout=60)
+        done = processes.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True,
+                             timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         for name in ["tqtoday", "tqcheck", "tqimport"]:
             self.assertTrue(os.access(os.path.join(prefix, "bin", name), os.X_OK), name)

@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -36,8 +37,8 @@ def program(name):
 
 
 def run(argv, cwd, env=None):
-    return subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=RUN_TIMEOUT)
+    return processes.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                         timeout=RUN_TIMEOUT)
 
 
 @unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "file names that only the POSIX host allows")
@@ -141,7 +142,7 @@ class HostileNames(unittest.TestCase):
                 word = advice.removesuffix("; no month file changed")
                 self.assertEqual(word, "$'" + shown + "/TODAY.JUL'")
                 # The word, as bash reads it, is the month file's path.
-                said = subprocess.run(["bash", "-c", "printf %s " + word], capture_output=True, timeout=RUN_TIMEOUT)
+                said = processes.run(["bash", "-c", "printf %s " + word], capture_output=True, timeout=RUN_TIMEOUT)
                 self.assertEqual(said.stdout, os.path.join(name, b"TODAY.JUL"))
 
 

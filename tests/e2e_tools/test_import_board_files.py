@@ -19,6 +19,7 @@ import tempfile
 import time
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -64,8 +65,8 @@ class ImportBoardFiles(unittest.TestCase):
             return f.read()
 
     def run_import(self, calendar=None, **kwargs):
-        return subprocess.run([tqimport(), "--into", self.board, calendar or self.calendar], capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT, **kwargs)
+        return processes.run([tqimport(), "--into", self.board, calendar or self.calendar], capture_output=True,
+                             stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT, **kwargs)
 
     def leftovers(self):
         return [name for name in os.listdir(self.board) if name.startswith(".tqnew-")]
@@ -91,8 +92,8 @@ class ImportBoardFiles(unittest.TestCase):
         for n in range(APPENDS):
             with self.subTest(append=n):
                 self.write(self.month, BIG_MONTH)
-                run = subprocess.Popen([tqimport(), "--into", self.board, self.calendar], stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                run = processes.start(self, [tqimport(), "--into", self.board, self.calendar], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 time.sleep(took * (n + 1) / (APPENDS + 1))
                 self.write(self.month, SYSOP_LINE, "ab")
                 out, err = run.communicate(timeout=RUN_TIMEOUT)
@@ -179,7 +180,7 @@ class ImportBoardFiles(unittest.TestCase):
                      "--into", self.board, self.calendar]
 
         def run_as_nobody():
-            return subprocess.run(as_nobody, capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+            return processes.run(as_nobody, capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
 
         def put(path, uid, gid, mode):
             os.chown(path, uid, gid)

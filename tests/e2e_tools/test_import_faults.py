@@ -19,6 +19,7 @@ import threading
 import time
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 30
@@ -26,7 +27,11 @@ RUN_TIMEOUT = 30
 OLD_TEXT = b"".join(b"; the board's own note number %07d, kept by hand\r\n" % i for i in range(120000))
 OLD_BYTES = OLD_TEXT + b"\x1a"
 CALENDAR = "".join("07/%02d\tEntry %d of the day\n\tits detail %d\n" % (1 + i % 31, i, i) for i in range(600))
-LOCK_WAIT = 5
+# tqimport's wait for another import when no --wait is given, and the
+# shorter ones the tests give it.
+DEFAULT_WAIT = 5
+SHORT_WAIT = 1
+SPLIT_WAIT = 3
 
 
 def tqimport():
@@ -56,13 +61,13 @@ class ImportFaults(unittest.TestCase):
             return f.read()
 
     def start(self, *extra, **kwargs):
-        return subprocess.Popen([tqimport(), *extra, self.calendar], cwd=self.board, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+        return processes.start(self, [tqimport(), *extra, self.calendar], cwd=self.board, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
     def full_result(self):
         """The month file after an import that nothing disturbs."""
         saved = self.month_bytes()
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         result = self.month_bytes()
         self.put_month(saved)
@@ -125,26 +130,31 @@ class ImportFaults(unittest.TestCase):
         # good calendar in the same run, still no month file changes.
         for unreadable in (self.board, "/proc/self/mem"):
             with self.subTest(read_error=unreadable):
-                done = subprocess.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
-                                      timeout=RUN_TIMEOUT)
+                done = processes.run([tqimport(), self.calendar, unreadable], cwd=self.board, capture_output=True,
+                                     timeout=RUN_TIMEOUT)
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(b"cannot read", done.stderr)
                 self.assertEqual(self.month_bytes(), OLD_BYTES)
 
     def test_a_second_import_waits_and_then_refuses(self):
-        # Another import holds the board: this one waits, then refuses.
+        # Another import holds the board: this one waits as long as --wait
+        # says (0: it tries once), then refuses.
         holder = os.open(self.board, os.O_RDONLY)
         try:
             fcntl.flock(holder, fcntl.LOCK_EX)
-            began = time.monotonic()
-            run = self.start()
-            out, err = run.communicate(timeout=RUN_TIMEOUT)
-            self.assertGreaterEqual(time.monotonic() - began, LOCK_WAIT - 0.5)
-            self.assertEqual(run.returncode, 2)
-            self.assertIn(b"TODAY.JUL: another import is adding to it", err)
-            self.assertEqual(self.month_bytes(), OLD_BYTES)
+            for wait in (0, SHORT_WAIT):
+                with self.subTest(wait=wait):
+                    began = time.monotonic()
+                    run = self.start("--wait", str(wait))
+                    out, err = run.communicate(timeout=RUN_TIMEOUT)
+                    waited = time.monotonic() - began
+                    self.assertGreaterEqual(waited, wait)
+                    self.assertLess(waited, wait + 0.9)
+                    self.assertEqual(run.returncode, 2)
+                    self.assertIn(b"TODAY.JUL: another import is adding to it", err)
+                    self.assertEqual(self.month_bytes(), OLD_BYTES)
             # Given up while the second one waits, it goes ahead.
-            run = self.start()
+            run = self.start("--wait", str(SHORT_WAIT))
             time.sleep(0.5)
             fcntl.flock(holder, fcntl.LOCK_UN)
             out, err = run.communicate(timeout=RUN_TIMEOUT)
@@ -157,7 +167,8 @@ class ImportFaults(unittest.TestCase):
         with open(other, "w") as f:
             f.write("".join("07/%02d\tThe other's entry %d\n" % (1 + i % 31, i) for i in range(300)))
         first = self.start()
-        second = subprocess.Popen([tqimport(), other], cwd=self.board, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        second = processes.start(self, [tqimport(), other], cwd=self.board, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
         for run in (first, second):
             _, err = run.communicate(timeout=RUN_TIMEOUT)
             self.assertEqual(run.returncode, 0, err)
@@ -171,10 +182,10 @@ class ImportFaults(unittest.TestCase):
         with open(self.calendar, "wb") as f:
             f.write(b"07/04\t" + b"x" * (8 << 20) + b"\n07/05\tThe next day\n12/25\tAnother month\n")
         began = time.monotonic()
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         # Two months of one board: the import holds the board once, and
         # never waits for itself.
-        self.assertLess(time.monotonic() - began, LOCK_WAIT)
+        self.assertLess(time.monotonic() - began, DEFAULT_WAIT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"TODAY.DEC: 1 line added", done.stdout)
         self.assertIn(b"3 entries, 0 continuation lines", done.stdout)
@@ -188,7 +199,7 @@ class ImportFaults(unittest.TestCase):
         os.rename(self.month, target)
         os.symlink("data/july", self.month)
         os.chmod(target, 0o640)
-        done = subprocess.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
+        done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(os.path.islink(self.month))
         self.assertEqual(os.readlink(self.month), "data/july")
@@ -197,8 +208,8 @@ class ImportFaults(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(self.board, "data"))), ["july"])
 
     def import_into(self, *calendars, **kwargs):
-        return subprocess.run([tqimport(), "--into", self.board, *calendars], capture_output=True,
-                              timeout=RUN_TIMEOUT, **kwargs)
+        return processes.run([tqimport(), "--into", self.board, *calendars], capture_output=True,
+                             timeout=RUN_TIMEOUT, **kwargs)
 
     def test_pipes_and_standard_input_are_read_once_and_added(self):
         entries = b"07/04\tFrom a pipe X\n07/04\tFrom a pipe Y\n"
@@ -212,9 +223,9 @@ class ImportFaults(unittest.TestCase):
             with self.subTest(what):
                 self.put_month(OLD_BYTES)
                 if calendars is None:
-                    done = subprocess.run(["bash", "-c", 'exec "$0" --into "$1" <(printf "$2")', tqimport(),
-                                           self.board, entries.decode().replace("\t", "\\t").replace("\n", "\\n")],
-                                          capture_output=True, timeout=RUN_TIMEOUT)
+                    done = processes.run(["bash", "-c", 'exec "$0" --into "$1" <(printf "$2")', tqimport(),
+                                          self.board, entries.decode().replace("\t", "\\t").replace("\n", "\\n")],
+                                         capture_output=True, timeout=RUN_TIMEOUT)
                 else:
                     done = self.import_into(*calendars, input=entries)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -294,8 +305,8 @@ class ImportFaults(unittest.TestCase):
         for what, calendar in (("a FIFO", fifo), ("a FIFO included", including)):
             with self.subTest(what):
                 self.put_month(OLD_BYTES)
-                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+                run = processes.start(self, [tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
                 # While it waits for the FIFO's writer, the board is free:
                 # another import goes ahead at once.
                 time.sleep(0.3)
@@ -304,7 +315,7 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"TODAY.JUL: 1200 lines added", other.stdout)
                 writer = self.write_fifo_later(fifo, b"07/03\tThrough the FIFO\n", 0)
                 out, err = run.communicate(timeout=RUN_TIMEOUT)
-                writer.join()
+                writer.join(timeout=RUN_TIMEOUT)
                 self.assertEqual(run.returncode, 0, err)
                 self.assertTrue(self.month_bytes().endswith(b"S0703Through the FIFO\r\n" if calendar == fifo else
                                                             b"S0701Before the FIFO\r\nS0703Through the FIFO\r\n"
@@ -321,8 +332,8 @@ class ImportFaults(unittest.TestCase):
                                                                              including, False),
                                               ("in the read", fifo, True)):
             with self.subTest(what):
-                run = subprocess.Popen([tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+                run = processes.start(self, [tqimport(), "--into", self.board, calendar], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
                 writer = os.open(fifo, os.O_RDWR) if silent_writer else None
                 try:
                     time.sleep(0.5)
@@ -335,10 +346,9 @@ class ImportFaults(unittest.TestCase):
                 self.assertIn(b"tqimport: interrupted", err)
                 self.assertNotIn(b"cannot read", err)
                 self.assertEqual(self.month_bytes(), OLD_BYTES)
-                # No lock is left held: an import right after goes ahead.
-                began = time.monotonic()
-                done = self.import_into(self.calendar)
-                self.assertLess(time.monotonic() - began, LOCK_WAIT)
+                # No lock is left held: an import right after, that tries
+                # the lock once, goes ahead.
+                done = self.import_into("--wait", "0", self.calendar)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.put_month(OLD_BYTES)
 
@@ -357,10 +367,10 @@ class ImportFaults(unittest.TestCase):
             for holder in holders:
                 fcntl.flock(holder, fcntl.LOCK_EX)
             began = time.monotonic()
-            run = self.start()
+            run = self.start("--wait", str(SPLIT_WAIT))
             # Part-way through the wait January's directory is let go; the
             # board stays held until the import has given up.
-            time.sleep(LOCK_WAIT / 2)
+            time.sleep(SPLIT_WAIT / 2)
             fcntl.flock(holders[0], fcntl.LOCK_UN)
             # An import that waits holds nothing meanwhile: the directory
             # let go can be taken again (the waiting one tries its locks
@@ -383,8 +393,10 @@ class ImportFaults(unittest.TestCase):
         self.assertTrue(taken)
         self.assertEqual(run.returncode, 2, err)
         self.assertIn(b"TODAY.JUL: another import is adding to it", err)
-        # One wait for the whole import, not one for each month.
-        self.assertLess(waited, LOCK_WAIT + 1)
+        # One wait for the whole import, not one for each month (which would
+        # take half a wait more at the least).
+        self.assertGreaterEqual(waited, SPLIT_WAIT)
+        self.assertLess(waited, SPLIT_WAIT + 0.75)
         self.assertEqual(self.month_bytes(), OLD_BYTES)
         with open(january, "rb") as f:
             self.assertEqual(f.read(), b"S0101Old January\r\n")

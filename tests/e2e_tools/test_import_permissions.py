@@ -22,6 +22,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -41,8 +42,8 @@ def tqimport():
 
 def acl(path):
     """The ACL of a file as getfacl shows it, numeric, without its header."""
-    return subprocess.run(["getfacl", "-n", "-c", "-p", path], check=True, capture_output=True,
-                          text=True).stdout.split()
+    return processes.run(["getfacl", "-n", "-c", "-p", path], check=True, capture_output=True,
+                         text=True, timeout=RUN_TIMEOUT).stdout.split()
 
 
 @unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "ACLs, groups and owners of the POSIX host")
@@ -54,9 +55,9 @@ class ImportPermissions(unittest.TestCase):
         if libc.unshare(CLONE_NEWNS) != 0:
             raise OSError(ctypes.get_errno(), "unshare of the mount namespace")
         # Nothing mounted here reaches the rest of the system.
-        subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+        processes.run(["mount", "--make-rprivate", "/"], check=True, timeout=RUN_TIMEOUT)
         cls.mount = tempfile.mkdtemp()
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "none", cls.mount], check=True)
+        processes.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "none", cls.mount], check=True, timeout=RUN_TIMEOUT)
         # The program where the other users may run it.
         cls.program = os.path.join(cls.mount, "tqimport")
         shutil.copy(tqimport(), cls.program)
@@ -64,7 +65,7 @@ class ImportPermissions(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(["umount", cls.mount], check=True)
+        processes.run(["umount", cls.mount], check=True, timeout=RUN_TIMEOUT)
         os.rmdir(cls.mount)
 
     def setUp(self):
@@ -101,7 +102,7 @@ class ImportPermissions(unittest.TestCase):
         command = [self.program, "--into", self.board, self.calendar]
         if uid is not None:
             command = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"] + command
-        return subprocess.run(command, capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+        return processes.run(command, capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
 
     def owner_and_mode(self, path):
         info = os.stat(path)
@@ -114,16 +115,16 @@ class ImportPermissions(unittest.TestCase):
         # TODAY.JUL has an ACL of its own; TODAY.DEC has none, though the
         # board's default ACL would give a new file one.
         os.chmod(self.board, 0o777)
-        subprocess.run(["setfacl", "-d", "-m", "u:%d:rw" % MEMBER, self.board], check=True)
+        processes.run(["setfacl", "-d", "-m", "u:%d:rw" % MEMBER, self.board], check=True, timeout=RUN_TIMEOUT)
         for who, uid in (("root", None), ("the owner", BBS)):
             with self.subTest(who):
                 self.write(self.month, MONTH)
                 self.write(self.december, DECEMBER)
                 for path in (self.month, self.december):
-                    subprocess.run(["setfacl", "-b", path], check=True)
+                    processes.run(["setfacl", "-b", path], check=True, timeout=RUN_TIMEOUT)
                     self.put(path, BBS, BBS, 0o640)
                     os.setxattr(path, "user.board", b"kept")
-                subprocess.run(["setfacl", "-m", "u:%d:rw" % MEMBER, self.month], check=True)
+                processes.run(["setfacl", "-m", "u:%d:rw" % MEMBER, self.month], check=True, timeout=RUN_TIMEOUT)
                 before = [(self.owner_and_mode(path), acl(path)) for path in (self.month, self.december)]
                 self.assertIn("user:%d:rw-" % MEMBER, before[0][1])
                 self.assertIn("group::r--", before[0][1])
@@ -190,7 +191,7 @@ class ImportPermissions(unittest.TestCase):
         self.put(self.board, BBS, BOARD_GROUP, 0o2775)
         self.write(self.december, DECEMBER)
         self.put(self.december, BBS, BOARD_GROUP, 0o664)
-        subprocess.run(["setfacl", "-m", "u:%d:rw" % MEMBER, self.december], check=True)
+        processes.run(["setfacl", "-m", "u:%d:rw" % MEMBER, self.december], check=True, timeout=RUN_TIMEOUT)
         # Root makes TODAY.JUL as the board's account has its other months.
         done = self.run_import()
         self.assertEqual(done.returncode, 0, done.stderr)

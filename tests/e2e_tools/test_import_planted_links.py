@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -27,8 +28,8 @@ def tqimport():
 
 
 def as_member(*command):
-    subprocess.run(["setpriv", "--reuid=%d" % MEMBER, "--regid=%d" % MEMBER, "--clear-groups", *command],
-                   check=True)
+    processes.run(["setpriv", "--reuid=%d" % MEMBER, "--regid=%d" % MEMBER, "--clear-groups", *command],
+                  check=True, timeout=RUN_TIMEOUT)
 
 
 def read(path):
@@ -65,8 +66,8 @@ class ImportPlantedLinks(unittest.TestCase):
         self.tmp.cleanup()
 
     def run_import(self, *options):
-        return subprocess.run([tqimport(), *options, self.calendar], capture_output=True, cwd=self.board,
-                              stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+        return processes.run([tqimport(), *options, self.calendar], capture_output=True, cwd=self.board,
+                             stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
 
     def leftovers(self, directory):
         return [name for name in os.listdir(directory) if name.startswith(".tqnew-")]

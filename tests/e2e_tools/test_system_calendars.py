@@ -20,6 +20,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 RUN_TIMEOUT = 60
@@ -39,8 +40,8 @@ ENTRY_WIDTH = 78
 
 def shown_entries():
     """The dated entries that calendar shows for 2024, as (MMDD, text)."""
-    shown = subprocess.run([CALENDAR_PROGRAM, "-f", CALENDAR_ALL, "-t", "20240101", "-A", "365"],
-                           capture_output=True, check=True, timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL)
+    shown = processes.run([CALENDAR_PROGRAM, "-f", CALENDAR_ALL, "-t", "20240101", "-A", "365"],
+                          capture_output=True, check=True, timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL)
     entries = []
     for line in shown.stdout.decode("utf-8").splitlines():
         match = SHOWN_LINE.match(line)
@@ -58,8 +59,8 @@ class SystemCalendars(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.board)
 
     def test_calendar_all_gives_what_calendar_shows(self):
-        imported = subprocess.run([runenv.program("TQIMPORT"), CALENDAR_ALL], cwd=self.board, capture_output=True,
-                                  timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL)
+        imported = processes.run([runenv.program("TQIMPORT"), CALENDAR_ALL], cwd=self.board, capture_output=True,
+                                 timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL)
         self.assertEqual(imported.returncode, 0, imported.stderr)
 
         # Each line passed over is named, in a file of the system's.

@@ -2,8 +2,9 @@
 directory, its control fields, file list and maintainer scripts read back
 with dpkg-deb, lintian on it, the systemd units checked with systemd-analyze;
 `cmake --install` into a temporary prefix, with the unit's service line
-expanded by systemd's documented rules and run; then, as root and only where
-no tqtoday package is installed already, installed with apt-get, run from
+expanded by systemd's documented rules and run; then, as root, in a copy of
+the system of the test's own (system_copy.py: the machine's /usr, /etc, /var
+and dpkg database are left as they are), installed with apt-get, run from
 /usr/bin on the example board (by hand and through the timer's service
 line), and removed again with dpkg -r, leaving nothing behind; and installed,
 upgraded and removed with an enabled board timer.
@@ -23,7 +24,9 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
+import system_copy
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("TQ_BUILD_DIR", REPO / "build"))
@@ -47,7 +50,7 @@ def run(argv, **kwargs):
     kwargs.setdefault("capture_output", True)
     kwargs.setdefault("text", True)
     kwargs.setdefault("timeout", 300)
-    return subprocess.run(argv, stdin=subprocess.DEVNULL, **kwargs)
+    return processes.run(argv, stdin=subprocess.DEVNULL, **kwargs)
 
 
 def read_env_file(path):
@@ -331,16 +334,14 @@ class DebianPackage(unittest.TestCase):
 
 
 def require_a_machine_for_installing():
-    """Skips unless the tests may install the package here: as root, with
-    apt-get, where no tqtoday package is installed that they would replace
-    and remove."""
-    if os.geteuid() != 0:
-        raise unittest.SkipTest("installing the package needs root")
+    """Puts this test process into a copy of the system of its own
+    (system_copy.py; needs root, else the test skips), where the package is
+    installed, run and removed as on any machine, without a change to the
+    machine's own /usr, /etc, /var or dpkg database. A tqtoday package that
+    the machine has is replaced and removed only in the copy."""
+    system_copy.enter()
     if shutil.which("apt-get") is None:
-        raise unittest.SkipTest("no apt-get to install with")
-    status = run(["dpkg-query", "-W", "-f=${Status}", "tqtoday"]).stdout
-    if "installed" in status:
-        raise unittest.SkipTest("a tqtoday package is installed here already; it is left alone")
+        raise AssertionError("no apt-get to install with: a Debian machine has it")
     if not DEB.exists():
         made = run(["cpack", "-G", "DEB"], cwd=BUILD)
         if made.returncode != 0:
@@ -352,8 +353,7 @@ def package_status():
 
 
 class InstalledPackage(unittest.TestCase):
-    """Installs the package; root only, and only on a machine that has no
-    tqtoday package of its own, which the test would replace and remove."""
+    """Installs the package, in the test's copy of the system; root only."""
 
     @classmethod
     def setUpClass(cls):
@@ -433,8 +433,8 @@ class InstalledPackage(unittest.TestCase):
 
 
 class PackageUpgradeAndRemoval(unittest.TestCase):
-    """The maintainer scripts as dpkg runs them, on a machine where systemd
-    may or may not run; root only, as InstalledPackage."""
+    """The maintainer scripts as dpkg runs them, where no systemd runs (the
+    test's copy of the system); root only, as InstalledPackage."""
 
     def test_an_enabled_timer_stays_through_an_upgrade_and_is_disabled_on_removal(self):
         require_a_machine_for_installing()

@@ -59,11 +59,14 @@ TEST_F(FileReplacePosixTest, TheCheckSaysWhatAPathIsAndABeginRefusesAllButFiles)
                           {"missing", FileKind::Missing}, {"fifo", FileKind::Fifo},
                           {"fifolink", FileKind::Fifo},   {"dir", FileKind::Directory},
                           {"sock", FileKind::Socket},     {"nulldev", FileKind::CharacterDevice}};
+    // The directory checked is the one the new file would go into: the
+    // link's target's. For nulldev that is /dev, which only root may write.
+    const bool devWritable = access("/dev", W_OK) == 0;
     for (const Case& c : cases) {
         ReplacementCheck check;
         EXPECT_EQ(CheckReplacement(Path(c.name).c_str(), check), DosOk) << c.name;
         EXPECT_EQ(check.stamp.kind, c.kind) << c.name;
-        EXPECT_TRUE(check.directoryWritable) << c.name;
+        EXPECT_EQ(check.directoryWritable, c.kind != FileKind::CharacterDevice || devWritable) << c.name;
         if (c.kind == FileKind::Regular || c.kind == FileKind::Missing) continue;
         Replacement replacement;
         EXPECT_EQ(BeginReplacement(Path(c.name).c_str(), replacement), DosAccessDenied) << c.name;

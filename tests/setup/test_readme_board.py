@@ -21,6 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
+import processes
 import runenv
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
@@ -67,14 +68,27 @@ def readme_block():
 
 def run_shell(script, cwd, env, shell="/bin/bash"):
     # A session of its own: no controlling terminal, as in a script.
-    return subprocess.run([shell, "-c", script], cwd=cwd, env=env, capture_output=True, text=True,
-                          errors="replace", timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL,
-                          start_new_session=True)
+    return processes.run([shell, "-c", script], cwd=cwd, env=env, capture_output=True, text=True,
+                         errors="replace", timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL,
+                         start_new_session=True)
 
 
-def outside(script, root):
-    """A place of the system outside the temporary root that the script names."""
-    return OTHER_SYSTEM_PATH.search(script.replace(f"{root}/", "ROOT/"))
+def outside(commands):
+    """A place of the system that the README's commands name, as the README
+    writes them, other than those the test moves into the temporary root.
+    Only the README's own text is looked at: where the clone, the build and
+    the temporary root are is no part of it."""
+    for place in SYSTEM_PLACES:
+        commands = commands.replace(place, "PLACE")
+    return OTHER_SYSTEM_PATH.search(commands)
+
+
+def unmoved(script, root):
+    """A place that the test moves into the temporary root but that the
+    script still names outside it."""
+    for place in SYSTEM_PLACES:
+        script = script.replace(f"{root}{place}", "ROOT")
+    return re.search("|".join(re.escape(place) for place in SYSTEM_PLACES), script)
 
 
 def environment_file(text):
@@ -144,7 +158,8 @@ class NewBoardFromReadme(unittest.TestCase):
         return paths[0]
 
     def test_the_block_runs_and_writes_only_into_the_temporary_root(self):
-        self.assertIsNone(outside(self.script, self.root), self.script)
+        self.assertIsNone(outside("\n".join(self.commands)), self.commands)
+        self.assertIsNone(unmoved(self.script, self.root), self.script)
         self.assertEqual(self.result.returncode, 0, self.result.stdout + self.result.stderr)
 
     def test_the_board_has_every_month_file_and_tqcheck_finds_nothing(self):
@@ -190,12 +205,12 @@ class NewBoardFromReadme(unittest.TestCase):
         board = pathlib.Path(settings["BOARD_DIR"])
         users = self.root / "users.txt"
         users.write_text("07/04/70\tPercival Quill\n")
-        subprocess.run([runenv.program("MAKE_USERFILE"), str(users), str(board / "TQUSERS.DAT")], check=True,
-                       timeout=RUN_TIMEOUT)
+        processes.run([runenv.program("MAKE_USERFILE"), str(users), str(board / "TQUSERS.DAT")], check=True,
+                      timeout=RUN_TIMEOUT)
         self.addCleanup(os.remove, board / "TQUSERS.DAT")
-        run = subprocess.run([self.programs["tqtoday"], settings["TQTODAY_SWITCHES"]], cwd=board,
-                             env={**self.env, "TQTODAY_DATE": "2024-07-04"}, capture_output=True,
-                             timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        run = processes.run([self.programs["tqtoday"], settings["TQTODAY_SWITCHES"]], cwd=board,
+                            env={**self.env, "TQTODAY_DATE": "2024-07-04"}, capture_output=True,
+                            timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(f"19XX Percival Quill, user of {BOARD_NAME}!".encode(),
                       (board / "WELCOME2.BBS").read_bytes())
@@ -211,14 +226,15 @@ class CronLineFromReadme(unittest.TestCase):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="tq-readme-cron-"))
         self.addCleanup(shutil.rmtree, self.root)
         line = CRON_LINE.search(README.read_text())[1]
+        self.assertIsNone(outside(line), line)
         for place in SYSTEM_PLACES:
             line = line.replace(place, f"{self.root}{place}")
+        self.assertIsNone(unmoved(line, self.root), line)
         self.command = line.replace("/usr/bin/tqtoday", runenv.program("TQTODAY"))
-        self.assertIsNone(outside(self.command, self.root), self.command)
         self.board = pathlib.Path(re.match(r"cd (\S+) &&", self.command)[1])
         self.board.mkdir(parents=True)
-        made = subprocess.run([runenv.program("TQIMPORT"), f"{SYSTEM_CALENDARS}/calendar.history"], cwd=self.board,
-                              capture_output=True, timeout=RUN_TIMEOUT)
+        made = processes.run([runenv.program("TQIMPORT"), f"{SYSTEM_CALENDARS}/calendar.history"], cwd=self.board,
+                             capture_output=True, timeout=RUN_TIMEOUT)
         self.assertEqual(made.returncode, 0, made.stderr)
 
     def cron(self):

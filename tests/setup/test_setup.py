@@ -3,13 +3,19 @@ and sudo, so that nothing is installed: what it installs, how it gets root,
 and how it stops when it cannot."""
 import os
 import pathlib
+import re
+import shutil
 import subprocess
 import tempfile
 import unittest
 
+import processes
+
 REPO = pathlib.Path(__file__).resolve().parents[2]
 SCRIPT = REPO / "setup" / "ensure-packages"
 BASIC_TOOLS = ["sh", "true", "sed", "tr", "dirname", "cat", "mktemp", "rm"]
+# The longest any command of these tests may take.
+RUN_TIMEOUT = 60
 
 
 class EnsurePackagesTest(unittest.TestCase):
@@ -19,10 +25,10 @@ class EnsurePackagesTest(unittest.TestCase):
         self.bin.mkdir()
         self.apt_log = self.dir / "apt.log"
         for tool in BASIC_TOOLS:
-            (self.bin / tool).symlink_to(subprocess.check_output(["which", tool], text=True).strip())
+            (self.bin / tool).symlink_to(shutil.which(tool))
 
     def tearDown(self):
-        subprocess.run(["rm", "-rf", str(self.dir)], check=True)
+        processes.run(["rm", "-rf", str(self.dir)], check=True, timeout=RUN_TIMEOUT)
 
     def stand_in(self, name, body):
         path = self.bin / name
@@ -40,8 +46,8 @@ class EnsurePackagesTest(unittest.TestCase):
         self.stand_in("sudo", '[ "$1" = -n ] && shift; exec "$@"' if sudo_works else "exit 1")
 
     def run_script(self, *groups):
-        return subprocess.run([str(SCRIPT), *groups], capture_output=True, text=True,
-                              env={"PATH": str(self.bin)})
+        return processes.run([str(SCRIPT), *groups], capture_output=True, text=True,
+                             env={"PATH": str(self.bin)}, timeout=RUN_TIMEOUT)
 
     def apt_calls(self):
         return self.apt_log.read_text().splitlines() if self.apt_log.exists() else []
@@ -106,8 +112,8 @@ class MakefileTest(unittest.TestCase):
                if name not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "NO_INSTALL")}
         if path_first:
             env["PATH"] = f"{path_first}:{env['PATH']}"
-        return subprocess.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
-                              capture_output=True, text=True, check=True).stdout.splitlines()
+        return processes.run(["make", "-n", "-C", str(REPO), target, *variables], env=env,
+                             capture_output=True, text=True, check=True, timeout=RUN_TIMEOUT).stdout.splitlines()
 
     def test_each_command_checks_its_groups_first(self):
         for target, groups in [("run", "build"), ("test", "build package test"),
@@ -120,6 +126,17 @@ class MakefileTest(unittest.TestCase):
                 configure = next(i for i, line in enumerate(lines) if line.startswith("cmake"))
                 self.assertLess(lines.index(check), configure)
                 self.assertFalse(any("ensure-packages" in line for line in self.dry_run(target, "NO_INSTALL=1")))
+
+    def test_only_the_test_commands_configure_the_tests(self):
+        """Each command sets BUILD_TESTING itself, so none builds the tests
+        because an earlier `make test` left them on in the CMake cache."""
+        for target, testing in [("build", "OFF"), ("run", "OFF"), ("package", "OFF"), ("bench", "OFF"),
+                                ("install", "OFF"), ("windows", "OFF"), ("test", "ON"), ("windows-test", "ON")]:
+            with self.subTest(target=target):
+                configures = [line for line in self.dry_run(target, "NO_INSTALL=1") if " -S . -B " in line]
+                self.assertTrue(configures)
+                for line in configures:
+                    self.assertEqual(re.findall(r"-DBUILD_TESTING=(\w+)", line), [testing], line)
 
     def test_sudo_make_install_builds_as_the_build_directorys_owner(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -170,8 +187,10 @@ the failure's own output
             ctest = pathlib.Path(tmp, "ctest")
             ctest.write_text(f'#!/bin/sh\necho "$*" >{tmp}/arguments\ncat {report}\nexit 8\n')
             ctest.chmod(0o755)
-            result = subprocess.run(["/usr/bin/python3", str(REPO / "tools" / "brief_ctest.py"), "-j8", "--output-on-failure"],
-                                    capture_output=True, text=True, env={"PATH": f"{tmp}:/usr/bin:/bin"})
+            brief = REPO / "tools" / "brief_ctest.py"
+            result = processes.run(["/usr/bin/python3", str(brief), "-j8", "--output-on-failure"],
+                                   capture_output=True, text=True, env={"PATH": f"{tmp}:/usr/bin:/bin"},
+                                   timeout=RUN_TIMEOUT)
             self.assertEqual(result.returncode, 8)
             self.assertEqual(pathlib.Path(tmp, "arguments").read_text(), "-j8 --output-on-failure\n")
             self.assertEqual(result.stdout, "Test project /b\n"
@@ -180,6 +199,61 @@ the failure's own output
                                             "3/3 Skipped: suite.SkippedTest (0.00 sec)\n"
                                             "\n"
                                             "67% tests passed, 1 tests failed out of 3\n")
+
+
+class BriefCtestSkipsTest(unittest.TestCase):
+    """The skips inside the tests, read from ctest's log, shown after its
+    summary; with TQ_ONLY_ROOT_SKIPS=1 one whose reason does not start with
+    "needs root" fails the run."""
+
+    LOG = """1/2 Test: e2e.things
+Output:
+----------------------------------------------------------
+test_a (test_things.Things.test_a) ... ok
+test_b (test_things.Things.test_b) ... skipped 'needs root, to be another user'
+  test_c (test_things.Things.test_c) [case] ... skipped "this user's own reason"
+<end of output>
+2/2 Test: unit_tests.Suite.Case
+Output:
+----------------------------------------------------------
+/src/x_test.cpp:74: Skipped
+no such device here
+[  SKIPPED ] Suite.Case (0 ms)
+<end of output>
+"""
+
+    def brief(self, log, **env):
+        with tempfile.TemporaryDirectory() as tmp:
+            if log is not None:
+                (pathlib.Path(tmp) / "Testing" / "Temporary").mkdir(parents=True)
+                pathlib.Path(tmp, "Testing", "Temporary", "LastTest.log").write_text(log)
+            ctest = pathlib.Path(tmp, "ctest")
+            ctest.write_text("#!/bin/sh\necho '100% tests passed, 0 tests failed out of 2'\n")
+            ctest.chmod(0o755)
+            brief = REPO / "tools" / "brief_ctest.py"
+            return processes.run(["/usr/bin/python3", str(brief), "--test-dir", tmp], capture_output=True, text=True,
+                                 env={"PATH": f"{tmp}:/usr/bin:/bin", **env}, timeout=RUN_TIMEOUT)
+
+    def test_every_skip_is_shown_with_its_reason(self):
+        result = self.brief(self.LOG)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout, "100% tests passed, 0 tests failed out of 2\n"
+                                        "\nSkipped (3):\n"
+                                        "  e2e.things: test_b (test_things.Things.test_b): needs root, to be another user\n"
+                                        "  e2e.things: test_c (test_things.Things.test_c) [case]: this user's own reason\n"
+                                        "  unit_tests.Suite.Case: Suite.Case: no such device here\n")
+
+    def test_only_root_skips_fails_on_any_other_reason(self):
+        result = self.brief(self.LOG, TQ_ONLY_ROOT_SKIPS="1")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        refused = [line for line in result.stdout.splitlines() if line.startswith("TQ_ONLY_ROOT_SKIPS=1: ")]
+        self.assertEqual(len(refused), 2, result.stdout)
+        self.assertTrue(refused[0].endswith("this user's own reason"), refused)
+        self.assertTrue(refused[1].endswith("no such device here"), refused)
+        only_root = self.LOG.replace("this user's own reason", "needs root here").replace("no such", "needs root: no")
+        self.assertEqual(self.brief(only_root, TQ_ONLY_ROOT_SKIPS="1").returncode, 0)
+        self.assertEqual(self.brief(None, TQ_ONLY_ROOT_SKIPS="1").stdout,
+                         "100% tests passed, 0 tests failed out of 2\n")
 
 
 class ReadmeTest(unittest.TestCase):

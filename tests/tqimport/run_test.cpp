@@ -13,7 +13,7 @@
 namespace tqimport {
 namespace {
 
-constexpr const char* UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] FILE...\n";
+constexpr const char* UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n";
 
 class RunTqImportTest : public ::testing::Test {
 protected:
@@ -39,6 +39,13 @@ TEST_F(RunTqImportTest, WrongArgumentsNameWhatIsWrongAndGiveTheUsageLine) {
         {{"cal", "--kind"}, "tqimport: --kind: needs a value\n"},
         {{"--kind", "X", "cal"}, "tqimport: --kind: takes S, B or R, not X\n"},
         {{"--kind=", "cal"}, "tqimport: --kind: takes S, B or R, not \n"},
+        {{"--wait", "-1", "cal"}, "tqimport: --wait: takes a whole number of seconds from 0 to 3600, not -1\n"},
+        {{"--wait=3601", "cal"}, "tqimport: --wait: takes a whole number of seconds from 0 to 3600, not 3601\n"},
+        {{"--wait", "99999999999", "cal"},
+         "tqimport: --wait: takes a whole number of seconds from 0 to 3600, not 99999999999\n"},
+        {{"--wait", "1.5", "cal"}, "tqimport: --wait: takes a whole number of seconds from 0 to 3600, not 1.5\n"},
+        {{"--wait=", "cal"}, "tqimport: --wait: takes a whole number of seconds from 0 to 3600, not \n"},
+        {{"cal", "--wait"}, "tqimport: --wait: needs a value\n"},
         {{}, "tqimport: no calendar file named\n"},
         {{"--kind", "B"}, "tqimport: no calendar file named\n"},
     };
@@ -53,7 +60,7 @@ TEST_F(RunTqImportTest, HelpAndVersionAnswerWithoutReadingAnything) {
     for (const char* help : {"--help", "-h"}) {
         EXPECT_EQ(Run({"no-such-calendar", help}), ExitDone);
         EXPECT_EQ(out.str().rfind(UsageLine, 0), 0u);
-        for (const char* option : {"--kind", "--into", "--help", "--version"}) {
+        for (const char* option : {"--kind", "--into", "--wait", "--help", "--version"}) {
             EXPECT_NE(out.str().find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err.str(), "");
@@ -177,6 +184,12 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     }
     EXPECT_EQ(fakedos::FileBytes("TODAY.FEB"), "S0201Old\r\n");
     EXPECT_FALSE(fakedos::FileExists("TODAY.JUL"));
+
+    // Every wait that --wait takes gives up the same way.
+    for (const char* wait : {"--wait=0", "--wait=3600", "--wait=007"}) {
+        EXPECT_EQ(Run({wait, "cal.txt"}), ExitFailed) << wait;
+        EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy) << wait;
+    }
 
     fakedos::HoldUpdate("TODAY.JUL", false);
     EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
