@@ -5,24 +5,17 @@
 // symbolic link is followed to its target, so the link stays a link. Only a
 // regular file is replaced. Right before the rename, the target's stat is
 // held against the stamp the caller took when it read the file, so that a
-// change someone else made meanwhile is not written over.
-//
-// The hold on an update is an flock on the target's directory: it leaves no
-// file behind, ends with the process however the process ends, and is not
-// lost when the rename gives the month file a new inode. The process holds
-// each directory's flock once, however many of its files it updates (a
-// second flock of its own would wait for the first).
+// change someone else made meanwhile is not written over. (The hold on an
+// update is in update_lock_posix.cpp.)
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "platform/break_check.h"
@@ -37,16 +30,6 @@ constexpr const char* NewFileTemplate = "/.tqnew-XXXXXX";
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
-constexpr long NanosecondsPerMillisecond = 1000L * 1000;
-
-// A directory whose flock the process holds, and for how many updates.
-struct HeldDirectory {
-    dev_t device;
-    ino_t inode;
-    int fd;
-    int holds;
-};
-std::vector<HeldDirectory> Held;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
@@ -243,59 +226,6 @@ void AbandonReplacement(Replacement& replacement) {
     close(static_cast<int>(replacement.host));
     unlink(replacement.newPath.c_str());
     replacement.host = -1;
-}
-
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
-    CheckBreak();
-    lock = UpdateLock{};
-    std::string target;
-    const uint16_t found = TargetOf(hostPath, target);
-    if (found != DosOk) return found;
-    lock.lockPath = DirectoryOf(target);
-    const int fd = open(lock.lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return HostError(HostDirection::Other);
-    struct stat directory;
-    if (fstat(fd, &directory) != 0) {
-        const uint16_t code = HostError(HostDirection::Other);
-        close(fd);
-        return code;
-    }
-    for (HeldDirectory& held : Held) {
-        if (held.holds > 0 && held.device == directory.st_dev && held.inode == directory.st_ino) {
-            close(fd);
-            ++held.holds;
-            lock.host = held.fd;
-            return DosOk;
-        }
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const uint16_t code =
-            errno == EWOULDBLOCK || errno == EINTR ? DosLockViolation : HostError(HostDirection::Other);
-        close(fd);
-        return code;
-    }
-    Held.push_back({directory.st_dev, directory.st_ino, fd, 1});
-    lock.host = fd;
-    return DosOk;
-}
-
-void UnlockForUpdate(UpdateLock& lock) {
-    if (lock.host < 0) return;
-    for (auto it = Held.begin(); it != Held.end(); ++it) {
-        if (it->fd != lock.host) continue;
-        if (--it->holds == 0) {
-            close(it->fd);
-            Held.erase(it);
-        }
-        break;
-    }
-    lock.host = -1;
-}
-
-void PauseBetweenLockTries(uint32_t milliseconds) {
-    const timespec pause = {static_cast<time_t>(milliseconds / 1000),
-                            static_cast<long>(milliseconds % 1000) * NanosecondsPerMillisecond};
-    nanosleep(&pause, nullptr);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "tqimport/report.h"
 
+#include "platform/one_line_text.h"
 #include "sources/day_lists.h"
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"
@@ -38,8 +39,22 @@ constexpr std::string_view TwiceInInput = " twice in the input";
 constexpr std::string_view DayFullAt = " left out (a day holds at most ";
 constexpr std::string_view DayFullWhy = " entries of a kind)";
 
-constexpr std::string_view Busy =
-    "another import is adding to it and did not finish in time; nothing added, try again later";
+// Anyone who may write the board may hold its lock, and the host does not
+// say who does: so the message does not say that it is another import.
+constexpr std::string_view LockHeldAt = "the board's lock ";
+constexpr std::string_view LockHeldWhy =
+    " is held (by another import, or by another program of someone who may write the board) and was not let go in "
+    "time; nothing added, try again later";
+constexpr std::string_view CannotLockAt = "cannot take the board's lock ";
+constexpr std::string_view LockFileAt = "the board's lock file ";
+constexpr std::string_view LockLinkAt = " is a symbolic link of ";
+constexpr std::string_view LockKindAt = " is ";
+constexpr std::string_view LockKindOf = " of ";
+constexpr std::string_view LockNamesAt = " has ";
+constexpr std::string_view LockNamesWhy = " names (hard links)";
+constexpr std::string_view LockOwnerAt = " belongs to ";
+constexpr std::string_view LockOwnerWhy = ", who is neither you nor the owner of its directory, which others can write";
+constexpr std::string_view LockNotUsed = ", so it is not used; nothing added (remove it to import)";
 constexpr std::string_view CtrlZBeforeEnd =
     "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
     "(tqcheck shows where)";
@@ -65,6 +80,28 @@ constexpr std::string_view Changed =
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
 
 std::string Counted(size_t n, const Noun& noun) { return toolkit::Count(n, noun.one, noun.many); }
+
+// Why the board's lock was not had, from what the hold found of its file.
+std::string LockRefusal(const MonthImport& result) {
+    const platform::LockFileFacts& file = result.lockFile;
+    const std::string path = platform::EscapedForOneLine(file.path);
+    if (result.busy) return std::string(LockHeldAt) + path + std::string(LockHeldWhy);
+    if (result.error != platform::LockFileRefused) {
+        return std::string(CannotLockAt) + path + " (" + toolkit::DosErrorText(result.error) + ")";
+    }
+    const std::string owner = platform::EscapedForOneLine(file.owner);
+    std::string what;
+    if (file.symbolicLink) {
+        what = std::string(LockLinkAt) + owner;
+    } else if (file.kind != platform::FileKind::Regular) {
+        what = std::string(LockKindAt) + std::string(toolkit::KindWords(file.kind)) + std::string(LockKindOf) + owner;
+    } else if (file.links != 1) {
+        what = std::string(LockNamesAt) + std::to_string(file.links) + std::string(LockNamesWhy);
+    } else {
+        what = std::string(LockOwnerAt) + owner + std::string(LockOwnerWhy);
+    }
+    return std::string(LockFileAt) + path + what + std::string(LockNotUsed);
+}
 
 // A host path as one word of a POSIX shell's command line: as it stands when
 // it holds only plain characters, else in single quotes.
@@ -113,7 +150,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
 }
 
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
-    if (result.busy) return std::string(Busy);
+    if (!result.lockFile.path.empty()) return LockRefusal(result);
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {
         return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);
