@@ -101,8 +101,7 @@ int CreateLockFile(int board, const struct stat& directory) {
 // Whether what stands at the lock file's name is one to use; when not, the
 // lock's facts say what it is.
 bool Usable(const struct stat& named, const struct stat& directory, LockFileFacts& file) {
-    const bool trusted =
-        !OthersMayWrite(directory) || named.st_uid == geteuid() || named.st_uid == directory.st_uid;
+    const bool trusted = !OthersMayWrite(directory) || named.st_uid == geteuid() || named.st_uid == directory.st_uid;
     if (S_ISREG(named.st_mode) && named.st_nlink == 1 && trusted) return true;
     file.owner = UserName(named.st_uid);
     file.symbolicLink = S_ISLNK(named.st_mode);

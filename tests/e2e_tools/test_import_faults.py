@@ -78,12 +78,13 @@ class ImportFaults(unittest.TestCase):
         leftovers = sorted(set(os.listdir(self.board)) - {"TODAY.JUL", "calendar", LOCK_FILE})
         return data, leftovers
 
-    def hold_lock(self, directory):
-        """Holds the lock file of the directory as another import would: a
-        write lock (a POSIX record lock, which an open file description lock
-        conflicts with)."""
+    def hold_lock(self, directory, kind=fcntl.LOCK_EX):
+        """Holds the lock file of the directory as another import would (a
+        write lock), or with a read lock, which keeps an import out as well:
+        POSIX record locks, which open file description locks conflict
+        with."""
         holder = os.open(os.path.join(directory, LOCK_FILE), os.O_RDWR | os.O_CREAT, 0o600)
-        fcntl.lockf(holder, fcntl.LOCK_EX)
+        fcntl.lockf(holder, kind)
         return holder
 
     def test_faults_leave_old_bytes_or_whole_entries(self):
@@ -384,12 +385,12 @@ class ImportFaults(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(elsewhere)), [LOCK_FILE, "january"])
         self.assertTrue(os.path.isfile(os.path.join(self.board, LOCK_FILE)))
 
-        # The board held: both months wait, in one wait for the whole
-        # import, and neither is changed.
+        # The board held, even with a read lock: both months wait, in one
+        # wait for the whole import, and neither is changed.
         self.put_month(saved)
         with open(january, "wb") as f:
             f.write(b"S0101Old January\r\n")
-        holder = self.hold_lock(self.board)
+        holder = self.hold_lock(self.board, fcntl.LOCK_SH)
         try:
             began = time.monotonic()
             run = self.start()
