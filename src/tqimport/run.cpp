@@ -40,7 +40,7 @@ constexpr std::string_view Help =
     "\n"
     "Exit status: 0 done, 2 a file could not be read or written, a month file was\n"
     "left alone (LF line ends, a Ctrl-Z before its end, no plain file of one name,\n"
-    "an owner or directory a new file cannot keep, another import busy; no month\n"
+    "an owner or directory a new file cannot keep, the board's lock held; no month\n"
     "file changed) or the arguments are wrong, 255 interrupted.\n";
 
 constexpr std::string_view KindOption = "--kind";
