@@ -112,6 +112,23 @@ class BoardLock(unittest.TestCase):
                 self.assertEqual((info.st_uid, info.st_gid), (os.geteuid(), os.stat(self.board).st_gid))
                 self.assertEqual(read(self.month), ADDED)
 
+    def test_only_a_regular_file_of_one_name_is_the_lock_file(self):
+        # As any user, in a board of the user's own: what is refused is
+        # never opened, so a FIFO keeps no import waiting.
+        write(os.path.join(self.tmp.name, "other"), b"")
+        for what, make, words in (
+            ("a FIFO", lambda: os.mkfifo(self.lock), "is a FIFO (named pipe) of "),
+            ("a second name", lambda: os.link(os.path.join(self.tmp.name, "other"), self.lock),
+             "has 2 names (hard links), so it is not used"),
+        ):
+            with self.subTest(what):
+                if os.path.lexists(self.lock):
+                    os.unlink(self.lock)
+                make()
+                done, took = self.run_import()
+                self.assert_refused(done, "TODAY.JUL: the board's lock file %s %s" % (self.lock, words))
+                self.assertLess(took, LOCK_WAIT / 2)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run a second user with setpriv")
     def test_a_reader_of_the_board_cannot_keep_an_import_waiting(self):
         os.chmod(self.board, 0o755)
