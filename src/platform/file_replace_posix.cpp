@@ -11,29 +11,21 @@
 // its fsync through it. A sysop's own link is followed to its target, so the
 // link stays a link. The new file is given the old file's owner, mode and
 // extended attributes (file_attributes_posix.h), written and fsync'ed before
-// the rename; a file not there yet is made like the model the caller names. Only a regular file is replaced.
-// Right before the rename, the path is walked again and must reach the same
-// directory and name, and the target's stamp is held against the one the
-// caller took when it read the file, so that a change someone else made
-// meanwhile is not written over.
-//
-// The hold on an update is an flock on the target's directory: it leaves no
-// file behind, ends with the process however the process ends, and is not
-// lost when the rename gives the month file a new inode. The process holds
-// each directory's flock once, however many of its files it updates (a
-// second flock of its own would wait for the first).
+// the rename; a file not there yet is made like the model the caller names.
+// Only a regular file is replaced. Right before the rename, the path is
+// walked again and must reach the same directory and name, and the target's
+// stamp is held against the one the caller took when it read the file, so
+// that a change someone else made meanwhile is not written over. (The hold
+// on an update is in update_lock_posix.cpp.)
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -58,49 +50,8 @@ constexpr int NewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
-constexpr long NanosecondsPerMillisecond = 1000L * 1000;
-
-// A directory whose flock the process holds, and for how many updates.
-struct HeldDirectory {
-    dev_t device;
-    ino_t inode;
-    int fd;
-    int holds;
-};
-std::vector<HeldDirectory> Held;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
-
-// The file a host path stands for: a symbolic link's target, else the path.
-// Only the update lock finds its directory this way; the replacement walks
-// the path (WalkTo).
-uint16_t TargetOf(const char* hostPath, std::string& target) {
-    target = hostPath;
-    if (target.empty()) return DosFileNotFound;
-    struct stat info;
-    if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char real[PATH_MAX];
-        if (realpath(target.c_str(), real) != nullptr) {
-            target = real;
-        } else {
-            // A link to a file not made yet: its target, as the link names it.
-            char link[PATH_MAX];
-            const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
-            if (n < 0) return HostError(HostDirection::Other);
-            link[n] = '\0';
-            const std::string named(link);
-            const size_t slash = target.rfind('/');
-            target = named.starts_with('/') || slash == std::string::npos ? named : target.substr(0, slash + 1) + named;
-        }
-    }
-    return DosOk;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 FileStamp StampOf(const struct stat& info) {
     FileStamp stamp;
@@ -378,59 +329,6 @@ void AbandonReplacement(Replacement& replacement) {
     unlinkat(static_cast<int>(replacement.directory), replacement.newPath.c_str(), 0);
     replacement.host = -1;
     ReleaseDirectory(replacement);
-}
-
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
-    CheckBreak();
-    lock = UpdateLock{};
-    std::string target;
-    const uint16_t found = TargetOf(hostPath, target);
-    if (found != DosOk) return found;
-    lock.lockPath = DirectoryOf(target);
-    const int fd = open(lock.lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return HostError(HostDirection::Other);
-    struct stat directory;
-    if (fstat(fd, &directory) != 0) {
-        const uint16_t code = HostError(HostDirection::Other);
-        close(fd);
-        return code;
-    }
-    for (HeldDirectory& held : Held) {
-        if (held.holds > 0 && held.device == directory.st_dev && held.inode == directory.st_ino) {
-            close(fd);
-            ++held.holds;
-            lock.host = held.fd;
-            return DosOk;
-        }
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const uint16_t code =
-            errno == EWOULDBLOCK || errno == EINTR ? DosLockViolation : HostError(HostDirection::Other);
-        close(fd);
-        return code;
-    }
-    Held.push_back({directory.st_dev, directory.st_ino, fd, 1});
-    lock.host = fd;
-    return DosOk;
-}
-
-void UnlockForUpdate(UpdateLock& lock) {
-    if (lock.host < 0) return;
-    for (auto it = Held.begin(); it != Held.end(); ++it) {
-        if (it->fd != lock.host) continue;
-        if (--it->holds == 0) {
-            close(it->fd);
-            Held.erase(it);
-        }
-        break;
-    }
-    lock.host = -1;
-}
-
-void PauseBetweenLockTries(uint32_t milliseconds) {
-    const timespec pause = {static_cast<time_t>(milliseconds / 1000),
-                            static_cast<long>(milliseconds % 1000) * NanosecondsPerMillisecond};
-    nanosleep(&pause, nullptr);
 }
 
 }  // namespace platform

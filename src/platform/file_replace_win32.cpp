@@ -3,11 +3,8 @@
 // with FlushFileBuffers, and put in place with ReplaceFileW, which keeps the
 // old file's attributes, security and owner, or with MoveFileExW
 // (write-through) where there was no old file. Both are one step on the
-// volume, so a kill leaves the old file or the new one, never a part.
-//
-// The hold on an update is a lock file beside the target, opened with no
-// sharing and deleted when the handle closes, so it ends with the process
-// however the process ends.
+// volume, so a kill leaves the old file or the new one, never a part. (The
+// hold on an update is in update_lock_win32.cpp.)
 #include <windows.h>
 
 #include <string>
@@ -21,7 +18,6 @@ namespace platform {
 namespace {
 
 constexpr const wchar_t* NewFileSuffix = L".tqnew";
-constexpr const wchar_t* LockFileSuffix = L".tqlock";
 constexpr size_t LongPath = 32768;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
@@ -184,32 +180,5 @@ void AbandonReplacement(Replacement& replacement) {
     DeleteFileW(Unpack(replacement.newPath).c_str());
     replacement.host = -1;
 }
-
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
-    CheckBreak();
-    lock = UpdateLock{};
-    std::wstring target;
-    const uint16_t found = TargetOf(hostPath, target);
-    if (found != DosOk) return found;
-    const std::wstring lockPath = target + LockFileSuffix;
-    HANDLE file = CreateFileW(lockPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? DosLockViolation
-                                                                                : HostError(HostDirection::Other);
-    }
-    lock.host = reinterpret_cast<intptr_t>(file);
-    lock.lockPath = Pack(lockPath);
-    return DosOk;
-}
-
-void UnlockForUpdate(UpdateLock& lock) {
-    if (lock.host == -1) return;
-    CloseHandle(reinterpret_cast<HANDLE>(lock.host));
-    lock.host = -1;
-}
-
-void PauseBetweenLockTries(uint32_t milliseconds) { Sleep(milliseconds); }
 
 }  // namespace platform

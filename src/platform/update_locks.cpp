@@ -16,13 +16,17 @@ constexpr uint32_t LockPollMilliseconds = 50;
 }  // namespace
 
 uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
-                          std::vector<UpdateLock>& locks) {
+                          std::vector<UpdateLock>& locks, UpdateLock& unheld) {
     locks.clear();
+    unheld = UpdateLock{};
     for (uint32_t waited = 0;; waited += LockPollMilliseconds) {
         uint16_t code = DosOk;
         for (const std::string& path : hostPaths) {
             UpdateLock lock;
-            if ((code = LockForUpdate(path.c_str(), lock)) != DosOk) break;
+            if ((code = LockForUpdate(path.c_str(), lock)) != DosOk) {
+                unheld = lock;
+                break;
+            }
             locks.push_back(lock);
         }
         if (code == DosOk) return DosOk;

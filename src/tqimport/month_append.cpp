@@ -256,12 +256,14 @@ uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t wai
         paths.push_back(update->state->hostPath);
     }
     std::vector<platform::UpdateLock> locks;
-    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks);
+    platform::UpdateLock unheld;
+    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks, unheld);
     for (size_t i = 0; i < prepared.size(); ++i) {
         MonthUpdate& update = *prepared[i];
         if (code != 0) {
             update.result.error = code;
             update.result.busy = code == platform::DosLockViolation;
+            update.result.lockFile = unheld.file;
             continue;
         }
         update.state->lock = locks[i];

@@ -28,8 +28,8 @@
 
 namespace tqimport {
 
-/// How long an import waits for another one to finish with a month file,
-/// unless told otherwise (tqimport --wait).
+/// How long an import waits for the board's lock, unless told otherwise
+/// (tqimport --wait).
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
 
 /// How often AppendEntries begins a month again that someone else changed
@@ -42,7 +42,10 @@ struct MonthImport {
     size_t repeated = 0;  ///< lines of entries offered before in the same update, not added again
     size_t dayFull = 0;   ///< entries left out: their day would have had more than 50
     uint16_t error = 0;   ///< DOS or I/O code of a failed read, open or write
-    bool busy = false;    ///< another import held the file all the while we waited
+    bool busy = false;    ///< the board's lock was held all the while we waited
+    /// The board's lock file, when its lock was not had (busy, refused, or
+    /// `error`); its path is empty otherwise.
+    platform::LockFileFacts lockFile;
     /// Nothing was added: the text ends at a Ctrl-Z that is not the end of
     /// the file, so added lines would never be read.
     bool ctrlZBeforeEnd = false;

@@ -39,8 +39,25 @@ constexpr std::string_view TwiceInInput = " twice in the input";
 constexpr std::string_view DayFullAt = " left out (a day holds at most ";
 constexpr std::string_view DayFullWhy = " entries of a kind)";
 
-constexpr std::string_view Busy =
-    "another import is adding to it and did not finish in time; nothing added, try again later";
+// Anyone who may write the board may hold its lock, and the host does not
+// say who does: so the message does not say that it is another import.
+constexpr std::string_view LockHeldAt = "the board's lock ";
+constexpr std::string_view LockHeldWhy =
+    " is held (by another import, or by another program of someone who may write the board) and was not let go in "
+    "time; nothing added, try again later";
+constexpr std::string_view CannotLockAt = "cannot take the board's lock ";
+constexpr std::string_view LockFileAt = "the board's lock file ";
+constexpr std::string_view LockLinkAt = " is a symbolic link of ";
+constexpr std::string_view LockKindAt = " is ";
+constexpr std::string_view LockKindOf = " of ";
+constexpr std::string_view LockNamesAt = " has ";
+constexpr std::string_view LockNamesWhy = " names (hard links)";
+constexpr std::string_view LockModeAt = " of ";
+constexpr std::string_view LockModeIs = " has the mode ";
+constexpr std::string_view LockModeWhy =
+    ", which lets users open it whom the board's directory does not let write (at most ";
+constexpr std::string_view LockModeEnd = "), and any of them could hold the board";
+constexpr std::string_view LockNotUsed = ", so it is not used; nothing added (remove it to import)";
 constexpr std::string_view CtrlZBeforeEnd =
     "a Ctrl-Z stands before the end of the file, so lines added behind it would never be read; nothing added "
     "(tqcheck shows where)";
@@ -101,6 +118,36 @@ std::string RefusedLink(const platform::LinkRefusal& refusal) {
 
 std::string Counted(size_t n, const Noun& noun) { return toolkit::Count(n, noun.one, noun.many); }
 
+// A mode as chmod takes it: "0644".
+std::string OctalMode(uint32_t mode) {
+    std::string text;
+    for (int shift = 9; shift >= 0; shift -= 3) text += static_cast<char>('0' + ((mode >> shift) & 07));
+    return text;
+}
+
+// Why the board's lock was not had, from what the hold found of its file.
+std::string LockRefusal(const MonthImport& result) {
+    const platform::LockFileFacts& file = result.lockFile;
+    const std::string path = ShownName(file.path);
+    if (result.busy) return std::string(LockHeldAt) + path + std::string(LockHeldWhy);
+    if (result.error != platform::LockFileRefused) {
+        return std::string(CannotLockAt) + path + " (" + toolkit::DosErrorText(result.error) + ")";
+    }
+    const std::string owner = ShownName(file.owner);
+    std::string what;
+    if (file.symbolicLink) {
+        what = std::string(LockLinkAt) + owner;
+    } else if (file.kind != platform::FileKind::Regular) {
+        what = std::string(LockKindAt) + std::string(toolkit::KindWords(file.kind)) + std::string(LockKindOf) + owner;
+    } else if (file.links != 1) {
+        what = std::string(LockNamesAt) + std::to_string(file.links) + std::string(LockNamesWhy);
+    } else {
+        what = std::string(LockModeAt) + owner + std::string(LockModeIs) + OctalMode(file.mode) +
+               std::string(LockModeWhy) + OctalMode(file.allowedMode) + std::string(LockModeEnd);
+    }
+    return std::string(LockFileAt) + path + what + std::string(LockNotUsed);
+}
+
 // A host path as one word of a POSIX shell's command line: as it stands when
 // it holds only plain characters, else in single quotes. A path that a
 // message cannot show as it is (a control character, a backslash, a byte
@@ -158,7 +205,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
 }
 
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
-    if (result.busy) return std::string(Busy);
+    if (!result.lockFile.path.empty()) return LockRefusal(result);
     if (result.refusedLink.Refused()) return RefusedLink(result.refusedLink);
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {

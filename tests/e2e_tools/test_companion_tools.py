@@ -78,8 +78,17 @@ def read_bytes(path):
         return f.read()
 
 
+# The board's lock file, which an import may leave in the board.
+LOCK_FILE = ".tqimport.lock"
+
+
+def names_in(directory):
+    """The names of the directory's files but the board's lock file."""
+    return sorted(set(os.listdir(directory)) - {LOCK_FILE})
+
+
 def files_of(directory):
-    return {name: read_bytes(os.path.join(directory, name)) for name in sorted(os.listdir(directory))}
+    return {name: read_bytes(os.path.join(directory, name)) for name in names_in(directory)}
 
 
 class CompanionTools(unittest.TestCase):
@@ -104,7 +113,7 @@ class CompanionTools(unittest.TestCase):
         self.assertEqual(first.returncode, 0, first.stderr)
         self.assertIn(b"calendar.test: 5 entries, 1 continuation line, 3 comment lines;", first.stdout)
         self.assertIn(b"skipped: 4 lines in other date forms, 3 preprocessor lines, 1 other line", first.stdout)
-        self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
+        self.assertEqual(names_in(self.board), ["TODAY.DEC", "today.jul"])
 
         env = host_env(runenv.faked_date_env("2024-07-04 12:00:00"))
         today = run([*program("TQTODAY"), "/O", "WELCOME2", "/S", "Harbour", "BBS"], cwd=self.board, env=env)
@@ -210,7 +219,7 @@ class CompanionTools(unittest.TestCase):
             self.assertIn("e.g. unix2dos -f -F board/today.jul;", errors[0])
         self.assertNotIn(b"TODAY.", refused.stdout)
         self.assertEqual(files_of(self.board), before)
-        self.assertEqual(sorted(os.listdir(self.board)), ["TODAY.DEC", "today.jul"])
+        self.assertEqual(names_in(self.board), ["TODAY.DEC", "today.jul"])
         check = run([*program("TQCHECK"), "board/today.jul"], cwd=self.work)
         self.assertIn(b"board/today.jul:1: warning: LF-only line ends", check.stdout)
 

@@ -31,7 +31,10 @@ CALENDAR = "".join("07/%02d\tEntry %d of the day\n\tits detail %d\n" % (1 + i % 
 # shorter ones the tests give it.
 DEFAULT_WAIT = 5
 SHORT_WAIT = 1
-SPLIT_WAIT = 3
+# The board's lock file, which stays in the board.
+LOCK_FILE = ".tqimport.lock"
+BUSY = b"TODAY.JUL: the board's lock %s is held (by another import, or by another program of someone who may write the " \
+       b"board) and was not let go in time"
 
 
 def tqimport():
@@ -76,8 +79,17 @@ class ImportFaults(unittest.TestCase):
     def assert_whole(self, what, full):
         data = self.month_bytes()
         self.assertTrue(data in (OLD_BYTES, full), "%s: %d bytes, neither old nor whole" % (what, len(data)))
-        leftovers = sorted(set(os.listdir(self.board)) - {"TODAY.JUL", "calendar"})
+        leftovers = sorted(set(os.listdir(self.board)) - {"TODAY.JUL", "calendar", LOCK_FILE})
         return data, leftovers
+
+    def hold_lock(self, directory, kind=fcntl.LOCK_EX):
+        """Holds the lock file of the directory as another import would (a
+        write lock), or with a read lock, which keeps an import out as well:
+        POSIX record locks, which open file description locks conflict
+        with."""
+        holder = os.open(os.path.join(directory, LOCK_FILE), os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.lockf(holder, kind)
+        return holder
 
     def test_faults_leave_old_bytes_or_whole_entries(self):
         full = self.full_result()
@@ -139,9 +151,8 @@ class ImportFaults(unittest.TestCase):
     def test_a_second_import_waits_and_then_refuses(self):
         # Another import holds the board: this one waits as long as --wait
         # says (0: it tries once), then refuses.
-        holder = os.open(self.board, os.O_RDONLY)
+        holder = self.hold_lock(self.board)
         try:
-            fcntl.flock(holder, fcntl.LOCK_EX)
             for wait in (0, SHORT_WAIT):
                 with self.subTest(wait=wait):
                     began = time.monotonic()
@@ -151,12 +162,12 @@ class ImportFaults(unittest.TestCase):
                     self.assertGreaterEqual(waited, wait)
                     self.assertLess(waited, wait + 0.9)
                     self.assertEqual(run.returncode, 2)
-                    self.assertIn(b"TODAY.JUL: another import is adding to it", err)
+                    self.assertIn(BUSY % LOCK_FILE.encode(), err)
                     self.assertEqual(self.month_bytes(), OLD_BYTES)
             # Given up while the second one waits, it goes ahead.
             run = self.start("--wait", str(SHORT_WAIT))
             time.sleep(0.5)
-            fcntl.flock(holder, fcntl.LOCK_UN)
+            fcntl.lockf(holder, fcntl.LOCK_UN)
             out, err = run.communicate(timeout=RUN_TIMEOUT)
             self.assertEqual(run.returncode, 0, err)
         finally:
@@ -352,8 +363,9 @@ class ImportFaults(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.put_month(OLD_BYTES)
 
-    def test_the_lock_is_taken_for_every_month_within_one_wait(self):
-        # January lives in another directory, whose lock is its own.
+    def test_a_month_file_linked_elsewhere_locks_the_board_within_one_wait(self):
+        # January lives in another directory: the board's lock holds it, not
+        # that directory's.
         elsewhere = os.path.join(self.board, "elsewhere")
         os.mkdir(elsewhere)
         january = os.path.join(elsewhere, "january")
@@ -362,45 +374,48 @@ class ImportFaults(unittest.TestCase):
         os.symlink(january, os.path.join(self.board, "TODAY.JAN"))
         with open(self.calendar, "a") as f:
             f.write("01/15\tNew in January\n")
-        holders = [os.open(path, os.O_RDONLY) for path in (elsewhere, self.board)]
+        # Locks of every kind on the other directory and its lock file keep
+        # no import waiting.
+        directory = os.open(elsewhere, os.O_RDONLY)
+        holder = self.hold_lock(elsewhere)
         try:
-            for holder in holders:
-                fcntl.flock(holder, fcntl.LOCK_EX)
+            fcntl.flock(directory, fcntl.LOCK_EX)
+            saved = self.month_bytes()
             began = time.monotonic()
-            run = self.start("--wait", str(SPLIT_WAIT))
-            # Part-way through the wait January's directory is let go; the
-            # board stays held until the import has given up.
-            time.sleep(SPLIT_WAIT / 2)
-            fcntl.flock(holders[0], fcntl.LOCK_UN)
-            # An import that waits holds nothing meanwhile: the directory
-            # let go can be taken again (the waiting one tries its locks
-            # now and then, and lets them go at once).
-            time.sleep(0.3)
-            taken = False
-            for _ in range(20):
-                try:
-                    fcntl.flock(holders[0], fcntl.LOCK_EX | fcntl.LOCK_NB)
-                    taken = True
-                    fcntl.flock(holders[0], fcntl.LOCK_UN)
-                    break
-                except BlockingIOError:
-                    time.sleep(0.01)
+            done = processes.run([tqimport(), self.calendar], cwd=self.board, capture_output=True,
+                                 timeout=RUN_TIMEOUT)
+            self.assertLess(time.monotonic() - began, DEFAULT_WAIT)
+        finally:
+            os.close(holder)
+            os.close(directory)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(january, "rb") as f:
+            self.assertEqual(f.read(), b"S0101Old January\r\nS0115New in January\r\n")
+        self.assertEqual(sorted(os.listdir(elsewhere)), [LOCK_FILE, "january"])
+        self.assertTrue(os.path.isfile(os.path.join(self.board, LOCK_FILE)))
+
+        # The board held, even with a read lock: both months wait, in one
+        # wait for the whole import, and neither is changed.
+        self.put_month(saved)
+        with open(january, "wb") as f:
+            f.write(b"S0101Old January\r\n")
+        holder = self.hold_lock(self.board, fcntl.LOCK_SH)
+        try:
+            began = time.monotonic()
+            run = self.start("--wait", str(SHORT_WAIT))
             out, err = run.communicate(timeout=RUN_TIMEOUT)
             waited = time.monotonic() - began
         finally:
-            for holder in holders:
-                os.close(holder)
-        self.assertTrue(taken)
+            os.close(holder)
         self.assertEqual(run.returncode, 2, err)
-        self.assertIn(b"TODAY.JUL: another import is adding to it", err)
-        # One wait for the whole import, not one for each month (which would
-        # take half a wait more at the least).
-        self.assertGreaterEqual(waited, SPLIT_WAIT)
-        self.assertLess(waited, SPLIT_WAIT + 0.75)
-        self.assertEqual(self.month_bytes(), OLD_BYTES)
+        self.assertIn(BUSY % LOCK_FILE.encode(), err)
+        self.assertIn(b"tqimport: TODAY.JAN: the board's lock", err)
+        # One wait for the whole import, not one for each month.
+        self.assertGreaterEqual(waited, SHORT_WAIT)
+        self.assertLess(waited, SHORT_WAIT + 0.9)
+        self.assertEqual(self.month_bytes(), saved)
         with open(january, "rb") as f:
             self.assertEqual(f.read(), b"S0101Old January\r\n")
-        self.assertEqual(sorted(os.listdir(elsewhere)), ["january"])
 
 
 if __name__ == "__main__":

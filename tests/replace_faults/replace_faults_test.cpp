@@ -215,11 +215,14 @@ TEST_F(ReplaceFaultsTest, ALockWhoseDirectoryCannotBeOpenedIsNotTaken) {
     EXPECT_EQ(LockForUpdate(month_.c_str(), lock), DosTooManyOpenFiles);
     EXPECT_EQ(FailingCall, Call::None);
     EXPECT_EQ(lock.host, -1);
-    // Nothing is held: the next try takes the lock, and gives it up.
+    EXPECT_FALSE(fs::exists(dir_ + "/" + UpdateLockFileName));
+    // Nothing is held: the next try takes the lock, and gives it up; the
+    // board's lock file stays.
     EXPECT_EQ(LockForUpdate(month_.c_str(), lock), DosOk);
     UnlockForUpdate(lock);
     EXPECT_EQ(Bytes(), OldBytes);
-    EXPECT_EQ(FilesInDirectory(), 1u);
+    EXPECT_EQ(FilesInDirectory(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(dir_ + "/" + UpdateLockFileName));
 }
 
 }  // namespace

@@ -638,11 +638,11 @@ uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
     fakedos::CheckBreak();
     lock = UpdateLock{};
     const std::string key = fakedos::KeyOf(hostPath);
+    lock.file.path = HostPathIn(HostDirectoryOf(hostPath), UpdateLockFileName);
     if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
         return DosLockViolation;
     }
     lock.host = 1;
-    lock.lockPath = key;
     return DosOk;
 }
 

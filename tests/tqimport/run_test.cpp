@@ -176,7 +176,8 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     fakedos::PutFile("TODAY.FEB", "S0201Old\r\n");
     fakedos::HoldUpdate("TODAY.JUL", true);
     EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
-    const std::string busy = ": another import is adding to it and did not finish in time; nothing added, try again "
+    const std::string busy = ": the board's lock .tqimport.lock is held (by another import, or by another program of "
+                             "someone who may write the board) and was not let go in time; nothing added, try again "
                              "later; no month file changed\n";
     EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy);
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::OpenHost)) {
