@@ -1,5 +1,6 @@
 // Host path texts on POSIX: "/" separates, a path from "/" is absolute.
 #include "platform/host_files.h"
+#include "platform/one_line_text.h"
 
 namespace platform {
 namespace {
@@ -22,5 +23,7 @@ std::string HostPathIn(std::string_view directory, std::string_view name) {
     if (!path.ends_with(Separator)) path += Separator;
     return path + std::string(name);
 }
+
+std::string EscapedHostNameForOneLine(std::string_view hostName) { return EscapedForOneLine(hostName); }
 
 }  // namespace platform

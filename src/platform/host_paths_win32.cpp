@@ -1,6 +1,7 @@
 // Host path texts on Windows: "\" and "/" both separate, a path is absolute
 // from a separator or a drive ("C:"), and a join takes "\".
 #include "platform/host_files.h"
+#include "platform/one_line_text.h"
 
 namespace platform {
 namespace {
@@ -34,5 +35,7 @@ std::string HostPathIn(std::string_view directory, std::string_view name) {
     if (!IsSeparator(path.back()) && path.back() != ':') path += Separator;
     return path + std::string(name);
 }
+
+std::string EscapedHostNameForOneLine(std::string_view hostName) { return EscapedDosNameForOneLine(hostName); }
 
 }  // namespace platform

@@ -21,4 +21,12 @@ std::string EscapedForOneLine(std::string_view value);
 /// become \xNN, and every other byte stays.
 std::string EscapedDosNameForOneLine(std::string_view cp437);
 
+/// A host path, or another name the host gave (a user's, an attribute's),
+/// as one plain line in the host's own characters. On POSIX as
+/// EscapedForOneLine shows it. On Windows, whose paths are in the ANSI code
+/// page with a backslash between directories, as EscapedDosNameForOneLine
+/// shows a DOS name: control bytes become \xNN, the backslash and the
+/// code page's letters stay (host_paths_posix.cpp, host_paths_win32.cpp).
+std::string EscapedHostNameForOneLine(std::string_view hostName);
+
 }  // namespace platform

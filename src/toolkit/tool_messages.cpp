@@ -13,7 +13,7 @@ constexpr std::string_view Separator = ": ";
 }  // namespace
 
 std::string ErrorLine(std::string_view program, std::string_view subject, std::string_view what) {
-    return std::string(program) + std::string(Separator) + platform::EscapedForOneLine(subject) +
+    return std::string(program) + std::string(Separator) + platform::EscapedHostNameForOneLine(subject) +
            std::string(Separator) + std::string(what);
 }
 

@@ -10,7 +10,7 @@ namespace toolkit {
 
 /// "PROGRAM: SUBJECT: WHAT" (no line end). SUBJECT is a name from outside (a
 /// file, a directory, an option as typed) and is shown escaped, as
-/// platform::EscapedForOneLine shows it; WHAT is a text whose names its
+/// platform::EscapedHostNameForOneLine shows it; WHAT is a text whose names its
 /// maker escaped already.
 std::string ErrorLine(std::string_view program, std::string_view subject, std::string_view what);
 

@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::string_view CannotRead = "cannot read";
 
-// The file's name as a line shows it: escaped (platform::EscapedForOneLine),
+// The file's name as a line shows it: escaped (platform::EscapedHostNameForOneLine),
 // since an operand may hold any byte.
-std::string ShownName(std::string_view name) { return platform::EscapedForOneLine(name); }
+std::string ShownName(std::string_view name) { return platform::EscapedHostNameForOneLine(name); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // How TQCHECK reports: one line per finding, a summary line per file, and the
 // line for a file that could not be read. Each line shows the file's NAME
-// escaped, as platform::EscapedForOneLine shows it.
+// escaped, as platform::EscapedHostNameForOneLine shows it.
 #pragma once
 
 #include <cstddef>

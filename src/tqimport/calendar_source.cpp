@@ -41,10 +41,10 @@ struct SourceFile {
 
 std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
 
-// The problems' texts show each name escaped (platform::EscapedForOneLine):
+// The problems' texts show each name escaped (platform::EscapedHostNameForOneLine):
 // a calendar's name comes from the command line, an include's from inside a
 // calendar, and neither may put a control character into the message.
-std::string ShownName(std::string_view name) { return platform::EscapedForOneLine(name); }
+std::string ShownName(std::string_view name) { return platform::EscapedHostNameForOneLine(name); }
 
 std::string CannotRead(const SourceFile& file, uint16_t code) {
     std::string named = ShownName(file.shown);

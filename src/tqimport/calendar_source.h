@@ -67,7 +67,7 @@ std::string CalendarShownName(const std::string& name);
 /// cannot be read or an include that cannot be found (the including file and
 /// line named) or that nests too deep; the reason names the file, and an
 /// included one the place of its include, each name escaped as
-/// platform::EscapedForOneLine shows it.
+/// platform::EscapedHostNameForOneLine shows it.
 bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const CalendarSink& sink,
                         std::string& problem);
 

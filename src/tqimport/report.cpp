@@ -100,8 +100,8 @@ constexpr std::string_view Changed =
 // The characters that no shell gives a meaning in a word.
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
 
-// A name in a message, escaped (platform::EscapedForOneLine).
-std::string ShownName(std::string_view name) { return platform::EscapedForOneLine(name); }
+// A name in a message, escaped (platform::EscapedHostNameForOneLine).
+std::string ShownName(std::string_view name) { return platform::EscapedHostNameForOneLine(name); }
 
 // "the symbolic link X belongs to U and stands in a directory that others
 // can write, where only a link of ... is followed; nothing added".

@@ -2,8 +2,8 @@
 // file (standard output), and on standard error each calendar line passed
 // over and each month file left alone. Each text of the report stands here
 // once, and each name it shows (a file, a directory, an owner) is escaped
-// here, as platform::EscapedForOneLine shows it, so that each line of the
-// report is one plain line.
+// here, as platform::EscapedHostNameForOneLine shows it, so that each line of
+// the report is one plain line.
 #pragma once
 
 #include <cstddef>

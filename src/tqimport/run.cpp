@@ -119,7 +119,7 @@ std::string CalendarProblem(std::string_view problem) {
 // The temporary file that holds the calendars' entries failed; its directory
 // is named, since a wrong TMPDIR is the likely cause.
 std::string SpoolProblem(uint16_t code) {
-    const std::string directory = platform::EscapedForOneLine(platform::SpoolDirectory());
+    const std::string directory = platform::EscapedHostNameForOneLine(platform::SpoolDirectory());
     return toolkit::ErrorLine(
         ProgramName,
         Because(std::string(CannotSpoolText) + directory, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));

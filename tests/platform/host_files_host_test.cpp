@@ -1,4 +1,5 @@
 #include "platform/host_files.h"
+#include "platform/one_line_text.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,27 @@ TEST(HostPaths, DirectoriesAndJoinsAsTheHostWritesThem) {
 #endif
     for (const auto& c : directories) EXPECT_EQ(HostDirectoryOf(c[0]), c[1]) << c[0];
     for (const auto& c : joins) EXPECT_EQ(HostPathIn(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+// A host's name in a message: control bytes escaped on every host; on
+// Windows the backslash between directories and the code page's letters
+// stay, on POSIX a backslash and a byte that is no UTF-8 are escaped too.
+TEST(HostPaths, NamesInMessagesAreOnePlainLineInTheHostsOwnForm) {
+#ifdef _WIN32
+    const char* const names[][2] = {
+        {"C:\\BBS\\a.cal", "C:\\BBS\\a.cal"},
+        {"C:\\BBS\\\xE9t\xE9.cal", "C:\\BBS\\\xE9t\xE9.cal"},
+        {"a\x1b[2J\nb.cal", "a\\x1b[2J\\x0ab.cal"},
+    };
+#else
+    const char* const names[][2] = {
+        {"/srv/bbs/a.cal", "/srv/bbs/a.cal"},
+        {"/srv/b\\s.cal", "/srv/b\\x5cs.cal"},
+        {"\xE9t\xE9.cal", "\\xe9t\\xe9.cal"},
+        {"a\x1b[2J\nb.cal", "a\\x1b[2J\\x0ab.cal"},
+    };
+#endif
+    for (const auto& c : names) EXPECT_EQ(EscapedHostNameForOneLine(c[0]), c[1]) << c[0];
 }
 
 }  // namespace
