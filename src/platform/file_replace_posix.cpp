@@ -19,7 +19,6 @@
 // on an update is in update_lock_posix.cpp.)
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,11 +117,6 @@ void ReleaseDirectory(Replacement& replacement) {
     replacement.directory = -1;
 }
 
-std::string UserName(uid_t user) {
-    const passwd* entry = getpwuid(user);
-    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(user);
-}
-
 std::string GroupName(gid_t group) {
     const struct group* entry = getgrgid(group);
     return entry != nullptr ? std::string(entry->gr_name) : std::to_string(group);
@@ -157,8 +151,8 @@ uint16_t CheckKept(int directory, const TrustedPlace& from, const struct stat& i
     const uid_t user = geteuid();
     check.ownerKept = OwnerKept(info, directoryInfo);
     if (!check.ownerKept) {
-        check.owner = UserName(info.st_uid) + ':' + GroupName(info.st_gid);
-        check.newOwner = UserName(user) + ':' + GroupName(NewFileGroup(directoryInfo));
+        check.owner = UserNameOf(info.st_uid) + ':' + GroupName(info.st_gid);
+        check.newOwner = UserNameOf(user) + ':' + GroupName(NewFileGroup(directoryInfo));
     }
     const int fd = OpenForAttributes(from.directory, from.name.c_str());
     if (fd < 0) return HostError(HostDirection::Other);
@@ -166,7 +160,7 @@ uint16_t CheckKept(int directory, const TrustedPlace& from, const struct stat& i
     close(fd);
     errno = error;
     if (error != 0) return HostError(HostDirection::Other);
-    if (!check.attributeNotKept.empty()) check.maker = UserName(user);
+    if (!check.attributeNotKept.empty()) check.maker = UserNameOf(user);
     return DosOk;
 }
 

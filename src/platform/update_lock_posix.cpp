@@ -16,7 +16,6 @@
 // files it updates: a second open file description of its own would be
 // refused by the first.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "platform/file_kind_posix.h"
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
+#include "platform/trusted_path_posix.h"
 
 namespace platform {
 namespace {
@@ -55,11 +55,6 @@ struct HeldBoard {
 std::vector<HeldBoard> Held;
 
 uint16_t HostError() { return DosErrorFromHost(errno, HostDirection::Other); }
-
-std::string UserName(uid_t user) {
-    const passwd* entry = getpwuid(user);
-    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(user);
-}
 
 // No descriptor, and why.
 int Failed(uint16_t& code, uint16_t why) {
@@ -100,7 +95,7 @@ int CreateLockFile(int board, const struct stat& directory) {
 // of one name; when not, the lock's facts say what it is.
 bool Usable(const struct stat& named, LockFileFacts& file) {
     if (S_ISREG(named.st_mode) && named.st_nlink == 1) return true;
-    file.owner = UserName(named.st_uid);
+    file.owner = UserNameOf(named.st_uid);
     file.symbolicLink = S_ISLNK(named.st_mode);
     file.kind = file.symbolicLink ? FileKind::Other : FileKindOfMode(named.st_mode);
     file.links = named.st_nlink;
@@ -117,7 +112,7 @@ bool Narrow(int fd, const struct stat& opened, const struct stat& directory, Loc
     if (excess == 0) return true;
     const bool mayChange = geteuid() == 0 || geteuid() == opened.st_uid;
     if (mayChange && fchmod(fd, opened.st_mode & PermissionBits & ~excess) == 0) return true;
-    file.owner = UserName(opened.st_uid);
+    file.owner = UserNameOf(opened.st_uid);
     file.mode = opened.st_mode & PermissionBits;
     file.allowedMode = allowed;
     return false;
