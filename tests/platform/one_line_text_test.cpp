@@ -6,6 +6,28 @@
 
 namespace {
 
+TEST(OneLineTextTest, AValueIsShownAsOnePlainLine) {
+    const struct {
+        const char* what;
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"plain text", "tomorrow", "tomorrow"},
+        {"printable UTF-8", "2024-07-04 caf\u00e9 \u20ac \U0001F600", "2024-07-04 caf\u00e9 \u20ac \U0001F600"},
+        {"an ESC sequence", "\x1b[2J2024", "\\x1b[2J2024"},
+        {"line ends and a tab", "a\nb\r\tc", "a\\x0ab\\x0d\\x09c"},
+        {"DEL and a C1 control (CSI)", "a\x7f\u009b", "a\\x7f\\xc2\\x9b"},
+        {"a lone high byte", "caf\xe9", "caf\\xe9"},
+        {"a cut sequence", "\xe2\x82", "\\xe2\\x82"},
+        {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+        {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"a NUL inside", std::string("a\0b", 3), "a\\x00b"},
+        {"a backslash, which an escape could not be told from", "\\x1b", "\\x5cx1b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::EscapedForOneLine(c.value), c.shown) << c.what;
+}
+
 TEST(OneLineTextTest, ADosNameKeepsItsSeparatorsAndCp437Characters) {
     const struct {
         const char* what;
