@@ -14,7 +14,7 @@ void OnBreakSignal(int) { RaiseBreak(); }
 }  // namespace
 
 void InstallBreakSignals() {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = OnBreakSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

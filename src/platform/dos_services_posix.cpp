@@ -409,7 +409,7 @@ uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32
     HandleSlot* slot = OpenSlot(Handles, handle);
     if (slot == nullptr) return DosInvalidHandle;
     if (operation != LockOperation && operation != UnlockOperation) return DosInvalidFunction;
-    struct flock range {};
+    struct flock range{};
     const bool readOnly = (fcntl(slot->fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
     range.l_type = operation == UnlockOperation ? F_UNLCK : readOnly ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;
@@ -425,7 +425,7 @@ DosDate GetDate() {
     const PreviewDate preview = ReadPreviewDate();
     if (preview.state == PreviewState::Valid) return preview.date;
     const time_t now = time(nullptr);
-    struct tm local {};
+    struct tm local{};
     localtime_r(&now, &local);
     return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
                    static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};

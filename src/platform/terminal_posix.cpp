@@ -76,7 +76,7 @@ TerminalState term;
 // Set by SIGWINCH: the terminal's size has changed.
 std::atomic<bool> Resized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-struct sigaction SavedWinch {};
+struct sigaction SavedWinch{};
 
 void NoteResize(int) { Resized = true; }
 
@@ -321,7 +321,7 @@ bool TerminalOpen() {
     term.plain = IsPlainTerminal();
     ReadSize();
     // Not restarted, so that a resize during a key wait is drawn at once.
-    struct sigaction winch {};
+    struct sigaction winch{};
     winch.sa_handler = NoteResize;
     sigemptyset(&winch.sa_mask);
     sigaction(SIGWINCH, &winch, &SavedWinch);

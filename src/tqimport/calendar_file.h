@@ -59,7 +59,7 @@ struct CalendarReader {
     Calendar calendar;
     bool continuing = false;  ///< the continuations go to the last entry
     /// The count that the continuations of a line passed over go to.
-    size_t CalendarCounts::*passedOver = nullptr;
+    size_t CalendarCounts::* passedOver = nullptr;
     bool inComment = false;
 };
 

@@ -65,7 +65,7 @@ TEST_F(HostProcessStartTest, JoinsTheArgumentsAndSplitsThemTheDosWay) {
 TEST_F(HostProcessStartTest, InstallsTheBreakSignals) {
     Start({"tqtoday"});
 
-    struct sigaction action {};
+    struct sigaction action{};
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, nullptr, &action);
         EXPECT_NE(action.sa_handler, SIG_DFL) << "signal " << signal;

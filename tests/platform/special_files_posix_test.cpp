@@ -71,7 +71,9 @@ TEST_F(SpecialFilesTest, FifosAreRefusedLikeDirectoriesWithOrWithoutAWriter) {
 
 TEST_F(SpecialFilesTest, DeviceInformationAndPathKindsTellPlainFilesFromTheRest) {
     const std::string file = Path("TODAY.JUL");
-    { std::ofstream(file) << "S0704 x\r\n"; }
+    {
+        std::ofstream(file) << "S0704 x\r\n";
+    }
     ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
     ASSERT_EQ(mkdir(Path("dir").c_str(), 0777), 0);
@@ -108,7 +110,7 @@ TEST_F(SpecialFilesTest, DeviceInformationAndPathKindsTellPlainFilesFromTheRest)
 // Writes 300 bytes under a limit of 100: the exit code tells what came of it.
 [[noreturn]] void WriteOverTheLimit(const std::string& path) {
     InstallBreakSignals();
-    struct rlimit limit {};
+    struct rlimit limit{};
     limit.rlim_cur = limit.rlim_max = 100;
     setrlimit(RLIMIT_FSIZE, &limit);
     DosHandle handle;
