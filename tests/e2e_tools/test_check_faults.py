@@ -95,6 +95,23 @@ class CheckFaults(unittest.TestCase):
         with open(os.path.join(self.board, "TODAY.AUG"), "rb") as f:
             self.assertEqual(f.read(), SMALL_MONTH + b"S0802A new entry\r\n")
 
+    def test_a_user_file_that_cannot_be_read_is_a_read_failure(self):
+        """A user file of mode 000 read by someone who is not root: it is
+        there and a plain file, so it is not passed over as no plain file."""
+        users = os.path.join(self.board, "TQUSERS.DAT")
+        with open(users, "wb") as f:
+            f.write(b"\0" * 1024)
+        os.chmod(users, 0)
+        # Root reads any file: the check runs as a user no account has.
+        as_other = [] if os.geteuid() != 0 else ["setpriv", "--reuid=64011", "--regid=64011", "--clear-groups"]
+        os.chmod(self.board, 0o755)
+        done = processes.run([*as_other, tqcheck()], cwd=self.board, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=RUN_TIMEOUT)
+        self.assertEqual(done.returncode, 2, done.stdout[-200:] + done.stderr)
+        self.assertEqual(done.stderr, b"tqcheck: TQUSERS.DAT: cannot read (DOS error 5: access denied)\n")
+        self.assertNotIn(b"TQUSERS.DAT", done.stdout)
+        self.assertIn(b"TODAY.AUG: 1 line", done.stdout)
+
 
 ODD_TIMEOUT = 10  # a check that reads a device for ever fails here instead of hanging
 

@@ -131,7 +131,15 @@ class HostileNames(unittest.TestCase):
     def test_the_advice_to_convert_a_month_file_names_it_in_a_word_the_shell_reads_back(self):
         tqimport = program("TQIMPORT")
         self.write(b"plain.cal", JULY_ENTRY)
-        for what, name, shown in NAMES:
+        # The hostile names in $'...' with their escapes; names that show as
+        # they are, in '...' when the shell needs them quoted.
+        words = [(what, name, "$'" + shown + "/TODAY.JUL'") for what, name, shown in NAMES] + [
+            ("a blank", b"my board", "'my board/TODAY.JUL'"),
+            ("an apostrophe", b"sysop's board", "'sysop'\\''s board/TODAY.JUL'"),
+            ("a dollar and a star", b"$HOME*", "'$HOME*/TODAY.JUL'"),
+            ("nothing the shell reads otherwise", b"board-2.0", "board-2.0/TODAY.JUL"),
+        ]
+        for what, name, expected in words:
             with self.subTest(what):
                 os.mkdir(self.path(name))
                 self.write(os.path.join(name, b"TODAY.JUL"), b"S0701 LF line ends\n")
@@ -140,7 +148,7 @@ class HostileNames(unittest.TestCase):
                 self.assertPlainLines(done.stderr, what)
                 advice = done.stderr.decode().splitlines()[-1].split("unix2dos -f -F ")[1]
                 word = advice.removesuffix("; no month file changed")
-                self.assertEqual(word, "$'" + shown + "/TODAY.JUL'")
+                self.assertEqual(word, expected)
                 # The word, as bash reads it, is the month file's path.
                 said = processes.run(["bash", "-c", "printf %s " + word], capture_output=True, timeout=RUN_TIMEOUT)
                 self.assertEqual(said.stdout, os.path.join(name, b"TODAY.JUL"))

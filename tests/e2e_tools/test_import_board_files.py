@@ -161,6 +161,36 @@ class ImportBoardFiles(unittest.TestCase):
                             elif os.path.lexists(path):
                                 os.unlink(path)
 
+    def test_a_relative_link_to_a_month_file_not_there_yet_makes_it_where_the_link_points(self):
+        """Run from the board's parent with --into board: the link's target
+        is named relative to the link's directory, not to where tqimport
+        runs, nor to the root."""
+        os.mkdir(os.path.join(self.board, "notes"))
+        # A name of this test's own, so that a walk gone wrong is seen (and
+        # cleaned up) wherever it made the file.
+        name = os.path.basename(self.tmp.name) + ".jul"
+        strays = [os.path.join(self.tmp.name, name), os.path.join("/", name)]
+        for stray in strays:
+            self.addCleanup(lambda path=stray: os.path.lexists(path) and os.unlink(path))
+        for target in (name, "notes/" + name, "../board/" + name):
+            with self.subTest(target):
+                made = os.path.join(self.board, target)
+                for path in (self.month, made, *strays):
+                    if os.path.lexists(path):
+                        os.unlink(path)
+                self.write(self.december, SMALL_MONTH)
+                os.symlink(target, self.month)
+                done = processes.run([tqimport(), "--into", "board", "calendar"], cwd=self.tmp.name,
+                                     capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"TODAY.JUL: 1 line added", done.stdout)
+                self.assertEqual([path for path in strays if os.path.lexists(path)], [])
+                self.assertEqual(sorted(os.listdir(self.tmp.name)), ["board", "calendar"])
+                self.assertEqual(os.readlink(self.month), target)
+                self.assertTrue(os.path.isfile(made), made)
+                self.assertEqual(self.read(made), b"S0704Independence Day\r\n")
+                self.assertEqual(self.leftovers(), [])
+
     def test_a_month_file_with_another_name_is_refused(self):
         self.write(self.month, SMALL_MONTH)
         backup = os.path.join(self.board, "backup.jul")

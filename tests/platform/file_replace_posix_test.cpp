@@ -86,7 +86,8 @@ TEST_F(FileReplacePosixTest, TheCheckSaysWhatAPathIsAndABeginRefusesAllButFiles)
 
 // Someone else's change between the stamp and the commit keeps the commit
 // from putting the new file in place: an append, a rewrite of the same size,
-// a new file renamed in, the file removed.
+// a new file renamed in, the file removed, its mode changed (which only the
+// change time shows, in the same second as the stamp).
 TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
     const std::string month = Path("TODAY.JUL");
     const std::string old = "S0701Old\r\n";
@@ -107,9 +108,15 @@ TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
          },
          true},
         {"removed", [&] { fs::remove(month); }, true},
+        {"its mode narrowed", [&] { ASSERT_EQ(chmod(month.c_str(), 0600), 0); }, true},
+    };
+    const auto mode = [&] {
+        struct stat info;
+        return lstat(month.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     };
     for (const Case& c : cases) {
         hosttest::WriteHostFile(month, old);
+        ASSERT_EQ(chmod(month.c_str(), 0644), 0);
         ReplacementCheck check;
         ASSERT_EQ(CheckReplacement(month.c_str(), check), DosOk);
         Replacement replacement;
@@ -120,9 +127,11 @@ TEST_F(FileReplacePosixTest, ACommitRefusesAFileChangedSinceItsStamp) {
         ASSERT_EQ(WriteReplacement(replacement, "S0704New\r\n", 10, written), DosOk);
         c.change();
         const std::string after = fs::exists(month) ? hosttest::HostFileBytes(month) : "(none)";
+        const mode_t modeAfter = mode();
         EXPECT_EQ(CommitReplacement(replacement), c.changed ? ReplacedFileChanged : DosOk) << c.what;
         EXPECT_EQ(fs::exists(month) ? hosttest::HostFileBytes(month) : "(none)", c.changed ? after : "S0704New\r\n")
             << c.what;
+        EXPECT_EQ(mode(), modeAfter) << c.what;
         EXPECT_EQ(FilesInDirectory(), fs::exists(month) ? 1u : 0u) << c.what;
     }
 }

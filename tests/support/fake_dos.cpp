@@ -54,6 +54,10 @@ bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
 std::vector<std::string> HeldUpdates;
+int HoldsKept = 0;
+int RefusedTries = 0;
+std::vector<uint32_t> Pauses;
+size_t SpoolCut = Unlimited;
 // The replacements being written, by their host number: the target's key and
 // the new bytes.
 std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
@@ -115,6 +119,10 @@ void Reset() {
     Directories.clear();
     Open.clear();
     HeldUpdates.clear();
+    HoldsKept = 0;
+    RefusedTries = 0;
+    Pauses.clear();
+    SpoolCut = Unlimited;
     Replacements.clear();
     BreakAtReplacementWrite = -1;
     CommitAction = nullptr;
@@ -161,6 +169,8 @@ bool SpoolOpen() {
     return std::any_of(Disk.begin(), Disk.end(), [](const auto& file) { return file.second.removeAtClose; });
 }
 
+void CutSpools(size_t bytes) { SpoolCut = bytes; }
+
 void FailReads(const std::string& name, uint16_t code, int okReads) {
     FakeFile& file = Disk[KeyOf(name)];
     file.readFailure = code;
@@ -182,6 +192,10 @@ void HoldUpdate(const std::string& name, bool held) {
     std::erase(HeldUpdates, KeyOf(name));
     if (held) HeldUpdates.push_back(KeyOf(name));
 }
+
+int UpdateHoldsKept() { return HoldsKept; }
+int RefusedLockTries() { return RefusedTries; }
+const std::vector<uint32_t>& LockPauses() { return Pauses; }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
 
@@ -434,7 +448,8 @@ uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& by
             call.result = file.readFailure;
         } else {
             const size_t position = open->second.position;
-            const size_t available = position < file.bytes.size() ? file.bytes.size() - position : 0;
+            const size_t size = file.removeAtClose ? std::min(file.bytes.size(), fakedos::SpoolCut) : file.bytes.size();
+            const size_t available = position < size ? size - position : 0;
             bytesRead = static_cast<uint16_t>(std::min<size_t>(count, available));
             std::memcpy(buffer, file.bytes.data() + position, bytesRead);
             open->second.position += bytesRead;
@@ -640,16 +655,21 @@ uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
     const std::string key = fakedos::KeyOf(hostPath);
     lock.file.path = HostPathIn(HostDirectoryOf(hostPath), UpdateLockFileName);
     if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
+        ++fakedos::RefusedTries;
         return DosLockViolation;
     }
     lock.host = 1;
+    ++fakedos::HoldsKept;
     return DosOk;
 }
 
-void UnlockForUpdate(UpdateLock& lock) { lock.host = -1; }
+void UnlockForUpdate(UpdateLock& lock) {
+    if (lock.host >= 0) --fakedos::HoldsKept;
+    lock.host = -1;
+}
 
 // A test's time does not pass: the rounds of a wait follow one another at
-// once.
-void PauseBetweenLockTries(uint32_t) {}
+// once, and each pause is kept.
+void PauseBetweenLockTries(uint32_t milliseconds) { fakedos::Pauses.push_back(milliseconds); }
 
 }  // namespace platform

@@ -65,6 +65,9 @@ void PutStream(const std::string& name, const std::string& bytes);
 void SetStandardInput(const std::string& bytes);
 /// Whether a spool file (OpenSpoolFile) is open.
 bool SpoolOpen();
+/// The reads of every spool file end after its first `bytes` bytes, as if
+/// the disk gave back less than was written to it.
+void CutSpools(size_t bytes);
 
 /// Reads of the file fail with the code (after `okReads` successful reads).
 void FailReads(const std::string& name, uint16_t code, int okReads = 0);
@@ -82,6 +85,14 @@ void PressBreak();
 /// Another program holds the update of the file (LockForUpdate refuses) or
 /// gives it up.
 void HoldUpdate(const std::string& name, bool held);
+/// The holds on updating that LockForUpdate gave and UnlockForUpdate has
+/// not taken back.
+int UpdateHoldsKept();
+/// The tries of LockForUpdate that another program's hold refused, and each
+/// pause between the rounds of a wait (PauseBetweenLockTries), in
+/// milliseconds, in order.
+int RefusedLockTries();
+const std::vector<uint32_t>& LockPauses();
 
 /// Sets the Ctrl-C flag as the replacement write after the first `okWrites`
 /// ones is made.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +134,7 @@ TEST_F(RunTqImportTest, AMonthFileLeftAloneChangesNoMonthFile) {
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), c.july) << c.what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.DEC"), december) << c.what;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << c.what;
+        EXPECT_EQ(fakedos::UpdateHoldsKept(), 0) << c.what << ": the board is still held";
         // The summary names the calendar, and no month file.
         EXPECT_EQ(out.str().find("TODAY."), std::string::npos) << out.str();
     }
@@ -185,6 +188,7 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     }
     EXPECT_EQ(fakedos::FileBytes("TODAY.FEB"), "S0201Old\r\n");
     EXPECT_FALSE(fakedos::FileExists("TODAY.JUL"));
+    EXPECT_EQ(fakedos::UpdateHoldsKept(), 0) << "February's hold is given back";
 
     // Every wait that --wait takes gives up the same way.
     for (const char* wait : {"--wait=0", "--wait=3600", "--wait=007"}) {
@@ -265,6 +269,95 @@ TEST_F(RunTqImportTest, AMonthFileChangedDuringTheImportIsReadAgainUnderTheSameL
               "tqimport: TODAY.JUL: someone else changed it while the import wrote it, and it was kept as they left "
               "it");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0709Mine\r\nS0709Mine\r\nS0709Mine\r\n");
+    // The import that gave up has let the board go.
+    EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
+}
+
+// The wait for a busy board (--wait, 5 seconds when not given) pauses
+// between its tries for as long as it was told, and no longer: no round is
+// left out and none is added, and after its last try nothing is held.
+TEST_F(RunTqImportTest, TheWaitForABusyBoardLastsAsLongAsItWasToldAndNoLonger) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t milliseconds;
+    };
+    const Case cases[] = {{{"--wait=0"}, 0}, {{"--wait=1"}, 1000}, {{}, 5000}, {{"--wait", "7"}, 7000}};
+    for (const Case& c : cases) {
+        runstate::ResetRunState();
+        fakedos::PutFile("cal.txt", "07/04\tIn July\n");
+        fakedos::HoldUpdate("TODAY.JUL", true);
+        std::vector<std::string> args = c.args;
+        args.push_back("cal.txt");
+        EXPECT_EQ(Run(args), ExitFailed) << c.milliseconds;
+        const std::vector<uint32_t>& pauses = fakedos::LockPauses();
+        const uint32_t paused = std::accumulate(pauses.begin(), pauses.end(), 0u);
+        EXPECT_LE(paused, c.milliseconds) << "paused past the wait";
+        if (c.milliseconds == 0) {
+            EXPECT_TRUE(pauses.empty()) << "no wait is one try";
+        } else {
+            ASSERT_FALSE(pauses.empty()) << c.milliseconds;
+            EXPECT_GT(paused + *std::max_element(pauses.begin(), pauses.end()), c.milliseconds)
+                << "gave up with time left for another round";
+        }
+        EXPECT_EQ(fakedos::RefusedLockTries(), static_cast<int>(pauses.size()) + 1)
+            << "a try at the start and one after each pause";
+        EXPECT_EQ(fakedos::UpdateHoldsKept(), 0) << c.milliseconds;
+        EXPECT_FALSE(fakedos::FileExists("TODAY.JUL")) << c.milliseconds;
+    }
+}
+
+// A spool that reads back shorter than it was written (the disk failed it)
+// is a read fault wherever the cut falls in an entry: the run fails before
+// any month file changes, instead of adding part of the entries.
+TEST_F(RunTqImportTest, ASpoolThatReadsBackCutShortChangesNoMonthFile) {
+    const std::string calendar = "07/04\tNew\n\tits second line\n";
+    const std::string old = "S0701Old\r\n";
+    const auto arrange = [&] {
+        runstate::ResetRunState();
+        fakedos::PutFile("cal.txt", calendar);
+        fakedos::PutFile("TODAY.JUL", old);
+    };
+    arrange();
+    ASSERT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
+    const std::string whole = fakedos::FileBytes("TODAY.JUL");
+    ASSERT_NE(whole, old);
+    // Cut after 1, 2, ... bytes, until the cut lies past the spool's end.
+    for (size_t cut = 1;; ++cut) {
+        ASSERT_LT(cut, 1000u) << "the spool never read back whole";
+        arrange();
+        fakedos::CutSpools(cut);
+        const int code = Run({"cal.txt"});
+        EXPECT_FALSE(fakedos::SpoolOpen()) << cut;
+        EXPECT_EQ(fakedos::UpdateHoldsKept(), 0) << cut;
+        if (code == ExitDone) {
+            EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), whole) << cut;
+            EXPECT_GT(cut, calendar.size()) << "the whole entry cannot be fewer bytes than its text";
+            break;
+        }
+        EXPECT_EQ(code, ExitFailed) << cut;
+        EXPECT_EQ(err.str(), "tqimport: cannot keep the calendars' entries in a temporary file in <TEMP> (DOS error "
+                             "161: read fault); no month file changed\n")
+            << cut;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << cut;
+    }
+}
+
+// A date is digits, or a month's name: a line whose date has any other
+// character in it is passed over as a date in another form, and no month
+// file is touched.
+TEST_F(RunTqImportTest, ADateWithACharacterThatIsNoDigitIsNoDate) {
+    for (const char* date : {"07/A", "0:/04", "07/1/", "/7/04", "07/3@", "A7/04"}) {
+        runstate::ResetRunState();
+        fakedos::PutFile("cal.txt", std::string(date) + "\tNot a date\n");
+        EXPECT_EQ(Run({"cal.txt"}), ExitDone) << date << ": " << err.str();
+        EXPECT_EQ(out.str(), "cal.txt: 0 entries, 0 continuation lines, 0 comment lines; skipped: 1 line in other "
+                             "date forms, 0 preprocessor lines, 0 other lines\n")
+            << date;
+        EXPECT_EQ(err.str(), "cal.txt:1: skipped: date in another form (weekday rule, Easter, *, ...)\n") << date;
+        for (const char* month : {"TODAY.JUL", "TODAY.OCT", "TODAY.SEP"}) {
+            EXPECT_FALSE(fakedos::FileExists(month)) << date << ": " << month;
+        }
+    }
 }
 
 }  // namespace
