@@ -19,7 +19,7 @@ ENSURE = $(if $(NO_INSTALL),@echo "NO_INSTALL: not checking the Debian packages 
 CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DBUILD_TESTING=OFF
 CONFIGURE_TESTS = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DBUILD_TESTING=ON
 
-.PHONY: all build test run install package bench windows windows-test windows-package clean
+.PHONY: all build test run install uninstall package bench windows windows-test windows-package clean
 
 all: build
 
@@ -57,6 +57,19 @@ install:
 	$(AS_BUILD_OWNER) cmake --build $(BUILD_DIR) -j$(JOBS)
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 	$(if $(AS_BUILD_OWNER),chown $(BUILD_OWNER) $(BUILD_DIR)/install_manifest.txt)
+
+# `sudo make uninstall`: removes every file that the last `make install`
+# listed in $(BUILD_DIR)/install_manifest.txt, then tqtoday's own
+# directories (the documentation's) once they are empty; the system's, such
+# as bin/, stay even when empty. Enabled board
+# timers and their drop-ins are the sysop's (see the README's "Removing").
+MANIFEST = $(BUILD_DIR)/install_manifest.txt
+
+uninstall:
+	@test -f $(MANIFEST) || { echo "make uninstall: $(MANIFEST) is not there: nothing was installed from $(BUILD_DIR) (make install writes it)" >&2; exit 2; }
+	xargs -d '\n' -r rm -f -- < $(MANIFEST)
+	xargs -d '\n' -r -n1 dirname < $(MANIFEST) | grep /tqtoday | sort -ru | xargs -d '\n' -r rmdir --ignore-fail-on-non-empty --
+	rm -f $(MANIFEST)
 
 # $(BUILD_DIR)/tqtoday_VERSION_amd64.deb, VERSION as project() in CMakeLists.txt sets it.
 package:

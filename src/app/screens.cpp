@@ -7,6 +7,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/halt_status.h"
 #include "platform/link_refusal.h"
 #include "platform/one_line_text.h"
 #include "platform/screen.h"
@@ -225,7 +226,8 @@ void HaltWithError(ErrorKind kind) {
     runtime::ConsoleWrite(std::string_view(&platform::BellChar, 1));
     runtime::ConsoleWriteLine("");
     if (kind == NoEventsFile) LogRefusedLink(sources::MonthFileName(), refusal);
-    runtime::Halt(ExitOk);
+    // 0, as the DOS program ended, unless the nightly job asked for a halt to fail.
+    runtime::Halt(platform::HaltExitCode());
 }
 
 void ShowClosingScreen() {

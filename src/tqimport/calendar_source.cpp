@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "platform/one_line_text.h"
@@ -46,10 +47,23 @@ std::string Place(const std::string& file, size_t line) { return file + ":" + st
 // calendar, and neither may put a control character into the message.
 std::string ShownName(std::string_view name) { return platform::EscapedHostNameForOneLine(name); }
 
+// Whether a file missing at this path would be one of the system's calendar
+// files, which a package of their own installs.
+bool InSystemCalendars(std::string_view path) {
+    if (SystemCalendarDirectory.empty()) return false;
+    return path.size() > SystemCalendarDirectory.size() &&
+           path.substr(0, SystemCalendarDirectory.size()) == SystemCalendarDirectory &&
+           path[SystemCalendarDirectory.size()] == '/';
+}
+
 std::string CannotRead(const SourceFile& file, uint16_t code) {
     std::string named = ShownName(file.shown);
     if (!file.includedAt.empty()) named += std::string(IncludedAtText) + ShownName(file.includedAt) + ")";
-    return named + ": cannot read (" + toolkit::PathErrorText(code, file.path) + ")";
+    std::string why = toolkit::PathErrorText(code, file.path);
+    if ((code == platform::DosFileNotFound || code == platform::DosPathNotFound) && InSystemCalendars(file.path)) {
+        why += SystemCalendarsPackageText;
+    }
+    return named + ": cannot read (" + why + ")";
 }
 
 // "FILE:LINE: cannot include NAME (WHY)".
@@ -137,7 +151,13 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     included.includedAt = Place(file.shown, line);
     if (included.path.empty()) {
         std::string places = "beside it";
-        if (!SystemCalendarDirectory.empty()) places += " or in " + std::string(SystemCalendarDirectory);
+        if (!SystemCalendarDirectory.empty()) {
+            places += " or in " + std::string(SystemCalendarDirectory);
+            // No system calendars at all: say where they come from.
+            if (!platform::HostPathExists(std::string(SystemCalendarDirectory).c_str())) {
+                places += SystemCalendarsPackageText;
+            }
+        }
         reading.problem = CannotInclude(included, name, "not found " + places);
         return false;
     }

@@ -26,6 +26,11 @@ inline constexpr std::string_view SystemCalendarDirectory = "";
 inline constexpr std::string_view SystemCalendarDirectory = "/usr/share/calendar";
 #endif
 
+/// Said of a system calendar file that is not there: which package brings
+/// them ("...: cannot read (DOS error 2: file not found; ...)").
+inline constexpr std::string_view SystemCalendarsPackageText =
+    "; the system's calendar files come with Debian's calendar package: sudo apt-get install calendar";
+
 /// How deep includes may nest: each open file holds a block of its own.
 inline constexpr size_t IncludeDepthLimit = 32;
 

@@ -49,7 +49,8 @@ class WindowsZip(unittest.TestCase):
     def test_texts_have_windows_line_ends(self):
         self.assertEqual(self.read("README.TXT"), crlf((REPO / "packaging" / "README.TXT").read_bytes()))
         self.assertEqual(self.read("LICENSE.TXT"), crlf((REPO / "LICENSE").read_bytes()))
-        for name in ("README.TXT", "LICENSE.TXT"):
+        self.assertEqual(self.read("EXAMPLE/users.txt"), crlf((REPO / "example" / "users.txt").read_bytes()))
+        for name in ("README.TXT", "LICENSE.TXT", "EXAMPLE/users.txt"):
             self.assertNotRegex(self.read(name), rb"(^|[^\r])\n", name)
 
     def test_the_readme_is_written_for_windows(self):
@@ -64,7 +65,9 @@ class WindowsZip(unittest.TestCase):
         for name in ("TODAY.JAN", "TODAY.DEC", "TQUSERS.DAT", "users.txt"):
             self.assertIn(name, readme)
         for shown in ["..\\TQTODAY.EXE /O WELCOME2 /S", "SCHTASKS /Create", "C:\\BBS\\NIGHTLY.BAT",
-                      "TQCHECK.EXE TODAY.JUL", "TQIMPORT.EXE --into C:\\BBS"]:
+                      "TQCHECK.EXE TODAY.JUL", "TQIMPORT.EXE --into C:\\BBS",
+                      # The colour file as a caller sees it, and where calendar files come from.
+                      "CHCP 437", "TYPE WELCOME2.CLR", "calendar package"]:
             self.assertIn(shown, readme)
         self.assertNotRegex(readme, r"\b(make|sudo|systemd|cron|build/)\b")
 

@@ -53,42 +53,81 @@ def run(argv, **kwargs):
     return processes.run(argv, stdin=subprocess.DEVNULL, **kwargs)
 
 
-def read_env_file(path):
-    """The variables of an EnvironmentFile= as systemd reads them
-    (systemd.exec, EnvironmentFile=): empty lines, lines without "=" and
-    lines starting with "#" or ";" are ignored; a value in single quotes is
-    taken verbatim; in double quotes a backslash keeps a following double
-    quote, backslash, backquote or dollar and is kept itself before any other
-    character; an unquoted value takes the character after each backslash
-    and keeps its quotes; whitespace around the value is dropped. Values
-    continued on the next line are not used here and are refused."""
-    values = {}
-    for line in pathlib.Path(path).read_text().splitlines():
-        if not line.strip() or line.lstrip()[0] in "#;" or "=" not in line:
+def unit_words(text):
+    """A setting's value split into words as systemd splits Environment=
+    (systemd.syntax, "Quoting"): at whitespace, a word may be quoted in
+    single or double quotes, which are removed, and a backslash escapes the
+    next character (only a backslash, a double quote and an apostrophe are
+    escaped here; any other escape is refused)."""
+    words, word, quote, pos = [], None, None, 0
+    while pos < len(text):
+        c = text[pos]
+        if c == "\\":
+            escaped = text[pos + 1:pos + 2]
+            if escaped not in ("\\", '"', "'"):
+                raise ValueError(f"escape \\{escaped} in {text!r} is not used here")
+            word, pos = (word or "") + escaped, pos + 2
             continue
-        key, value = line.split("=", 1)
-        value = value.strip(" \t\r")
-        if value[:1] == "'":
-            closing = value.index("'", 1)
-            rest, value = value[closing + 1:], value[1:closing]
-        elif value[:1] == '"':
-            taken, pos = "", 1
-            while value[pos] != '"':
-                if value[pos] == "\\":
-                    taken += value[pos + 1] if value[pos + 1] in '"\\`$' else value[pos:pos + 2]
-                    pos += 2
-                else:
-                    taken += value[pos]
-                    pos += 1
-            rest, value = value[pos + 1:], taken
+        if quote:
+            if c == quote:
+                quote = None
+            else:
+                word += c
+        elif c in "'\"":
+            quote, word = c, word or ""
+        elif c in " \t":
+            if word is not None:
+                words.append(word)
+            word = None
         else:
-            # An odd number of backslashes at the end continues the line.
-            rest = "\\" if (len(value) - len(value.rstrip("\\"))) % 2 else ""
-            value = re.sub(r"\\(.)", r"\1", value)
-        if rest.strip():
-            raise ValueError(f"{path}: {line!r} is not a one-line value")
-        values[key.strip()] = value
-    return values
+            word = (word or "") + c
+        pos += 1
+    if quote:
+        raise ValueError(f"unbalanced quotes in {text!r}")
+    if word is not None:
+        words.append(word)
+    return words
+
+
+def unit_settings(*paths):
+    """The [Service] settings of a unit file and its drop-ins, read in the
+    order given, as systemd merges them (systemd.unit, "Drop-in"): each
+    name's values in order, an empty assignment clearing the list; lines
+    ending in a backslash continue. Environment= gives the variables under
+    "environment", later assignments winning."""
+    settings = {}
+    for path in paths:
+        section = None
+        for line in pathlib.Path(path).read_text().replace("\\\n", " ").splitlines():
+            line = line.strip()
+            if not line or line[0] in "#;":
+                continue
+            if line.startswith("["):
+                section = line
+                continue
+            if section != "[Service]":
+                continue
+            key, value = (part.strip() for part in line.split("=", 1))
+            settings.setdefault(key, [])
+            if value:
+                settings[key].append(value)
+            else:
+                settings[key] = []
+    environment = {}
+    for value in settings.get("Environment", []):
+        for assignment in unit_words(value):
+            name, text = assignment.split("=", 1)
+            environment[name] = text
+    settings["environment"] = environment
+    return settings
+
+
+def one(settings, key):
+    """The value of a setting that has one."""
+    values = settings.get(key, [])
+    if len(values) != 1:
+        raise AssertionError(f"{key}= has {values!r}, not one value")
+    return values[0]
 
 
 def systemd_words(text):
@@ -135,9 +174,18 @@ def expand_command(line, env):
 
 def exec_start(unit_path, env):
     """The service's ExecStart as systemd runs it, for the given variables."""
-    text = pathlib.Path(unit_path).read_text().replace("\\\n", " ")
-    line = next(l for l in text.splitlines() if l.startswith("ExecStart="))
-    return expand_command(line[len("ExecStart="):], env)
+    line = one(unit_settings(unit_path), "ExecStart")
+    return expand_command(line, env)
+
+
+def service_run(unit_path, drop_in, extra_env=None):
+    """What the service with the board's drop-in runs: the command line, its
+    directory and environment, as systemd gives them (User= and Group= are
+    the caller's to take). A run on a fixed date adds TQTODAY_DATE."""
+    settings = unit_settings(unit_path, drop_in)
+    env = {"PATH": "/usr/bin:/bin", **settings["environment"], **(extra_env or {})}
+    argv = expand_command(one(settings, "ExecStart"), env)
+    return argv, one(settings, "WorkingDirectory"), env
 
 
 class SystemdCommandLines(unittest.TestCase):
@@ -152,17 +200,21 @@ class SystemdCommandLines(unittest.TestCase):
                 ("/bin/echo x${ONE}y $NOT_SET ${NOT_SET}", second, ["/bin/echo", "x'one'y", ""])]:
             self.assertEqual(expand_command(line, env), argv, line)
 
-    def test_an_environment_file_reads_as_the_manual_says(self):
-        with tempfile.TemporaryDirectory(prefix="tq-env-") as work:
-            path = pathlib.Path(work, "board.conf")
-            path.write_text("# a comment\n; another\nno assignment\n"
-                            "A=  plain value with  blanks  \n"
-                            "B=\"it's \\\"quoted\\\" \\x\"\n"
-                            "C='verbatim \\\" \\x'\n"
-                            "D=un\\quoted 'kept'\n")
-            self.assertEqual(read_env_file(path), {
-                "A": "plain value with  blanks", "B": "it's \"quoted\" \\x", "C": 'verbatim \\" \\x',
-                "D": "unquoted 'kept'"})
+    def test_settings_read_as_the_manual_says(self):
+        # The example of systemd.exec(5), Environment=, and a drop-in that
+        # clears and sets again.
+        self.assertEqual(unit_words('"VAR1=word1 word2" VAR2=word3 "VAR3=$word 5 6"'),
+                         ["VAR1=word1 word2", "VAR2=word3", "VAR3=$word 5 6"])
+        self.assertEqual(unit_words('"A=it\'s \\"so\\" \\\\"'), ["A=it's \"so\" \\"])
+        with tempfile.TemporaryDirectory(prefix="tq-unit-") as work:
+            unit, drop_in = pathlib.Path(work, "a.service"), pathlib.Path(work, "board.conf")
+            unit.write_text("[Unit]\nUser=not-a-service-setting\n[Service]\nUser=root\n"
+                            "ExecStart=/bin/a \\\n  b\nEnvironment=X=1 Y=2\n")
+            drop_in.write_text("[Service]\nUser=\nUser=bbs\nEnvironment=\"Y=3 4\"\n")
+            settings = unit_settings(unit, drop_in)
+            self.assertEqual(settings["User"], ["bbs"])
+            self.assertEqual(settings["ExecStart"], ["/bin/a    b"])
+            self.assertEqual(settings["environment"], {"X": "1", "Y": "3 4"})
 
 
 class InstalledUnit(unittest.TestCase):
@@ -185,27 +237,63 @@ class InstalledUnit(unittest.TestCase):
                 self.assertIn(f"{prefix}/bin/tqtoday", argv, (prefix, destdir))
                 self.assertTrue(os.access(f"{root}{prefix}/bin/tqtoday", os.X_OK), (prefix, destdir))
 
+    def installed_board(self, work):
+        """The example board beside a temporary installation, and a drop-in
+        for it as the example's, with its directory."""
+        self.install(str(work / "prefix"))
+        board = work / "board"
+        shutil.copytree(work / "prefix" / "share/doc/tqtoday/examples/board", board)
+        drop_in = work / "board.conf"
+        drop_in.write_text((work / "prefix/share/doc/tqtoday/examples/board.conf").read_text()
+                           .replace("/srv/bbs/tarnwick", str(board)))
+        return board, drop_in, work / "prefix/lib/systemd/system/tqtoday@.service"
+
     def test_the_board_name_reaches_tqtoday_as_written(self):
         with tempfile.TemporaryDirectory(prefix="tq-install-") as work:
-            work = pathlib.Path(work)
-            self.install(str(work / "prefix"))
-            board = work / "board"
-            shutil.copytree(work / "prefix" / "share/doc/tqtoday/examples/board", board)
-            conf = work / "board.conf"
-            conf.write_text(f"BOARD_DIR={board}\n"
-                            'TQTODAY_SWITCHES="/O WELCOME2 /S Tarnwick\'s  \\"Old Mill\\" BBS /U"\n')
-            argv = exec_start(work / "prefix/lib/systemd/system/tqtoday@.service", read_env_file(conf))
-            # From env on: setpriv's change of account needs root, and
-            # InstalledPackage runs the whole line.
-            argv = argv[argv.index("/usr/bin/env"):]
-            # A user of the example board born on the 3rd of January.
-            env = {"PATH": "/usr/bin:/bin", "TQTODAY_DATE": "2027-01-03"}
-            done = run(argv, env=env, text=False, start_new_session=True)
+            board, drop_in, unit = self.installed_board(pathlib.Path(work))
+            with drop_in.open("a") as settings:
+                settings.write('Environment="TQTODAY_SWITCHES=/O WELCOME2 /S Tarnwick\'s  \\"Old Mill\\" BBS /U"\n')
+            # A user of the example board born on the 3rd of January. User=
+            # and Group= need root: InstalledPackage takes them too.
+            argv, cwd, env = service_run(unit, drop_in, {"TQTODAY_DATE": "2027-01-03"})
+            done = run(argv, cwd=cwd, env=env, text=False, start_new_session=True)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             # TQTODAY's own rule made the name: parameters split at blanks,
             # double quotes removed.
             self.assertIn(b"19XX Harold Pinchbottom, user of Tarnwick's Old Mill BBS!\r\n",
                           (board / "WELCOME2.BBS").read_bytes())
+
+    def test_a_halted_night_fails_the_service_and_keeps_yesterdays_files(self):
+        with tempfile.TemporaryDirectory(prefix="tq-install-") as work:
+            board, drop_in, unit = self.installed_board(pathlib.Path(work))
+            yesterday, today = {"TQTODAY_DATE": "2027-01-31"}, {"TQTODAY_DATE": "2027-02-01"}
+            argv, cwd, env = service_run(unit, drop_in, yesterday)
+            self.assertEqual(run(argv, cwd=cwd, env=env, text=False, start_new_session=True).returncode, 0)
+            written = {name: (board / name).read_bytes() for name in ("WELCOME2.BBS", "WELCOME2.CLR")}
+            (board / "TODAY.FEB").unlink()
+            argv, cwd, env = service_run(unit, drop_in, today)
+            night = run(argv, cwd=cwd, env=env, start_new_session=True)
+            # The unit fails, with the halt's reason in the journal.
+            self.assertEqual(night.returncode, 253, night.stdout + night.stderr)
+            self.assertIn("TODAY.FEB not found!\n", night.stderr)
+            self.assertIn("TQTODAY Halting!\n", night.stderr)
+            self.assertEqual(written, {name: (board / name).read_bytes() for name in written})
+            # By hand, as a batch file runs it, the halt still ends with 0.
+            by_hand = run(argv, cwd=cwd, env={"PATH": "/usr/bin:/bin", **today}, start_new_session=True)
+            self.assertEqual(by_hand.returncode, 0, by_hand.stderr)
+            self.assertIn("TODAY.FEB not found!\n", by_hand.stderr)
+
+    def test_without_a_drop_in_the_service_halts_and_fails(self):
+        with tempfile.TemporaryDirectory(prefix="tq-install-") as work:
+            work = pathlib.Path(work)
+            board, _, unit = self.installed_board(work)
+            settings = unit_settings(unit)
+            env = {"PATH": "/usr/bin:/bin", **settings["environment"]}
+            night = run(expand_command(one(settings, "ExecStart"), env), cwd=board, env=env,
+                        start_new_session=True)
+            self.assertEqual(night.returncode, 253, night.stdout + night.stderr)
+            self.assertIn("No output file name given!", night.stderr)
+            self.assertFalse(list(board.glob("*.BBS")))
 
 
 class DebianPackage(unittest.TestCase):
@@ -230,6 +318,9 @@ class DebianPackage(unittest.TestCase):
         self.assertRegex(self.field("Maintainer"), r"<[^@>]+@example\.invalid>$")
         # From the binaries: the C library, nothing of C++ (linked in).
         self.assertRegex(self.field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+        # The system's calendar files, from which the README's new board
+        # imports its month files.
+        self.assertEqual(self.field("Recommends"), "calendar")
         description = self.field("Description").splitlines()
         self.assertGreater(len(description), 2)
 
@@ -289,19 +380,52 @@ class DebianPackage(unittest.TestCase):
                 fortified = re.findall(r"\b__(\w+)_chk\b", symbols)
                 self.assertNotEqual([name for name in fortified if name != "stack"], [], program)
 
+    def units_with_the_example_board(self, units):
+        """The package's units unpacked into a root of their own, with the
+        example drop-in as tqtoday@board's; the program that ExecStart names
+        is there too, as systemd-analyze verify looks for it."""
+        run(["dpkg-deb", "-x", str(DEB), units], check=True)
+        drop_ins = pathlib.Path(units, "etc/systemd/system/tqtoday@board.service.d")
+        drop_ins.mkdir(parents=True)
+        shutil.copy(pathlib.Path(units, DOC, "examples/board.conf"), drop_ins / "board.conf")
+        return pathlib.Path(units, UNITS, "tqtoday@.service"), drop_ins / "board.conf"
+
     def test_systemd_accepts_the_units(self):
         if shutil.which("systemd-analyze") is None:
             self.fail("systemd-analyze is missing: install Debian's systemd")
         with tempfile.TemporaryDirectory(prefix="tq-units-") as units:
-            run(["dpkg-deb", "-x", str(DEB), units], check=True)
-            for kind in ("service", "timer"):
-                text = pathlib.Path(units, UNITS, f"tqtoday@.{kind}").read_text()
+            service, drop_in = self.units_with_the_example_board(units)
+            # The service merged with the board's drop-in, as one file (a
+            # section may be given twice), in a directory of its own.
+            merged = service.read_text() + drop_in.read_text()
+            checked_dir = pathlib.Path(units, "checked")
+            checked_dir.mkdir()
+            for kind, text in (("service", merged), ("timer", pathlib.Path(units, UNITS, "tqtoday@.timer").read_text())):
+                text = text.replace("/usr/bin/tqtoday", f"{units}/usr/bin/tqtoday")
                 for name in (f"tqtoday@.{kind}", f"tqtoday@board.{kind}"):
-                    pathlib.Path(units, name).write_text(text)
+                    (checked_dir / name).write_text(text)
             checked = run(["systemd-analyze", "verify", "--man=no", "tqtoday@board.service",
-                           "tqtoday@board.timer"], cwd=units)
+                           "tqtoday@board.timer"], cwd=checked_dir)
             self.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
 
+    def test_the_service_runs_sandboxed_as_the_board_account(self):
+        if shutil.which("systemd-analyze") is None:
+            self.fail("systemd-analyze is missing: install Debian's systemd")
+        with tempfile.TemporaryDirectory(prefix="tq-units-") as units:
+            service, drop_in = self.units_with_the_example_board(units)
+            settings = unit_settings(service, drop_in)
+            # systemd itself takes the account and the directory: no setpriv.
+            self.assertEqual([one(settings, key) for key in ("User", "Group")], ["bbs", "bbs"])
+            self.assertEqual(one(settings, "WorkingDirectory"), one(settings, "ReadWritePaths"))
+            self.assertEqual(exec_start(service, {})[0], "/usr/bin/tqtoday")
+            self.assertEqual(one(settings, "ProtectHome"), "read-only")  # a board under /home
+            self.assertEqual(one(settings, "UMask"), "0022")  # the BBS reads the files as another account
+            rated = run(["systemd-analyze", "security", "--offline=true", f"--root={units}",
+                         "--no-pager", "tqtoday@board.service"])
+            level = re.search(r"Overall exposure level for tqtoday@board\.service: ([0-9.]+)", rated.stdout)
+            self.assertIsNotNone(level, rated.stdout + rated.stderr)
+            self.assertLessEqual(float(level[1]), 1.0, rated.stdout)
+            self.assertIn("Service runs under a static non-root user identity", rated.stdout)
 
     def test_maintainer_scripts_disable_the_board_timers_on_removal_only(self):
         with tempfile.TemporaryDirectory(prefix="tq-control-") as work:
@@ -404,31 +528,56 @@ class InstalledPackage(unittest.TestCase):
         self.assertEqual(imported.returncode, 2)
         self.assertIn("usage: tqimport", imported.stderr)
 
-    def test_the_service_line_runs_as_the_board_user_and_fails_on_a_runtime_error(self):
+    def test_the_service_runs_as_the_board_user_and_fails_a_bad_night(self):
         board = self.board()
         user = pwd.getpwnam("nobody")
         shutil.chown(board, user.pw_uid, user.pw_gid)
-        conf = read_env_file(f"/{DOC}/examples/board.conf")
-        conf.update(BOARD_USER="nobody", BOARD_GROUP=str(user.pw_gid), BOARD_DIR=str(board))
+        drop_in = board.parent / "board.conf"
+        example = pathlib.Path(f"/{DOC}/examples/board.conf").read_text()
+        drop_in.write_text(example.replace("/srv/bbs/tarnwick", str(board)).replace("=bbs", "=nobody")
+                           .replace("Group=nobody", f"Group={user.pw_gid}"))
         unit = f"/{UNITS}/tqtoday@.service"
+        settings = unit_settings(unit, drop_in)
+        # User= and Group= as systemd takes them, the umask as it sets it.
+        as_user = ["setpriv", f"--reuid={one(settings, 'User')}", f"--regid={one(settings, 'Group')}",
+                   "--init-groups"]
+        umask = int(one(settings, "UMask"), 8)
+
+        def night(extra_env=None):
+            argv, cwd, env = service_run(unit, drop_in, extra_env)
+            return run(as_user + argv, cwd=cwd, env=env, text=False, start_new_session=True,
+                       preexec_fn=lambda: os.umask(umask))
 
         # On today's date: the preloaded clock would start in setpriv, as
         # root, and could not share its state with the board's user.
-        plain = {"PATH": "/usr/bin:/bin"}
-        done = run(exec_start(unit, conf), env=plain, text=False, start_new_session=True)
+        done = night()
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual((board / "WELCOME2.BBS").stat().st_uid, user.pw_uid)
+        self.assertEqual((board / "WELCOME2.BBS").stat().st_mode & 0o777, 0o644)
         # The switches arrive as typed: the same files as a run by hand.
         by_hand = self.board()
-        self.assertEqual(conf["TQTODAY_SWITCHES"], "/O WELCOME2 /S Tarnwick's BBS /U")
+        self.assertEqual(settings["environment"]["TQTODAY_SWITCHES"], "/O WELCOME2 /S Tarnwick's BBS /U")
+        plain = {"PATH": "/usr/bin:/bin"}
         run(["/usr/bin/tqtoday", "/O", "WELCOME2", "/S", "Tarnwick's BBS", "/U"], cwd=by_hand, env=plain,
             check=True, start_new_session=True)
         for name in ("WELCOME2.BBS", "WELCOME2.CLR"):
             self.assertEqual((board / name).read_bytes(), (by_hand / name).read_bytes(), name)
 
-        conf["TQTODAY_SWITCHES"] = r"/O NOSUCHDIR\WELCOME2 /S Board"
-        failed = run(exec_start(unit, conf), env=plain, text=False, start_new_session=True)
-        self.assertEqual(failed.returncode, 3)
+        # Yesterday's display files stay, and no month file for today: the
+        # unit fails, with the halt's reason on standard error (the journal).
+        yesterday = (board / "WELCOME2.BBS").read_bytes()
+        for month in MONTHS:
+            (board / f"TODAY.{month}").unlink()
+        halted = night()
+        self.assertEqual(halted.returncode, 253, halted.stdout + halted.stderr)
+        self.assertIn(b" not found!\n", halted.stderr)
+        self.assertEqual((board / "WELCOME2.BBS").read_bytes(), yesterday)
+
+        with drop_in.open("a") as more:
+            more.write('Environment="TQTODAY_SWITCHES=/O NOSUCHDIR\\\\WELCOME2 /S Board"\n')
+        shutil.copy(f"/{DOC}/examples/board/TODAY.JAN", board)
+        failed = night({"TQTODAY_DATE": "2027-01-03"})
+        self.assertEqual(failed.returncode, 3, failed.stdout + failed.stderr)
         self.assertRegex(failed.stdout, rb"^Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
 
 

@@ -266,9 +266,53 @@ class ReadmeTest(unittest.TestCase):
         readme = (REPO / "README.md").read_text()
         commands = [line.split("#")[0].split()[4:] for line in readme.splitlines()
                     if line.strip().startswith("sudo apt-get install -y")]
-        expected = [groups["build"] + groups["package"] + groups["test"],
-                    groups["fuzz"], groups["windows"], groups["bench"], groups["format"], groups["ninja"]]
+        # First the set-up's own line, last the new board's calendars; both
+        # are in the groups the commands install.
+        expected = [["make"], groups["build"] + groups["package"] + groups["test"],
+                    groups["fuzz"], groups["windows"], groups["bench"], groups["format"], groups["ninja"],
+                    ["calendar"]]
         self.assertEqual(commands, expected)
+        self.assertIn("make", groups["build"])
+        self.assertIn("calendar", groups["test"])
+
+    def test_the_set_up_starts_with_what_a_fresh_debian_lacks(self):
+        # The first command of the set-up installs make, without which no
+        # command of the Makefile can install the rest; then the two commands.
+        readme = (REPO / "README.md").read_text()
+        section = readme[readme.index("## The two commands"):]
+        code = [line.strip() for line in section.splitlines() if line.startswith("    ")]
+        self.assertEqual(code[0], "sudo apt-get install -y make")
+        self.assertEqual([line.split("#")[0].strip() for line in code[1:3]], ["make run", "make test"])
+
+
+class UninstallTest(unittest.TestCase):
+    def test_make_uninstall_removes_what_make_install_installed(self):
+        build = pathlib.Path(os.environ["TQ_BUILD_DIR"])
+        with tempfile.TemporaryDirectory(prefix="tq-uninstall-") as work:
+            work = pathlib.Path(work)
+            prefix, other = work / "prefix", work / "prefix" / "share" / "not-ours"
+            installed = processes.run(["cmake", "--install", str(build), "--prefix", str(prefix)],
+                                      capture_output=True, text=True, timeout=RUN_TIMEOUT)
+            self.assertEqual(installed.returncode, 0, installed.stderr)
+            # The manifest in a build directory of its own, so that the
+            # build's own stays as a real install left it.
+            (work / "build").mkdir()
+            shutil.copy(build / "install_manifest.txt", work / "build" / "install_manifest.txt")
+            other.mkdir()
+            (other / "kept").write_text("")
+            listed = (work / "build" / "install_manifest.txt").read_text().split()
+            self.assertTrue(listed and all(pathlib.Path(p).exists() for p in listed))
+            removed = processes.run(["make", "-C", str(REPO), "uninstall", f"BUILD_DIR={work / 'build'}"],
+                                    capture_output=True, text=True, timeout=RUN_TIMEOUT)
+            self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
+            self.assertEqual([p for p in listed if os.path.lexists(p)], [])
+            left = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if not p.is_dir())
+            self.assertEqual(left, ["share/not-ours/kept"])
+            # Without a manifest it says what to do, and fails.
+            again = processes.run(["make", "-C", str(REPO), "uninstall", f"BUILD_DIR={work / 'none'}"],
+                                  capture_output=True, text=True, timeout=RUN_TIMEOUT)
+            self.assertNotEqual(again.returncode, 0)
+            self.assertIn("install_manifest.txt", again.stdout + again.stderr)
 
 
 if __name__ == "__main__":

@@ -111,11 +111,23 @@ TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
     EXPECT_EQ(problem.substr(problem.find("main.cal:3:")),
               "main.cal:3: cannot include no-such.cal (not found beside it" +
                   (SystemCalendarDirectory.empty() ? std::string() : " or in " + std::string(SystemCalendarDirectory)) +
+                  // Where the system's calendars come from, when there are none.
+                  (SystemCalendarDirectory.empty() || fs::exists(SystemCalendarDirectory)
+                       ? std::string()
+                       : std::string(SystemCalendarsPackageText)) +
                   ")");
     EXPECT_EQ(taken, (std::vector<std::string>{"first"}));
 
     EXPECT_FALSE(Read("absent.cal"));
     EXPECT_NE(problem.find("absent.cal: cannot read ("), std::string::npos) << problem;
+    EXPECT_EQ(problem.find(SystemCalendarsPackageText), std::string::npos) << problem;
+    // A system calendar that is not there: the package that brings them.
+    if (!SystemCalendarDirectory.empty()) {
+        const std::string system = std::string(SystemCalendarDirectory) + "/calendar.tq-no-such";
+        EXPECT_FALSE(Read(system));
+        EXPECT_EQ(problem, system + ": cannot read (DOS error 2: file not found" +
+                               std::string(SystemCalendarsPackageText) + ")");
+    }
 
     for (size_t i = 0; i < IncludeDepthLimit + 1; ++i) {
         Write("deep" + std::to_string(i) + ".cal", "#include <deep" + std::to_string(i + 1) + ".cal>\n");
