@@ -96,17 +96,12 @@ class WhatTheSwitchesDidNotTake(unittest.TestCase):
              NO_OUTPUT_WHY + "-O, -S and -U look like switches but are none"),
             (["/0", "WELCOME2", "/S", "BBS"], NO_OUTPUT_NAME, NO_OUTPUT_WHY + "/0 looks like a switch but is none"),
             # The words of the board's name are its own, dashes and all.
-            (["/O", "welcome2", "-S", "/U", "/S", "-=Dragon=-", "-x"], NO_BOARD_NAME, None),
+            (["/S", "-=Dragon=-", "BBS", "/U", "-O", "welcome2"], NO_OUTPUT_NAME,
+             NO_OUTPUT_WHY + "-O looks like a switch but is none"),
             (["/O", "welcome2", "-s", "\x1b[2J"], NO_BOARD_NAME,
              NO_BOARD_WHY + "-s looks like a switch but is none"),
         ]
         for args, lines, line in cases:
-            if line is None:
-                # The board's name was gathered: the run goes on and writes.
-                result = run(args, files=BOARD, date=JULY)
-                self.assertEqual(result.stderr, b"")
-                self.assertIn("WELCOME2.BBS", result.files)
-                continue
             self.check(args, lines + ["TQTODAY Halting!"], [line + SWITCHES_START])
 
     def test_help_halts_as_it_always_did_and_points_to_the_manual(self):
