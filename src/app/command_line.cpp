@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <array>
 #include <string>
 
 #include "core/run_options.h"
@@ -28,6 +29,9 @@ constexpr char NoBreakSwitch = 'C';
 constexpr char SeparateSwitch = 'P';
 constexpr char BoardNameSwitch = 'S';
 constexpr char OutputNameSwitch = 'O';
+constexpr std::array<char, 11> SwitchOrder = {
+    ColorSwitch,  UserBirthdaysSwitch, NoFileBirthdaysSwitch, NoEventsSwitch,  NoRemindersSwitch, NoColorSwitch,
+    NoMoreSwitch, NoBreakSwitch,       SeparateSwitch,        BoardNameSwitch, OutputNameSwitch};
 
 // A slash immediately followed by the letter, in either case.
 bool HasSwitch(std::string_view parameter, char letter) {
@@ -96,6 +100,14 @@ void ExamineParameter(int i) {
 }
 
 }  // namespace
+
+std::string SwitchesIn(std::string_view parameter) {
+    std::string letters;
+    for (char letter : SwitchOrder) {
+        if (HasSwitch(parameter, letter)) letters.push_back(letter);
+    }
+    return letters;
+}
 
 core::Text TrimBlanks(std::string_view text) {
     while (!text.empty() && text.front() == Blank) text.remove_prefix(1);

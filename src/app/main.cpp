@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
     platform::StartHostProcess(argc, argv);
-    platform::RefuseMalformedPreviewDate();
+    platform::RefuseMalformedPreviewDate(app::ProgramName);
     app::RunTqToday();
 }

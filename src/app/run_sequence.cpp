@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/parameter_notes.h"
 #include "app/screens.h"
 #include "core/run_options.h"
 #include "display/display_writer.h"
@@ -24,7 +25,6 @@ namespace app {
 namespace {
 
 constexpr uint8_t ExitOk = 0;
-constexpr std::string_view ProgramName = "tqtoday";
 
 runtime::ExitProcedure PreviousExitProc = nullptr;
 
@@ -98,6 +98,7 @@ void RunTqToday() {
     if (platform::ParamCount() == 0) ShowUsage();
 
     ParseCommandLine();
+    WriteParameterNotes(NoteParameters(CommandParameters()));
     if (core::Options.OutputName.Empty()) HaltWithError(NoOutputName);
     if (core::Options.BoardName.Empty()) HaltWithError(NoBoardName);
 

@@ -2,7 +2,12 @@
 // the run's files on every way out.
 #pragma once
 
+#include <string_view>
+
 namespace app {
+
+/// The program's name, at the head of each line it writes to standard error.
+inline constexpr std::string_view ProgramName = "tqtoday";
 
 /// The whole run; ends the process.
 [[noreturn]] void RunTqToday();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/parameter_notes.h"
+#include "app/run_sequence.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/halt_status.h"
@@ -84,6 +86,12 @@ constexpr std::array<std::string_view, 2> NoEventsFileLines = {"the same directo
 constexpr std::array<std::string_view, 2> NothingSelectedLines = {"There is nothing to write!",
                                                                   "You have everything switched off!"};
 constexpr std::string_view HaltingText = "TQTODAY Halting!";
+// What the standard error adds to a halt, one line each.
+constexpr std::string_view NoOutputNameWhy = "no output file name was given";
+constexpr std::string_view NoBoardNameWhy = "no board name was given";
+constexpr std::string_view CannotOpenInText = " cannot be opened in the current directory, ";
+constexpr std::string_view ReadFromText =
+    ", which is where the month files are read from (not the directory that holds the program)";
 constexpr std::string_view SubjectSeparator = ": ";
 
 // Closing screen.
@@ -174,6 +182,26 @@ void LogRefusedLink(std::string_view fileName, const platform::LinkRefusal& refu
     platform::WriteStandardErrorLine(line);
 }
 
+// Why a halt for a missing name may have come about: the parameters that
+// look like a switch but are none.
+void LogNotSwitches(ErrorKind kind) {
+    const std::string line =
+        NotSwitchesLine(kind == NoOutputName ? NoOutputNameWhy : NoBoardNameWhy, NoteParameters(CommandParameters()));
+    if (!line.empty()) platform::WriteStandardErrorLine(line);
+}
+
+// The screen's "must be in the same directory as TQTODAY.EXE" names no
+// directory: this line names the one the month file was looked for in.
+void LogMonthFileDirectory(std::string_view fileName) {
+    std::string line(ProgramName);
+    line += SubjectSeparator;
+    line += platform::EscapedDosNameForOneLine(fileName);
+    line += CannotOpenInText;
+    line += platform::EscapedDosNameForOneLine(platform::CurrentDirectoryName());
+    line += ReadFromText;
+    platform::WriteStandardErrorLine(line);
+}
+
 }  // namespace
 
 void ShowBanner() {
@@ -225,7 +253,11 @@ void HaltWithError(ErrorKind kind) {
     runtime::ConsoleWrite(HaltingText);
     runtime::ConsoleWrite(std::string_view(&platform::BellChar, 1));
     runtime::ConsoleWriteLine("");
-    if (kind == NoEventsFile) LogRefusedLink(sources::MonthFileName(), refusal);
+    if (kind == NoOutputName || kind == NoBoardName) LogNotSwitches(kind);
+    if (kind == NoEventsFile) {
+        LogMonthFileDirectory(sources::MonthFileName());
+        LogRefusedLink(sources::MonthFileName(), refusal);
+    }
     // 0, as the DOS program ended, unless the nightly job asked for a halt to fail.
     runtime::Halt(platform::HaltExitCode());
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -138,6 +139,11 @@ void WriteStandardOutput(char c);
 /// host's text: UTF-8, with the host's line end. For what a batch job's log
 /// must show when nobody sees the screen; failures are ignored.
 void WriteStandardErrorLine(std::string_view line);
+
+/// Function 47h: the current directory, where a DOS name without a
+/// directory is found, as a text of the program (CP437; characters CP437
+/// lacks become "?"). For messages; empty when the host cannot tell.
+std::string CurrentDirectoryName();
 
 /// Function 4Ch: ends the process with an exit code.
 [[noreturn]] void TerminateProcess(uint8_t exitCode);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -294,6 +295,13 @@ std::string SpoolDirectory() {
     return given != nullptr && given[0] != '\0' ? given : SpoolDefaultDirectory;
 }
 
+std::string OwnerOfHostPath(const char* hostPath) {
+    struct stat info;
+    return stat(hostPath, &info) == 0 ? UserNameOf(info.st_uid) : std::string();
+}
+
+std::string CallingUserName() { return UserNameOf(geteuid()); }
+
 bool HostPathExists(const char* hostPath) {
     struct stat info;
     return stat(hostPath, &info) == 0;
@@ -429,6 +437,16 @@ DosDate GetDate() {
     localtime_r(&now, &local);
     return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
                    static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};
+}
+
+std::string CurrentDirectoryName() {
+    std::string path(PATH_MAX, '\0');
+    while (getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.find('\0'));
+    return Utf8ToCp437(path);
 }
 
 void WriteStandardErrorLine(std::string_view line) {

@@ -39,6 +39,8 @@
 namespace platform {
 namespace {
 
+// The code page of the program's texts, for a host text shown in them.
+constexpr UINT Cp437CodePage = 437;
 constexpr int SharingShift = 4;
 constexpr uint8_t SharingBits = 0x07;
 constexpr uint8_t SharingCompatibility = 0;
@@ -245,6 +247,12 @@ std::string SpoolDirectory() {
     return path;
 }
 
+// The owner of a file is an account's security identifier on Windows, which
+// the messages that name an owner do not show.
+std::string OwnerOfHostPath(const char*) { return {}; }
+
+std::string CallingUserName() { return {}; }
+
 bool HostPathExists(const char* hostPath) {
     std::wstring path;
     return HostPathToWide(hostPath, path) == DosOk && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -384,6 +392,20 @@ DosDate GetDate() {
     GetLocalTime(&local);
     return DosDate{local.wYear, static_cast<uint8_t>(local.wMonth), static_cast<uint8_t>(local.wDay),
                    static_cast<uint8_t>(local.wDayOfWeek)};
+}
+
+std::string CurrentDirectoryName() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring path(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, path.data());
+    if (length == 0 || length >= size) return {};
+    path.resize(length);
+    const int bytes =
+        WideCharToMultiByte(Cp437CodePage, 0, path.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string name(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(Cp437CodePage, 0, path.data(), static_cast<int>(length), name.data(), bytes, nullptr, nullptr);
+    return name;
 }
 
 void WriteStandardErrorLine(std::string_view line) {

@@ -71,6 +71,15 @@ uint16_t OpenSpoolFile(DosHandle& handle);
 /// where a spool could not be made.
 std::string SpoolDirectory();
 
+/// The name (else the number) of the user who owns what is at the host
+/// path, for a message that says whose a board is; empty when nothing is
+/// there or the host does not tell (Windows).
+std::string OwnerOfHostPath(const char* hostPath);
+
+/// The name (else the number) of the user the program runs as; empty when
+/// the host does not tell (Windows).
+std::string CallingUserName();
+
 /// Whether something (a file, a directory) is at the host path.
 bool HostPathExists(const char* hostPath);
 

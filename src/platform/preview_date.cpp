@@ -9,6 +9,7 @@
 namespace platform {
 namespace {
 
+constexpr std::string_view ProgramSeparator = ": ";
 constexpr std::string_view PreviewDateProblem =
     " must be a date in the form YYYY-MM-DD, from 1980-01-01 to 2099-12-31; it is ";
 
@@ -58,9 +59,10 @@ PreviewDate ReadPreviewDate() {
     return preview;
 }
 
-void RefuseMalformedPreviewDate() {
+void RefuseMalformedPreviewDate(std::string_view programName) {
     if (ReadPreviewDate().state != PreviewState::Malformed) return;
-    const std::string line = std::string(PreviewDateVariable) + std::string(PreviewDateProblem) + "\"" +
+    const std::string line = std::string(programName) + std::string(ProgramSeparator) +
+                             std::string(PreviewDateVariable) + std::string(PreviewDateProblem) + "\"" +
                              EscapedForOneLine(std::getenv(PreviewDateVariable)) + "\"\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);

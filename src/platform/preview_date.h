@@ -42,9 +42,10 @@ bool ParsePreviewDate(std::string_view text, DosDate& date);
 /// The preview date of the environment.
 PreviewDate ReadPreviewDate();
 
-/// When the preview date is malformed: one line on standard error naming
-/// the variable and its form, with the value as EscapedForOneLine shows it,
-/// and the process ends with PreviewDateExitCode. Otherwise it does nothing.
-void RefuseMalformedPreviewDate();
+/// When the preview date is malformed: one line on standard error, after
+/// the program's name as the other error lines begin, naming the variable
+/// and its form, with the value as EscapedForOneLine shows it, and the
+/// process ends with PreviewDateExitCode. Otherwise it does nothing.
+void RefuseMalformedPreviewDate(std::string_view programName);
 
 }  // namespace platform

@@ -97,6 +97,13 @@ constexpr std::string_view Changed =
     "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
     "import again";
 
+// A board that the importing user may not write, said once for the board.
+constexpr std::string_view NotWritableUser = "the user ";
+constexpr std::string_view NotWritableWhy = " may not write this board, whose directory belongs to ";
+constexpr std::string_view FilesBelong = " and whose month files belong to ";
+constexpr std::string_view ImportAsOwner = ": import as its owner, sudo -u ";
+constexpr std::string_view ProgramWord = " tqimport";
+
 // The characters that no shell gives a meaning in a word.
 constexpr std::string_view PlainInShell = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-+,:@%";
 
@@ -236,6 +243,22 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
                ShellWord(hostPath);
     }
     return {};
+}
+
+std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::string>& args) {
+    std::string line = ShownName(owners.board) + ": " + std::string(NotWritableUser) + ShownName(owners.caller) +
+                       std::string(NotWritableWhy) + ShownName(owners.directoryOwner);
+    if (!owners.fileOwners.empty()) {
+        line += FilesBelong;
+        for (size_t i = 0; i < owners.fileOwners.size(); ++i) {
+            if (i > 0) line += i + 1 == owners.fileOwners.size() ? " and " : ", ";
+            line += ShownName(owners.fileOwners[i]);
+        }
+    }
+    line += std::string(NoMonthChanged) + std::string(ImportAsOwner) + ShellWord(owners.directoryOwner) +
+            std::string(ProgramWord);
+    for (const std::string& arg : args) line += " " + ShellWord(arg);
+    return line;
 }
 
 std::string CannotAdd(uint16_t code, const std::string& hostPath) {

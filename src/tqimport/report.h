@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tqimport/calendar_file.h"
 #include "tqimport/entry_lines.h"
@@ -35,6 +36,21 @@ std::string MonthSummary(std::string_view name, const MonthImport& result);
 /// Why a month file was left alone when it was read (MonthImport::Refused);
 /// `hostPath` names it in the command that converts its line ends.
 std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
+
+/// Whose a board is that the importing user may not write: the owner of
+/// its directory and those of its month files, each name once.
+struct BoardOwners {
+    std::string board;  ///< the board's directory as given, "." for the current one
+    std::string caller;
+    std::string directoryOwner;
+    std::vector<std::string> fileOwners;
+};
+
+/// Once for the board, where every month file was refused for the user's
+/// permission: "BOARD: the user U may not write this board, whose directory
+/// belongs to O ...; no month file changed: import as its owner, sudo -u O
+/// tqimport ARGS", the arguments as words of a POSIX shell.
+std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::string>& args);
 
 /// Why the new lines could not be written to the month file at `hostPath`:
 /// "cannot add to it (DOS error ...)", or the host's reason where DOS's code

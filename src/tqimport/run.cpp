@@ -1,8 +1,10 @@
 #include "tqimport/run.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "platform/one_line_text.h"
@@ -28,25 +30,25 @@ constexpr std::string_view CannotEnterText = "cannot enter";
 constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n";
-constexpr std::string_view Help =
-    "Adds the entries of calendar files to TQTODAY's events files TODAY.JAN ... TODAY.DEC.\n"
-    "A FILE may be a pipe or a FIFO; - is standard input.\n"
-    "\n"
-    "      --kind S|B|R  the kind of line written: S events (default), B birthdays,\n"
-    "                    R reminders\n"
-    "      --into DIR    the board's directory, which holds the month files\n"
-    "                    (default: the current directory)\n"
-    "      --wait SECONDS\n"
-    "                    how long to wait while another import has the board:\n"
-    "                    0 to 3600 seconds (default 5; 0: try once)\n"
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 2 a file could not be read or written, a month file was\n"
-    "left alone (LF line ends, a Ctrl-Z before its end, no plain file of one name,\n"
-    "an owner, attribute or directory a new file cannot keep, another user's symbolic\n"
-    "link in a directory others can write, the board's lock held; no month file\n"
-    "changed) or the arguments are wrong, 255 interrupted.\n";
+constexpr std::string_view Help = "Adds the entries of calendar files to TQTODAY's events files, TODAY.JAN ...\n"
+                                  "TODAY.DEC.\n"
+                                  "A FILE may be a pipe or a FIFO; - is standard input.\n"
+                                  "\n"
+                                  "      --kind S|B|R  the kind of line written: S events (default), B birthdays,\n"
+                                  "                    R reminders\n"
+                                  "      --into DIR    the board's directory, which holds the month files\n"
+                                  "                    (default: the current directory)\n"
+                                  "      --wait SECONDS\n"
+                                  "                    how long to wait while another import has the board:\n"
+                                  "                    0 to 3600 seconds (default 5; 0: try once)\n"
+                                  "  -h, --help        show this help and exit\n"
+                                  "      --version     show the version and exit\n"
+                                  "\n"
+                                  "Exit status: 0 done, 2 a file could not be read or written, a month file was\n"
+                                  "left alone (LF line ends, a Ctrl-Z before its end, no plain file of one name,\n"
+                                  "an owner, attribute or directory a new file cannot keep, another user's symbolic\n"
+                                  "link in a directory others can write, the board's lock held; no month file\n"
+                                  "changed) or the arguments are wrong, 255 interrupted.\n";
 
 constexpr std::string_view KindOption = "--kind";
 constexpr std::string_view IntoOption = "--into";
@@ -59,6 +61,9 @@ constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 t
 static_assert(UpdateWaitMilliseconds == 5 * MillisecondsPerSecond && MaxWaitSeconds == 3600,
               "the help and WaitRange give the default and the largest wait in words");
 constexpr std::string_view NoCalendarFile = "no calendar file named";
+constexpr std::string_view EmptyInto = "takes the board's directory, not an empty name";
+constexpr std::string_view NoSuchBoard = "the board's directory does not exist";
+constexpr std::string_view CurrentBoard = ".";
 
 struct Arguments {
     char type = sources::EventType;
@@ -84,6 +89,12 @@ bool TakeWaitSeconds(std::string_view value, uint32_t& milliseconds) {
 bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolkit::ArgumentProblem& problem) {
     for (const auto& [option, value] : given.values) {
         if (option == IntoOption) {
+            // An empty name would be the current directory: a script whose
+            // variable is empty must not import into whatever board it runs in.
+            if (value.empty()) {
+                problem = {option, std::string(EmptyInto)};
+                return false;
+            }
             parsed.into = value;
         } else if (option == WaitOption) {
             if (!TakeWaitSeconds(value, parsed.waitMilliseconds)) {
@@ -149,6 +160,37 @@ void FinishMonth(MonthUpdate& update, uint16_t month, EntrySpool& spool) {
     });
 }
 
+// Refused for the user's permission: access denied, and no link the walk
+// would not follow.
+bool DeniedByPermission(const MonthImport& result) {
+    return result.error == platform::DosAccessDenied && !result.refusedLink.Refused();
+}
+
+// The line for a board whose every month file the user's permission
+// refused, when the host names the owners and the board is not the user's
+// own; empty otherwise, for the months' own lines.
+std::string BoardRefusal(const std::string& into, const std::vector<MonthUpdate*>& used,
+                         const std::vector<std::string>& args) {
+    if (used.empty()) return {};
+    for (const MonthUpdate* update : used) {
+        if (!DeniedByPermission(update->result)) return {};
+    }
+    BoardOwners owners{into.empty() ? std::string(CurrentBoard) : into, platform::CallingUserName(), {}, {}};
+    owners.directoryOwner = platform::OwnerOfHostPath(owners.board.c_str());
+    if (owners.caller.empty() || owners.directoryOwner.empty() || owners.caller == owners.directoryOwner) return {};
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        std::string path;
+        const std::string name(sources::MonthFileNameOf(month));
+        if (platform::DosNameInHostDirectory(into, name.c_str(), path) != 0) continue;
+        const std::string owner = platform::OwnerOfHostPath(path.c_str());
+        if (owner.empty()) continue;
+        if (std::find(owners.fileOwners.begin(), owners.fileOwners.end(), owner) == owners.fileOwners.end()) {
+            owners.fileOwners.push_back(owner);
+        }
+    }
+    return BoardNotWritable(owners, args);
+}
+
 }  // namespace
 
 int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -204,6 +246,10 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
 
     if (!arguments.into.empty()) {
         if (const uint16_t code = platform::CheckHostDirectory(arguments.into.c_str())) {
+            if (code == platform::DosFileNotFound) {
+                err << toolkit::ErrorLine(ProgramName, arguments.into, NoSuchBoard) << '\n';
+                return ExitFailed;
+            }
             const std::string why = toolkit::DosErrorText(code);
             err << toolkit::ErrorLine(ProgramName, arguments.into, Because(CannotEnterText, why)) << '\n';
             return ExitFailed;
@@ -223,7 +269,13 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         for (MonthUpdate* update : used) ReadMonthUpdate(*update);
     }
     // Every month file is read before any is written: one that is left
-    // alone leaves all of them as they are.
+    // alone leaves all of them as they are. Where the user's permission
+    // refused them all, the board is named once, with whose it is.
+    if (const std::string line = BoardRefusal(arguments.into, used, args); !line.empty()) {
+        err << toolkit::ErrorLine(ProgramName, line) << '\n';
+        for (MonthUpdate& update : months) CancelMonthUpdate(update);
+        return ExitFailed;
+    }
     bool refused = false;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         const MonthUpdate& update = months[month - 1];

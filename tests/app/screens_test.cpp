@@ -216,7 +216,7 @@ TEST_F(ScreensTest, EveryHaltWritesItsLinesTheHaltingLineAndOneBell) {
 }
 
 // Without a terminal a halt's lines and the usage screen's also go to the
-// standard error, one line each; with one, nothing does.
+// standard error, one line each; with one, only the halt's own line does.
 TEST_F(ScreensTest, WithoutATerminalHaltsAndTheUsageScreenAlsoTellTheStandardError) {
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "no terminal");
@@ -227,10 +227,16 @@ TEST_F(ScreensTest, WithoutATerminalHaltsAndTheUsageScreenAlsoTellTheStandardErr
         sources::TodayKey.Assign(sources::MakeTodayKey());
         ShowBanner();
         EXPECT_EQ(fakedos::ExitCodeOf([] { HaltWithError(NoEventsFile); }), 0);
+        // With or without a terminal, one line names the directory that the
+        // month file was looked for in (the fake DOS's current one).
+        const std::string where =
+            "tqtoday: TODAY.MAR cannot be opened in the current directory, C:\\BBS, which is where the month "
+            "files are read from (not the directory that holds the program)\n";
         EXPECT_EQ(fakedos::StandardError(),
-                  terminal ? ""
+                  terminal ? where
                            : "TODAY.MAR not found!\nTODAY.MAR must be in\nthe same directory as\nTQTODAY.EXE!\n"
-                             "TQTODAY Halting!\n");
+                             "TQTODAY Halting!\n" +
+                                 where);
 
         runstate::ResetRunState();
         platform::FakeTerminalReset(terminal);

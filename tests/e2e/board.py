@@ -175,6 +175,13 @@ def check_lines_below_banner(test, result, lines):
 
 # --- the run-time error line ------------------------------------------------------
 
+def month_file_directory_line(month_file, directory):
+    """The standard error's line of a halt for a missing month file, which
+    names the directory it was looked for in: the run's, as the host has it."""
+    return (f"tqtoday: {month_file} cannot be opened in the current directory, {os.path.realpath(directory)}, "
+            "which is where the month files are read from (not the directory that holds the program)")
+
+
 def error_line(number):
     """The run-time error line of error `number`, CR LF included."""
     return re.compile(b"Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n" % number)

@@ -55,10 +55,15 @@ class WithoutTerminal(unittest.TestCase):
         ]
         for args, files, lines in cases:
             with self.subTest(args=args):
-                result = run(args, files=files, terminal=False)
+                directories = []
+                result = run(args, files=files, terminal=False, prepare=directories.append)
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr.decode(), "".join(line + "\n" for line in lines + ["TQTODAY Halting!"]))
+                # A missing month file: one more line names the directory it
+                # was looked for in.
+                where = [] if files else [board.month_file_directory_line("TODAY.JUL", directories[0])]
+                self.assertEqual(result.stderr.decode(),
+                                 "".join(line + "\n" for line in lines + ["TQTODAY Halting!"] + where))
                 self.assertEqual(result.files, files)
 
 

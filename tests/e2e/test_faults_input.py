@@ -95,7 +95,9 @@ class EventsFileOutOfReach(unittest.TestCase):
                 result = run_prepared(self, what, prepare, needs_modes, ARGS, board.EARLIER_RUN)
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, b"")
+                # As for a missing one: one line names the directory.
+                self.assertRegex(result.stderr, b"\\Atqtoday: TODAY\\.JUL cannot be opened in the current "
+                                                b"directory, [^\\n]*\n\\Z")
                 expected = dict(board.EARLIER_RUN)
                 if needs_modes:
                     expected["TODAY.JUL"] = None  # still there, unread by the harness too

@@ -32,7 +32,7 @@ class HaltFails(unittest.TestCase):
                     self.assertEqual(result.exit_code, code, result.dump())
                     self.assertEqual(result.stdout, b"")
                     # The reason stays on standard error, for the journal or the log.
-                    self.assertTrue(result.stderr.endswith(b"TQTODAY Halting!\n"), result.stderr)
+                    self.assertIn(b"TQTODAY Halting!\n", result.stderr)
                     self.assertEqual(result.files, files)
 
     def test_every_other_end_keeps_its_exit_code(self):

@@ -41,10 +41,16 @@ class ErrorHalts(unittest.TestCase):
         files = {**BOARD, **board.EARLIER_RUN}
         for what, args, date, lines in CASES:
             with self.subTest(what):
-                result = run(args, files=files, date=date)
+                directories = []
+                result = run(args, files=files, date=date, prepare=directories.append)
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, b"")
+                # Only a missing month file adds a line here, naming the
+                # directory; the halts for names have no parameter written
+                # like a switch.
+                where = (board.month_file_directory_line("TODAY.MAR", directories[0]) + "\n"
+                         if lines is NO_MARCH_FILE else "")
+                self.assertEqual(result.stderr.decode(), where)
                 self.assertEqual(result.files, files, "a file was created or changed")
                 board.check_banner(self, result)
                 expected = ["Reading Parameters!", *lines, "TQTODAY Halting!"]
@@ -54,6 +60,72 @@ class ErrorHalts(unittest.TestCase):
                 self.assertEqual(result.stream.count(b"\x07"), 1, "one bell")
                 self.assertGreater(result.stream.index(b"\x07"), result.stream.rindex(b"Halting!"))
                 self.assertNotIn(b"Reading TQUSERS.DAT!", result.stream)
+
+
+SWITCHES_START = ("; TQTODAY's switches start with \"/\", as in /O WELCOME2 /S Tarnwick's BBS "
+                  "(man tqtoday lists them)")
+NO_OUTPUT_WHY = "tqtoday: no output file name was given: "
+NO_BOARD_WHY = "tqtoday: no board name was given: "
+
+
+class WhatTheSwitchesDidNotTake(unittest.TestCase):
+    """The screens stay as they are; the standard error adds one line for
+    each thing the switches did not take as the sysop meant it, the same
+    with a terminal and without one."""
+
+    def check(self, args, lines, expected_stderr, files=None):
+        files = {**BOARD, **board.EARLIER_RUN} if files is None else files
+        for terminal in (True, False):
+            with self.subTest(args=args, terminal=terminal):
+                result = run(args, files=files, date=JULY, terminal=terminal)
+                self.assertEqual(result.exit_code, 0)
+                self.assertEqual(result.stdout, b"")
+                screen_lines = [] if terminal else [line + "\n" for line in lines]
+                self.assertEqual(result.stderr.decode(), "".join(screen_lines) + "".join(
+                    line + "\n" for line in expected_stderr))
+                if terminal and lines:
+                    rows = [row.rstrip() for row in result.rows()[9:]]
+                    self.assertEqual(rows[1:len(lines) + 1], lines, result.dump())
+                if lines:
+                    self.assertEqual(result.files, files, "a halt changed a file")
+        return result
+
+    def test_a_halt_for_a_missing_name_names_what_looks_like_a_switch(self):
+        cases = [
+            (["-O", "WELCOME2", "-S", "\"My", "Board\"", "-U"], NO_OUTPUT_NAME,
+             NO_OUTPUT_WHY + "-O, -S and -U look like switches but are none"),
+            (["/0", "WELCOME2", "/S", "BBS"], NO_OUTPUT_NAME, NO_OUTPUT_WHY + "/0 looks like a switch but is none"),
+            # The words of the board's name are its own, dashes and all.
+            (["/S", "-=Dragon=-", "BBS", "/U", "-O", "welcome2"], NO_OUTPUT_NAME,
+             NO_OUTPUT_WHY + "-O looks like a switch but is none"),
+            (["/O", "welcome2", "-s", "\x1b[2J"], NO_BOARD_NAME,
+             NO_BOARD_WHY + "-s looks like a switch but is none"),
+        ]
+        for args, lines, line in cases:
+            self.check(args, lines + ["TQTODAY Halting!"], [line + SWITCHES_START])
+
+    def test_help_halts_as_it_always_did_and_points_to_the_manual(self):
+        self.check(["--help"], NO_OUTPUT_NAME + ["TQTODAY Halting!"],
+                   [NO_OUTPUT_WHY + "--help looks like a switch but is none" + SWITCHES_START])
+
+    def test_an_unknown_switch_is_still_ignored_and_said_so(self):
+        result = self.check(["/O", "welcome2", "/S", "BBS", "/Y", "/u/x"], [],
+                            ["tqtoday: /Y and /x are no switches of TQTODAY, so they were ignored"], files=BOARD)
+        self.assertIn("WELCOME2.BBS", result.files)
+
+    def test_an_output_path_with_slashes_says_which_switches_they_set(self):
+        path = "sub/board/WELCOME2"
+        line = ("tqtoday: the output name sub/board/WELCOME2 also set the switch /B, as TQTODAY takes every "
+                "slash followed by a letter for a switch; write the name with backslashes, sub\\board\\WELCOME2, "
+                "or run tqtoday in the board's directory and give /O WELCOME2")
+        files = {**BOARD, "sub/board/.keep": b""}
+        for terminal in (True, False):
+            with self.subTest(terminal=terminal):
+                result = run(["/O", path, "/S", "BBS"], files=files, date=JULY, terminal=terminal)
+                self.assertEqual(result.exit_code, 0)
+                self.assertEqual(result.stderr.decode(), line + "\n")
+                # What the line warns of: /B put a ^B at the top of the file.
+                self.assertTrue(result.files["sub/board/WELCOME2.BBS"].startswith(b"\x02"))
 
 
 if __name__ == "__main__":

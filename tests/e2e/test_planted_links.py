@@ -74,9 +74,11 @@ class PlantedLinks(unittest.TestCase):
                     self.victim_untouched()
 
     def test_a_members_link_as_the_month_file_halts_as_a_missing_one_and_says_why(self):
-        missing = run(ARGS, files={}, terminal=False)
+        directories = []
+        missing = run(ARGS, files={}, terminal=False, prepare=directories.append)
 
         def plant(directory):
+            directories.append(directory)
             self.open_board(directory)
             as_member("ln", "-s", self.victim, os.path.join(directory, "TODAY.JUL"))
         result = run(ARGS, files={}, terminal=False, prepare=plant)
@@ -85,7 +87,9 @@ class PlantedLinks(unittest.TestCase):
         why = (b"tqtoday: TODAY.JUL: access denied: TODAY.JUL is a symbolic link of 64011 in a directory that "
                b"others can write, and such a link is followed only when it belongs to root, the directory's "
                b"owner\n")
-        self.assertEqual(result.stderr, missing.stderr + why)
+        # The halt's lines name the run's own directory.
+        missed, planted = (os.path.realpath(d).encode() for d in directories)
+        self.assertEqual(result.stderr, missing.stderr.replace(missed, planted) + why)
 
     def test_the_sysops_own_links_still_write_through(self):
         plain = run(ARGS, files=BOARD, terminal=False)

@@ -51,7 +51,7 @@ class Preview(unittest.TestCase):
                 result = run(ARGS, files=earlier, environment={"TQTODAY_DATE": value})
                 self.assertEqual(result.exit_code, PREVIEW_EXIT_CODE, result.dump())
                 self.assertEqual(result.stderr.decode(),
-                                 "TQTODAY_DATE must be a date in the form YYYY-MM-DD, from 1980-01-01 to "
+                                 "tqtoday: TQTODAY_DATE must be a date in the form YYYY-MM-DD, from 1980-01-01 to "
                                  f"2099-12-31; it is \"{shown}\"\n")
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stream, b"", "something was painted")

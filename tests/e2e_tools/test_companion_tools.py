@@ -298,7 +298,15 @@ class CompanionTools(unittest.TestCase):
 
         missing = run([*program("TQIMPORT"), "--into", os.path.join(board, "none"), calendar], cwd=self.work)
         self.assertEqual(missing.returncode, 2)
-        said(missing.stderr, f"tqimport: {board}/none: cannot enter (DOS error 2: file not found)\n")
+        said(missing.stderr, f"tqimport: {board}/none: the board's directory does not exist\n")
+        # An empty name is no board: a script whose variable is empty must
+        # not import into the directory it happens to run in.
+        for empty in (["--into", ""], ["--into="]):
+            refused = run([*program("TQIMPORT"), *empty, calendar], cwd=self.work)
+            self.assertEqual((refused.returncode, refused.stdout), (2, b""), empty)
+            said(refused.stderr, "tqimport: --into: takes the board's directory, not an empty name\n"
+                                 "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n")
+        self.assertFalse([name for name in os.listdir(self.work) if name.startswith("TODAY.")])
 
     def test_both_tools_answer_help_version_and_wrong_options_alike(self):
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
@@ -310,6 +318,8 @@ class CompanionTools(unittest.TestCase):
                     self.assertEqual((shown.returncode, shown.stderr), (0, b""))
                     self.assertTrue(shown.stdout.startswith(b"usage: " + name.encode() + b" "), shown.stdout)
                     self.assertIn(b"--version", shown.stdout)
+                    wide = [line for line in shown.stdout.decode().splitlines() if len(line) > 80]
+                    self.assertEqual(wide, [], "help wider than 80 columns")
                 shown = run([*program(tool), "--version"], cwd=self.work)
                 self.assertEqual((shown.returncode, shown.stdout.strip()),
                                  (0, f"{name} (TQTODAY) {version}".encode()))

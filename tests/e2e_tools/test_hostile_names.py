@@ -88,7 +88,7 @@ class HostileNames(unittest.TestCase):
                                  "(DOS error 2: file not found); no month file changed", what)
 
                 done = run([tqimport, "--into", name, b"plain.cal"], self.work)
-                self.assertShows(done, "stderr", f"tqimport: {shown}: cannot enter (DOS error 2: file not found)",
+                self.assertShows(done, "stderr", f"tqimport: {shown}: the board's directory does not exist",
                                  what)
 
                 done = run([tqimport, "--kind", name, b"plain.cal"], self.work)

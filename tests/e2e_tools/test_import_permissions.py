@@ -141,6 +141,21 @@ class ImportPermissions(unittest.TestCase):
                     self.assertEqual(os.getxattr(path, "user.board"), b"kept")
                 self.assertEqual(self.leftovers(), [])
 
+    def test_a_user_who_cannot_write_the_board_is_told_once_whose_it_is(self):
+        self.put(self.board, BBS, BBS, 0o755)
+        for path, text in ((self.month, MONTH), (self.december, DECEMBER)):
+            self.write(path, text)
+            self.put(path, BBS, BBS, 0o644)
+        done = self.run_import(MEMBER)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr.decode(),
+                         f"tqimport: {self.board}: the user {MEMBER} may not write this board, whose directory "
+                         f"belongs to {BBS} and whose month files belong to {BBS}; no month file changed: import "
+                         f"as its owner, sudo -u {BBS} tqimport --into {self.board} {self.calendar}\n")
+        self.assertEqual((self.read(self.month), self.read(self.december)), (MONTH, DECEMBER))
+        # Its owner imports as the line says.
+        self.assertEqual(self.run_import(BBS).returncode, 0)
+
     def test_an_attribute_a_new_file_could_not_keep_refuses_the_month(self):
         os.chmod(self.board, 0o777)
         self.write(self.month, MONTH)

@@ -66,6 +66,7 @@ int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
 int SpoolsMade = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
+const char* const CurrentDirectory = "C:\\BBS";
 // The key of standard input on the disk: no name reaches it.
 const std::string StandardInputKey = "<STANDARD INPUT>";
 
@@ -371,6 +372,11 @@ uint16_t OpenSpoolFile(DosHandle& handle) {
 
 std::string SpoolDirectory() { return fakedos::SpoolDirectoryName; }
 
+// The fake disk keeps no owners, as Windows shows none.
+std::string OwnerOfHostPath(const char*) { return {}; }
+
+std::string CallingUserName() { return {}; }
+
 bool HostPathExists(const char* hostPath) {
     const std::string key = fakedos::KeyOf(hostPath);
     return fakedos::Disk.count(key) != 0 ||
@@ -561,6 +567,8 @@ uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t, uint32_t) {
 DosDate GetDate() { return fakedos::Today; }
 
 void SetBreakHandler(BreakHandler handler) { fakedos::Handler = handler; }
+
+std::string CurrentDirectoryName() { return fakedos::CurrentDirectory; }
 
 void WriteStandardErrorLine(std::string_view line) {
     fakedos::ErrorLines.append(line);
