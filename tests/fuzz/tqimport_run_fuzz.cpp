@@ -241,7 +241,8 @@ void ExpectShownByTqToday(const Disk& before, const Disk& after, const Setup& se
                     "an added line is an S, B or R line");
                 const uint16_t weekday = type == sources::ReminderType ? sources::ReminderWeekday(line) : 0;
                 auto& list = expected.entries[TypeIndex(type)];
-                if ((weekday == 0 || weekday == 1) && list.size() < sources::DayListEntries) {
+                // Every line added shows: none goes past the 50 of a day.
+                if (weekday == 0 || weekday == 1) {
                     list.emplace_back(sources::EntryText(line).View());
                 }
             }
