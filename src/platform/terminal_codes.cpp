@@ -97,13 +97,13 @@ KeyDecode DecodeCsi(std::string_view bytes, bool timedOut) {
         const char c = bytes[3];
         return (c >= 'A' && c <= 'E') ? Extended(4, static_cast<uint8_t>(ScanF1 + c - 'A')) : Ignored(4);
     }
+    // The first MaxSequence bytes decide, however many have come: a longer
+    // sequence is dropped the same whether it came at once or in parts.
     size_t i = 2;
-    while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
-    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-    if (i == bytes.size()) {
-        if (bytes.size() >= MaxSequence) return Ignored(static_cast<int>(i));
-        return Incomplete(timedOut);
-    }
+    while (i < bytes.size() && i < MaxSequence && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+    while (i < bytes.size() && i < MaxSequence && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+    if (i == MaxSequence) return Ignored(static_cast<int>(i));
+    if (i == bytes.size()) return Incomplete(timedOut);
     const char final = bytes[i];
     if (final < 0x40 || final > 0x7E) return Ignored(static_cast<int>(i));
     const int used = static_cast<int>(i) + 1;

@@ -98,7 +98,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
             parsed.into = value;
         } else if (option == WaitOption) {
             if (!TakeWaitSeconds(value, parsed.waitMilliseconds)) {
-                problem = {option, std::string(WaitRange) + value};
+                problem = {option, std::string(WaitRange) + platform::EscapedForOneLine(value)};
                 return false;
             }
         } else if (value == "S" || value == "s") {

@@ -1,16 +1,52 @@
-// Random day lists and options: both display files carry the same lines, the
-// colour file being the plain one with the colour sequences added.
+// Random day lists and options: the plain file holds, line by line, the
+// control codes of /B and /C, then each list that has entries under its
+// heading and underline (an empty line before all but the first, the /P
+// separator between two), each entry as the list holds it; both display
+// files carry the same lines, the colour file being the plain one with the
+// colour sequences added.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "display/display_writer.h"
+
 #include "fuzz_support.h"
 
 namespace {
 
 constexpr char Escape = 27;
+constexpr std::string_view LineEnd = "\r\n";
+
+struct Heading {
+    std::string_view text, underline;
+};
+constexpr Heading Headings[] = {{"HISTORICAL EVENTS ON THIS DATE!", "*******************************"},
+                                {"BIRTHDAYS ON THIS DATE!", "***********************"},
+                                {"DAILY REMINDER!", "***************"}};
+
+// The plain file the lists and options make, written out here by hand.
+std::string PlainFile(const sources::DayList* const (&lists)[3]) {
+    const core::RunOptions& options = core::Options;
+    std::string file;
+    if (options.SuppressMorePrompt) file += display::NoMoreCode;
+    if (options.SuppressBreak) file += display::NoBreakCode;
+    if (options.SuppressMorePrompt || options.SuppressBreak) file += LineEnd;
+    for (size_t i = 0; i < 3; ++i) {
+        if (lists[i]->Count() == 0) continue;
+        if (i > 0) file += LineEnd;
+        file += std::string(Headings[i].text) + std::string(LineEnd);
+        file += std::string(Headings[i].underline) + std::string(LineEnd);
+        for (size_t n = 1; n <= lists[i]->Count(); ++n)
+            file += std::string(lists[i]->At(n).View()) + std::string(LineEnd);
+        if (options.SeparateSections && i + 1 < 3 && lists[i + 1]->Count() > 0) {
+            file += display::SeparatorCode;
+            file += LineEnd;
+        }
+    }
+    return file;
+}
 
 void RemoveAll(std::string& text, const std::string& piece) {
     if (piece.empty()) return;
@@ -55,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Expect(exitCode == -1, "writing to a working disk never ends the run");
     fuzz::Expect(fakedos::FileExists("OUT.BBS"), "the plain file is written");
     fuzz::Expect(fakedos::FileExists("OUT.CLR") == options.WriteColorVariant, "the colour file unless /N");
+    fuzz::Expect(fakedos::FileBytes("OUT.BBS") == PlainFile(lists), "the plain file holds the lists' entries");
     if (!options.WriteColorVariant) return 0;
 
     std::string colour = fakedos::FileBytes("OUT.CLR");

@@ -172,6 +172,16 @@ bool SpoolOpen() {
 
 void CutSpools(size_t bytes) { SpoolCut = bytes; }
 
+std::string SpoolName() {
+    const auto spool =
+        std::find_if(Disk.begin(), Disk.end(), [](const auto& file) { return file.second.removeAtClose; });
+    return spool == Disk.end() ? std::string() : spool->first;
+}
+
+std::string NextSpoolName() { return "<SPOOL " + std::to_string(SpoolsMade + 1) + ">"; }
+
+size_t OpenHandleCount() { return Open.size(); }
+
 void FailReads(const std::string& name, uint16_t code, int okReads) {
     FakeFile& file = Disk[KeyOf(name)];
     file.readFailure = code;

@@ -68,6 +68,14 @@ bool SpoolOpen();
 /// The reads of every spool file end after its first `bytes` bytes, as if
 /// the disk gave back less than was written to it.
 void CutSpools(size_t bytes);
+/// The name the open spool file has on the disk (for PutFile, FailReads and
+/// the like), or an empty name when none is open.
+std::string SpoolName();
+/// The name the next spool file made will have, so that a failure can be
+/// set on it before it is made.
+std::string NextSpoolName();
+/// How many handles of the handle table are open.
+size_t OpenHandleCount();
 
 /// Reads of the file fail with the code (after `okReads` successful reads).
 void FailReads(const std::string& name, uint16_t code, int okReads = 0);
