@@ -8,6 +8,7 @@
 // value (\xNN the byte NN, every other character itself). An input whose
 // second bit is set runs the refusal itself, in a child process (it ends
 // the process), and checks the line it writes on standard error.
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -132,11 +133,18 @@ std::pair<int, std::string> RefusalOf(const std::string& value) {
     close(pipeEnds[1]);
     std::string written;
     char block[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;)
+    // The fuzzer's timer signal may interrupt the read and the wait: each is
+    // tried again until it has its answer.
+    for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) != 0;) {
+        if (got < 0) {
+            fuzz::Expect(errno == EINTR, "the child's standard error can be read");
+            continue;
+        }
         written.append(block, static_cast<size_t>(got));
+    }
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0) fuzz::Expect(errno == EINTR, "the child can be waited for");
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, written};
 }
 
