@@ -282,6 +282,8 @@ class CompanionTools(unittest.TestCase):
         # ANSI code page), so there only their ends are compared.
         def said(output, expected):
             if RUN_WITH:
+                # Under wine the lines end in CR LF.
+                output = output.replace(b"\r\n", b"\n")
                 self.assertTrue(output.rstrip().endswith(expected.rstrip().split("/")[-1].encode()), output)
             else:
                 self.assertEqual(output, expected.encode())

@@ -4,6 +4,7 @@ the same lines of a halt on stderr (each host with its own line end). Both
 run without a terminal, as from a nightly job."""
 
 import os
+import re
 import unittest
 
 import board
@@ -60,11 +61,21 @@ CASES = [
 ]
 
 
+# The directory a halt's line names, where the month files were looked for.
+RUN_DIRECTORY = re.compile(rb"(the current directory, ).*?(, which is where)")
+
+
+def same_directory(stderr):
+    return RUN_DIRECTORY.sub(rb"\1DIR\2", stderr)
+
+
 class SameAsLinux(unittest.TestCase):
     def assertSameRun(self, windows, linux, what):
         self.assertEqual(windows.exit_code, linux.exit_code, f"{what}\nwindows: {windows}\nlinux: {linux}")
         self.assertEqual(windows.stdout, linux.stdout, what)
-        self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr, what)
+        # A halt for a missing month file names the directory of the run,
+        # which each host names its own way.
+        self.assertEqual(same_directory(windows.stderr.replace(b"\r\n", b"\n")), same_directory(linux.stderr), what)
         self.assertEqual(sorted(windows.files), sorted(linux.files), what)
         for name in linux.files:
             self.assertEqual(windows.files[name], linux.files[name], f"{what}: {name}")
