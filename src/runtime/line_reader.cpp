@@ -1,6 +1,7 @@
 #include "runtime/line_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/io_result.h"
 
@@ -117,6 +118,41 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     return !IoPending();
 }
 
+// Passes over the lines from BufferPos on that the sieve drops and that lie
+// whole in the fill: ended by a CR, the byte after it in the fill too (so
+// that whether an LF goes with it is known). Stops at the first other line:
+// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. The
+// line ends are found in the blocks' marks, as ScanLine finds them. True
+// when it passed over any.
+bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
+    TextFileRecord& file = *reader.file;
+    const char* bytes = file.BufferPtr;
+    const size_t end = file.BufferEnd;
+    const size_t shortest = sieve.column + sieve.key.size();
+    const size_t first = file.BufferPos;
+    size_t line = first;  // where the line being looked at starts
+    size_t from = first;  // where its end is looked for
+    while (from < end) {
+        const size_t start = from - from % MarkedBytes;
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        const size_t stop = start + NextMark(reader.marks.lineEnds, from - start);
+        const size_t blockEnd = std::min(start + MarkedBytes, end);
+        if (stop >= blockEnd) {
+            from = blockEnd;  // the line goes on in the next block
+            continue;
+        }
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
+        if (stop - line < shortest ||
+            std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) == 0) {
+            break;
+        }
+        line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
+        from = line;
+    }
+    file.BufferPos = static_cast<uint16_t>(line);
+    return line != first;
+}
+
 }  // namespace
 
 void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
@@ -172,6 +208,22 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
             case LineStep::EndTestFailed: return LinesEnd::EndTestFailed;
             case LineStep::LineReadFailed: return LinesEnd::LineReadFailed;
         }
+    }
+}
+
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
+    if (file.FlushHook != nullptr || sieve.key.empty()) return ReadLines(file, take);
+    LineReader reader;
+    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
+    std::string_view text;
+    LineFacts facts;
+    while (true) {
+        if (ReaderAtEndOfText(reader)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+        // Lines passed over: the end is tested again, as after a line read.
+        if (PassOverSievedLines(reader, sieve)) continue;
+        ReadNextLine(reader, text, facts);
+        if (IoPending()) return LinesEnd::LineReadFailed;
+        take(text);
     }
 }
 

@@ -93,4 +93,20 @@ enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
 /// that loop would stop, before the line is handed on.
 LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
 
+/// Which lines ReadLines may pass over without handing them on: those of at
+/// least column + key.size() characters whose characters from `column`
+/// (counted from 0) on are not `key`. An empty key passes over none.
+struct LineSieve {
+    size_t column = 0;
+    std::string_view key;
+};
+
+/// ReadLines, passing over lines that the sieve drops where that is quick:
+/// a line that ends in a CR, with it and the byte after it in the same fill
+/// as the line's start. Every other line is handed on, so `take` still makes
+/// its own test. The lines that are handed on, the reads and the results are
+/// those of ReadLines; only a record without a flush hook is sieved (a line
+/// passed over makes no statement, so no hook call).
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve);
+
 }  // namespace runtime
