@@ -42,18 +42,20 @@ void MarkBlock(LineReader& reader, size_t start) {
     }
     const ByteMarks& feeds = reader.marks.bareLineFeeds;
     const ByteMarks& high = reader.marks.highBytes;
-    reader.plain =
-        reader.marking == Marking::LineEnds || (feeds.words[0] | feeds.words[1] | high.words[0] | high.words[1]) == 0;
+    const ByteMarks& nuls = reader.marks.nulBytes;
+    reader.plain = reader.marking == Marking::LineEnds || (feeds.words[0] | feeds.words[1] | high.words[0] |
+                                                           high.words[1] | nuls.words[0] | nuls.words[1]) == 0;
     reader.markedBlock = start;
 }
 
 // Adds to the facts what bytes [from, stop) of the marked block hold.
 void AddFacts(const LineReader& reader, size_t from, size_t stop, LineFacts& facts) {
     facts.length += stop - from;
-    if (reader.plain) return;  // no bare LF and no high byte in the whole block
+    if (reader.plain) return;  // no bare LF, high byte or NUL in the whole block
     const ByteMarks span = MarksOfSpan(from, stop);
     facts.bareLineFeeds += MarksIn(reader.marks.bareLineFeeds, span);
     facts.highBytes = facts.highBytes || AnyMarkIn(reader.marks.highBytes, span);
+    facts.nulBytes = facts.nulBytes || AnyMarkIn(reader.marks.nulBytes, span);
 }
 
 // The end of a line's characters from byte `from` of the fill on: its first

@@ -23,13 +23,14 @@
 namespace runtime {
 
 /// What a line held, beyond the characters that are kept of it. Its bare
-/// LFs and high bytes are counted only when the reader was asked for them.
+/// LFs, high bytes and NULs are told only when the reader was asked for them.
 struct LineFacts {
     size_t length = 0;             ///< characters before its end, uncut
     size_t bareLineFeeds = 0;      ///< LFs among them (LFs not right after a CR)
     bool endsWithCr = false;       ///< else a Ctrl-Z or the end of the text ended it
     bool lineFeedAfterCr = false;  ///< the LF that went with its CR
     bool highBytes = false;        ///< a byte of 0x80 or above among its characters
+    bool nulBytes = false;         ///< a NUL among its characters
     bool operator==(const LineFacts&) const = default;
 
     /// The bytes the line took from the file, its end included.
@@ -46,7 +47,7 @@ struct LineReader {
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
     size_t markedBlock = NoBlock;  ///< where the block that `marks` are of starts in the fill
-    bool plain = false;            ///< whether they hold no bare LF and no high byte (or were not asked for them)
+    bool plain = false;            ///< whether they hold no bare LF, high byte or NUL (or were not asked for them)
     core::Text kept;               ///< a line that runs past its fill, as much as is kept of it
 };
 
