@@ -10,6 +10,8 @@ to make them without timing anything:
               calendar.bench, a Unix calendar file for tqimport to import.
   large       BUILD_DIR/bench/large: TODAY.JUL of about 1 GB and a user file
               of 1,000,000 records (315 MB), when the disk has room for it.
+  short       BUILD_DIR/bench/short: TODAY.JUL of about 1 GB of lines of 20
+              to 60 characters, when the disk has room for it.
   ten         BUILD_DIR/bench/ten: TODAY.JUL of about 10 MB, for callgrind.
 
 Each folder holds a stamp of what made it; a folder whose stamp matches is
@@ -223,6 +225,72 @@ def make_large(folder):
 
 
 
+# The short-line events file: lines of 20 to 60 characters, for the reader's
+# cost per line. Its own generator; the others stay as they are.
+SHORT_EVENTS_BYTES = 1_000_000_000
+SHORT_LINE_MIN = 20
+SHORT_LINE_MAX = 60
+SHORT_VERSION = 1
+
+
+def short_month_text(rng, lines_wanted):
+    """A July file's lines of SHORT_LINE_MIN to SHORT_LINE_MAX characters:
+    S, B and R lines of every day, now and then a comment."""
+    days = DAYS_IN_MONTH[MONTH - 1]
+    per_day = max(1, lines_wanted // days)
+    lines = []
+    for day in range(1, days + 1):
+        key = f"{MONTH:02d}{day:02d}"
+        for _ in range(per_day):
+            length = rng.randint(SHORT_LINE_MIN, SHORT_LINE_MAX)
+            roll = rng.random()
+            if roll < 0.03:
+                head = "; "
+            elif roll < 0.75:
+                head = f"{'S' if roll < 0.55 else 'B'}{key}{rng.randint(1066, 1999)} "
+            else:
+                head = f"R{key}    {rng.choice(' ' * 6 + '1234567')}"
+            lines.append(head + text_of_length(rng, length - len(head)).ljust(length - len(head), "x"))
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def write_short_events(path, target_bytes, seed):
+    """A pool of distinct short lines, written over and over to target_bytes."""
+    rng = random.Random(seed)
+    pool = short_month_text(rng, LARGE_POOL_BYTES // 42)
+    with open(path, "wb") as out:
+        written = 0
+        while target_bytes - written >= len(pool):
+            out.write(pool)
+            written += len(pool)
+        out.write(pool[:pool.rfind(b"\r\n", 0, target_bytes - written) + 2])
+
+
+def make_short(folder):
+    """BUILD_DIR/bench/short: a TODAY.JUL of about 1 GB of short lines, when
+    the disk has room for it (checked first, as for the large board). True
+    when it is there."""
+    params = {"version": SHORT_VERSION, "bytes": SHORT_EVENTS_BYTES,
+              "lines": [SHORT_LINE_MIN, SHORT_LINE_MAX]}
+    if stamp_matches(folder, params):
+        return True
+    os.makedirs(folder, exist_ok=True)
+    for name in ("TODAY.JUL", "STAMP.json"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    free = shutil.disk_usage(folder).free
+    needed = SHORT_EVENTS_BYTES + DISK_MARGIN
+    if free < needed:
+        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; the short-line input needs "
+              f"{needed / 1e9:.2f} GB: its rows are left out.")
+        return False
+    print(f"bench: generating the short-line input ({SHORT_EVENTS_BYTES / 1e9:.2f} GB, "
+          f"{free / 1e9:.1f} GB free) in {folder} ...", flush=True)
+    write_short_events(os.path.join(folder, "TODAY.JUL"), SHORT_EVENTS_BYTES, 1848)
+    write_stamp(folder, params)
+    return True
+
+
 def scratch_dir(build_dir):
     """Where the benchmark keeps its inputs and its helper."""
     return os.path.join(os.path.abspath(build_dir), "bench")
@@ -239,6 +307,7 @@ def main():
     make_realistic(os.path.join(scratch, "realistic"))
     if not args.no_large:
         make_large(os.path.join(scratch, "large"))
+        make_short(os.path.join(scratch, "short"))
     if args.ten:
         make_ten(os.path.join(scratch, "ten"))
     print(f"bench: inputs in {scratch}")

@@ -85,3 +85,37 @@ def print_targets(found):
               f"{small / 1048576:.2f} MB and {large / 1048576:.2f} MB, {gap:.2f} MB apart  "
               f"{verdict(gap <= 1.0)}")
 
+
+
+# The limits of the one reader, on each 1 GB events file: tqtoday at no
+# less than twice the throughput of grep -c '^.0704' and within twice the
+# time of rg -c '^.0704'; tqcheck within four times the time of wc -l.
+GREP_LIMIT = 2.0
+RG_LIMIT = 2.0
+WC_LIMIT = 4.0
+
+
+def print_limit_targets(found, have_rg):
+    for name in ("large events", "short lines"):
+        if name not in found:
+            continue
+        rows = found[name]
+        ours = rows[0].median("wall")
+        by_label = dict((r.label, r) for r in rows)
+        grep = next(r for r in rows if r.label.startswith("grep -c '^"))
+        share = grep.median("wall") / ours
+        print(f"  {name}: tqtoday at no less than {GREP_LIMIT}x the throughput of {grep.label}: "
+              f"{grep.median('wall') * 1e3:.0f} ms / {ours * 1e3:.0f} ms = {share:.2f}x  "
+              f"{verdict(share >= GREP_LIMIT)}")
+        rg = next((r for r in rows if r.label.startswith("rg ")), None)
+        if rg is not None:
+            ratio = ours / rg.median("wall")
+            print(f"  {name}: tqtoday within {RG_LIMIT}x the wall time of {rg.label}: "
+                  f"{ours * 1e3:.0f} ms / {rg.median('wall') * 1e3:.0f} ms = {ratio:.2f}x  "
+                  f"{verdict(ratio <= RG_LIMIT)}")
+        elif not have_rg:
+            print(f"  {name}: tqtoday against rg -c: ripgrep is not installed (Debian's package ripgrep); left out")
+        check = by_label["tqcheck TODAY.JUL"].median("wall")
+        wc = by_label["wc -l"].median("wall")
+        print(f"  {name}: tqcheck within {WC_LIMIT}x the wall time of wc -l: "
+              f"{check * 1e3:.0f} ms / {wc * 1e3:.0f} ms = {check / wc:.2f}x  {verdict(check / wc <= WC_LIMIT)}")

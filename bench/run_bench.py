@@ -27,6 +27,10 @@ Inputs:
   large       TODAY.JUL of about 1 GB and a user file of 1,000,000 records
               (315 MB). Kept between runs and made again only when missing or
               when the generator changes; `rm -rf BUILD_DIR/bench` frees it.
+  short       TODAY.JUL of about 1 GB of lines of 20 to 60 characters, kept
+              as the large one is. On it and on the large TODAY.JUL, beside
+              tqtoday and tqcheck: grep -c '^.0704' (LC_ALL=C), rg -c
+              '^.0704' when ripgrep is installed, and wc -l.
   ten         TODAY.JUL of about 10 MB, for callgrind only.
 """
 
@@ -69,6 +73,9 @@ class Tools:
         self.cat = shutil.which("cat")
         self.grep = shutil.which("grep")
         self.true = shutil.which("true")
+        self.env = shutil.which("env")
+        self.wc = shutil.which("wc")
+        self.rg = shutil.which("rg")
 
     def environment(self):
         return [f"LD_PRELOAD={self.faketime}", f"FAKETIME=@{DATE}"]
@@ -116,7 +123,7 @@ def prepare_tools(build_dir, scratch):
         tools.faketime = runenv.find_libfaketime()
     except runenv.HarnessError as error:
         fail(str(error))
-    for name in ("cat", "grep", "true", "sh"):
+    for name in ("cat", "grep", "true", "sh", "env", "wc"):
         if getattr(tools, name) is None:
             fail(f"`{name}` not found: install Debian's package coreutils / grep")
     os.makedirs(scratch, exist_ok=True)
@@ -223,6 +230,35 @@ def scenario_rows(tools, name, folder, users, with_startup, companions=True):
     return name, rows
 
 
+# The rows that the reader's limits are set against: tqtoday beside
+# `grep -c '^.0704'` (in the C locale) and `rg -c '^.0704'`, tqcheck beside
+# `wc -l`, on one TODAY.JUL.
+LIMIT_PATTERN = "^." + TODAY_KEY
+
+
+def limit_rows(tools, folder):
+    events = file_size(folder, "TODAY.JUL")
+    count = os.path.join(tools.scratch, "limit-count.txt")
+    rows = [Row(f"grep -c '{LIMIT_PATTERN}' (C)", [tools.env, "LC_ALL=C", tools.grep, "-c", LIMIT_PATTERN,
+                                                  "TODAY.JUL"], folder, events, codes=(0, 1), output=count)]
+    if tools.rg is not None:
+        rows.append(Row(f"rg -c '{LIMIT_PATTERN}'", [tools.rg, "-c", LIMIT_PATTERN, "TODAY.JUL"], folder, events,
+                        codes=(0, 1), output=count))
+    rows.append(Row("wc -l", [tools.wc, "-l", "TODAY.JUL"], folder, events))
+    return rows
+
+
+def short_scenario(tools, folder):
+    """The events file of short lines: tqtoday, cat, tqcheck and the limit rows."""
+    events = file_size(folder, "TODAY.JUL")
+    rows = [
+        Row("tqtoday", tqtoday_command(tools, False), folder, events, ours=True),
+        Row("cat >/dev/null", [tools.cat, "TODAY.JUL"], folder, events),
+        Row("tqcheck TODAY.JUL", [tools.tqcheck, "TODAY.JUL"], folder, events, codes=(0, 1)),
+    ] + limit_rows(tools, folder)
+    return "short lines", rows
+
+
 # ---------------------------------------------------------------------- main
 
 def main():
@@ -244,6 +280,8 @@ def main():
     ten = os.path.join(scratch, "ten")
     make_inputs.make_realistic(realistic)
     have_large = not args.no_large and make_inputs.make_large(large)
+    short = os.path.join(scratch, "short")
+    have_short = not args.no_large and make_inputs.make_short(short)
 
     print(f"bench: {tools.program} ({build_type(build_dir)}), date {DATE} via {tools.faketime}")
     print(f"bench: inputs in {scratch}" + (" (the large one is kept for the next run)" if have_large else ""))
@@ -255,11 +293,19 @@ def main():
     if have_large:
         for name, users in (("large events", False), ("large board", True)):
             scenario = scenario_rows(tools, name, large, users, False, companions=not users)
+            if not users:
+                scenario[1].extend(limit_rows(tools, large))
             measure_rows(tools, scenario[1], args.large_runs)
             scenarios.append(scenario)
             runs_of[name] = args.large_runs
+    if have_short:
+        scenario = short_scenario(tools, short)
+        measure_rows(tools, scenario[1], args.large_runs)
+        scenarios.append(scenario)
+        runs_of[scenario[0]] = args.large_runs
     report.print_table(scenarios, runs_of)
     report.print_targets(dict(scenarios))
+    report.print_limit_targets(dict(scenarios), tools.rg is not None)
 
     if args.no_callgrind:
         return

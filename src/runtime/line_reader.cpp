@@ -1,6 +1,7 @@
 #include "runtime/line_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/io_result.h"
 
@@ -41,18 +42,20 @@ void MarkBlock(LineReader& reader, size_t start) {
     }
     const ByteMarks& feeds = reader.marks.bareLineFeeds;
     const ByteMarks& high = reader.marks.highBytes;
-    reader.plain =
-        reader.marking == Marking::LineEnds || (feeds.words[0] | feeds.words[1] | high.words[0] | high.words[1]) == 0;
+    const ByteMarks& nuls = reader.marks.nulBytes;
+    reader.plain = reader.marking == Marking::LineEnds || (feeds.words[0] | feeds.words[1] | high.words[0] |
+                                                           high.words[1] | nuls.words[0] | nuls.words[1]) == 0;
     reader.markedBlock = start;
 }
 
 // Adds to the facts what bytes [from, stop) of the marked block hold.
 void AddFacts(const LineReader& reader, size_t from, size_t stop, LineFacts& facts) {
     facts.length += stop - from;
-    if (reader.plain) return;  // no bare LF and no high byte in the whole block
+    if (reader.plain) return;  // no bare LF, high byte or NUL in the whole block
     const ByteMarks span = MarksOfSpan(from, stop);
     facts.bareLineFeeds += MarksIn(reader.marks.bareLineFeeds, span);
     facts.highBytes = facts.highBytes || AnyMarkIn(reader.marks.highBytes, span);
+    facts.nulBytes = facts.nulBytes || AnyMarkIn(reader.marks.nulBytes, span);
 }
 
 // The end of a line's characters from byte `from` of the fill on: its first
@@ -117,6 +120,41 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     return !IoPending();
 }
 
+// Passes over the lines from BufferPos on that the sieve drops and that lie
+// whole in the fill: ended by a CR, the byte after it in the fill too (so
+// that whether an LF goes with it is known). Stops at the first other line:
+// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. The
+// line ends are found in the blocks' marks, as ScanLine finds them. True
+// when it passed over any.
+bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
+    TextFileRecord& file = *reader.file;
+    const char* bytes = file.BufferPtr;
+    const size_t end = file.BufferEnd;
+    const size_t shortest = sieve.column + sieve.key.size();
+    const size_t first = file.BufferPos;
+    size_t line = first;  // where the line being looked at starts
+    size_t from = first;  // where its end is looked for
+    while (from < end) {
+        const size_t start = from - from % MarkedBytes;
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        const size_t stop = start + NextMark(reader.marks.lineEnds, from - start);
+        const size_t blockEnd = std::min(start + MarkedBytes, end);
+        if (stop >= blockEnd) {
+            from = blockEnd;  // the line goes on in the next block
+            continue;
+        }
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
+        if (stop - line < shortest ||
+            std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) == 0) {
+            break;
+        }
+        line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
+        from = line;
+    }
+    file.BufferPos = static_cast<uint16_t>(line);
+    return line != first;
+}
+
 }  // namespace
 
 void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
@@ -172,6 +210,22 @@ LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
             case LineStep::EndTestFailed: return LinesEnd::EndTestFailed;
             case LineStep::LineReadFailed: return LinesEnd::LineReadFailed;
         }
+    }
+}
+
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
+    if (file.FlushHook != nullptr || sieve.key.empty()) return ReadLines(file, take);
+    LineReader reader;
+    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
+    std::string_view text;
+    LineFacts facts;
+    while (true) {
+        if (ReaderAtEndOfText(reader)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+        // Lines passed over: the end is tested again, as after a line read.
+        if (PassOverSievedLines(reader, sieve)) continue;
+        ReadNextLine(reader, text, facts);
+        if (IoPending()) return LinesEnd::LineReadFailed;
+        take(text);
     }
 }
 

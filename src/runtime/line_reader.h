@@ -23,13 +23,14 @@
 namespace runtime {
 
 /// What a line held, beyond the characters that are kept of it. Its bare
-/// LFs and high bytes are counted only when the reader was asked for them.
+/// LFs, high bytes and NULs are told only when the reader was asked for them.
 struct LineFacts {
     size_t length = 0;             ///< characters before its end, uncut
     size_t bareLineFeeds = 0;      ///< LFs among them (LFs not right after a CR)
     bool endsWithCr = false;       ///< else a Ctrl-Z or the end of the text ended it
     bool lineFeedAfterCr = false;  ///< the LF that went with its CR
     bool highBytes = false;        ///< a byte of 0x80 or above among its characters
+    bool nulBytes = false;         ///< a NUL among its characters
     bool operator==(const LineFacts&) const = default;
 
     /// The bytes the line took from the file, its end included.
@@ -46,7 +47,7 @@ struct LineReader {
     BufferMarks marks;
     Marking marking = Marking::LineEnds;
     size_t markedBlock = NoBlock;  ///< where the block that `marks` are of starts in the fill
-    bool plain = false;            ///< whether they hold no bare LF and no high byte (or were not asked for them)
+    bool plain = false;            ///< whether they hold no bare LF, high byte or NUL (or were not asked for them)
     core::Text kept;               ///< a line that runs past its fill, as much as is kept of it
 };
 
@@ -92,5 +93,21 @@ enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
 /// flush hook after each line) and results. A pending result stops it where
 /// that loop would stop, before the line is handed on.
 LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
+
+/// Which lines ReadLines may pass over without handing them on: those of at
+/// least column + key.size() characters whose characters from `column`
+/// (counted from 0) on are not `key`. An empty key passes over none.
+struct LineSieve {
+    size_t column = 0;
+    std::string_view key;
+};
+
+/// ReadLines, passing over lines that the sieve drops where that is quick:
+/// a line that ends in a CR, with it and the byte after it in the same fill
+/// as the line's start. Every other line is handed on, so `take` still makes
+/// its own test. The lines that are handed on, the reads and the results are
+/// those of ReadLines; only a record without a flush hook is sieved (a line
+/// passed over makes no statement, so no hook call).
+LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve);
 
 }  // namespace runtime

@@ -29,6 +29,7 @@ void MarkBufferByByte(const char* bytes, size_t count, Marking marking, BufferMa
         if (marking == Marking::LineEnds) continue;
         if (c == LineFeed && (at == 0 || !EndsLine(bytes[at - 1]))) marks.bareLineFeeds.words[word] |= bit;
         if (static_cast<unsigned char>(c) >= FirstHighByte) marks.highBytes.words[word] |= bit;
+        if (c == '\0') marks.nulBytes.words[word] |= bit;
     }
 }
 
@@ -50,6 +51,10 @@ uint64_t FeedBits(__m128i chunk) {
 
 uint64_t HighBits(__m128i chunk) { return static_cast<uint16_t>(_mm_movemask_epi8(chunk)); }
 
+uint64_t NulBits(__m128i chunk) {
+    return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+}
+
 // The marks of one kind for the 64 bytes at `bytes`: four chunks, each one's
 // bits at their own place in the word.
 template <uint64_t (*kindBits)(__m128i)>
@@ -70,6 +75,7 @@ void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMark
     if (marking == Marking::LineEnds) {
         marks.bareLineFeeds = {};
         marks.highBytes = {};
+        marks.nulBytes = {};
         return;
     }
     // An LF is bare unless the byte before it ends a line.
@@ -78,6 +84,8 @@ void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMark
          MarkWord<FeedBits>(bytes + WordBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1)) & filled.words[1]}};
     marks.highBytes = {
         {MarkWord<HighBits>(bytes) & filled.words[0], MarkWord<HighBits>(bytes + WordBits) & filled.words[1]}};
+    marks.nulBytes = {
+        {MarkWord<NulBits>(bytes) & filled.words[0], MarkWord<NulBits>(bytes + WordBits) & filled.words[1]}};
 }
 #endif
 

@@ -1,10 +1,10 @@
 // The scan of a text buffer for what the line reader looks for: the bytes
 // that end a line's characters (a CR, or the Ctrl-Z that ends the text), the
 // bare line feeds (those not right after a CR or Ctrl-Z: an LF right after a
-// CR goes with it, and nothing after a Ctrl-Z is read), and the bytes of 0x80
-// and above. A buffer is scanned once, when it is filled, into one bit per
-// byte for each of the three; the reader then finds a line's end and what it
-// holds with bit operations.
+// CR goes with it, and nothing after a Ctrl-Z is read), the bytes of 0x80
+// and above, and the NULs. A buffer is scanned once, when it is filled, into
+// one bit per byte for each of the four; the reader then finds a line's end
+// and what it holds with bit operations.
 //
 // The scan is written twice: a byte at a time, which is the reference, and
 // sixteen bytes at a time with SSE2, which every x86-64 processor has. The
@@ -31,11 +31,12 @@ struct BufferMarks {
     ByteMarks lineEnds;       ///< CRs and Ctrl-Zs
     ByteMarks bareLineFeeds;  ///< LFs but those right after a CR or a Ctrl-Z of the buffer
     ByteMarks highBytes;      ///< bytes of 0x80 and above
+    ByteMarks nulBytes;       ///< NULs
     bool operator==(const BufferMarks&) const = default;
 };
 
-/// What a scan marks: the line ends only, or also the bare LFs and the
-/// high bytes (left without marks otherwise).
+/// What a scan marks: the line ends only, or also the bare LFs, the high
+/// bytes and the NULs (left without marks otherwise).
 enum class Marking : uint8_t { LineEnds, All };
 
 /// Marks bytes[0, count) (count at most MarkedBytes) into `marks`. All

@@ -55,7 +55,7 @@ void AssignSharedHandle(runtime::TextFileRecord& file, platform::DosHandle handl
 uint16_t SharedOpenHandle(runtime::TextFileRecord& file) {
     if (file.StreamMode != runtime::StreamInput) return platform::DosInvalidAccessCode;
     file.CloseHook = &SharedClose;
-    file.FlushHook = &SharedFlush;
+    file.FlushHook = nullptr;  // nothing to do after a read
     file.IoHook = &SharedRead;
     file.BufferPos = 0;
     file.BufferEnd = 0;
@@ -65,7 +65,9 @@ uint16_t SharedOpenHandle(runtime::TextFileRecord& file) {
 uint16_t SharedOpen(runtime::TextFileRecord& file) {
     file.BufferPtr = file.Buffer;
     file.CloseHook = &SharedClose;
-    file.FlushHook = &SharedFlush;
+    // An input record has no flush hook: after a read there is nothing to
+    // hand to DOS, and the layer would call it for every line.
+    file.FlushHook = file.StreamMode == runtime::StreamInput ? nullptr : &SharedFlush;
     StageRecordName(file);
     // A name with no zero within its bound bytes was longer than a DOS name:
     // refused, so that it never opens a shorter, different path.

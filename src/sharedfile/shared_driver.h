@@ -37,8 +37,9 @@ void ToZeroTerminated(std::string_view text, char* buffer, size_t size);
 // The hooks, called by the text-stream layer only. Each takes the record and
 // gives 0 or an error code, which the layer makes the pending I/O result.
 
-/// Installs SharedClose and SharedFlush, then opens the bound name by the
-/// record's StreamMode and installs SharedRead or SharedWrite: input with
+/// Installs SharedClose, then opens the bound name by the record's
+/// StreamMode and installs SharedRead (with no flush hook) or SharedWrite and
+/// SharedFlush: input with
 /// ReadDenyNone and the current DosOpenMode; output by creating the file;
 /// append (StreamInOut) with DefaultAccess at the point FindAppendPoint finds
 /// (a missing file is created), leaving StreamOutput. An append whose point
@@ -49,7 +50,7 @@ void ToZeroTerminated(std::string_view text, char* buffer, size_t size);
 uint16_t SharedOpen(runtime::TextFileRecord& file);
 
 /// The open hook of a record bound to a handle: opens nothing, installs
-/// SharedClose and SharedFlush, and for input SharedRead on the handle. Any
+/// SharedClose, and for input SharedRead on the handle (no flush hook). Any
 /// other mode gives 12 (invalid access code) and leaves the handle open.
 uint16_t SharedOpenHandle(runtime::TextFileRecord& file);
 
@@ -66,8 +67,8 @@ uint16_t SharedRead(runtime::TextFileRecord& file);
 /// (a full disk) gives 101 (IoDiskWrite).
 uint16_t SharedWrite(runtime::TextFileRecord& file);
 
-/// Does nothing and gives 0: text reaches DOS when the buffer is full or the
-/// file is closed.
+/// An output record's flush hook: does nothing and gives 0, since text
+/// reaches DOS when the buffer is full or the file is closed.
 uint16_t SharedFlush(runtime::TextFileRecord& file);
 
 /// Closes the handle (DOS's answer is not looked at), empties the buffer and

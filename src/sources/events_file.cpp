@@ -67,7 +67,11 @@ void CollectFileEntries() {
     progress += ProgressEnd;
     runtime::ConsoleWriteLine(progress);
 
-    switch (runtime::ReadLines(EventsFile, &AddLineEntries)) {
+    // The reader passes over most lines that are not today's itself, so
+    // that only a few reach AddLineEntries, which tests every line it gets.
+    const std::string_view today = TodayKey.View();
+    const runtime::LineSieve sieve{KeyColumn - 1, today.size() == KeyLength ? today : std::string_view()};
+    switch (runtime::ReadLines(EventsFile, &AddLineEntries, sieve)) {
         case runtime::LinesEnd::TextEnded: break;
         case runtime::LinesEnd::EndTestFailed:
             runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd, MonthFileName());

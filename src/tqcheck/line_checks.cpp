@@ -66,8 +66,9 @@ void CheckTakenLine(std::string_view line, const runtime::LineFacts& raw, char t
         if (entryLength > sources::EntryCapacity) Add(findings, number, message::EntryCut(entryLength));
     }
     // Only a NUL of the line can be one of the entry's, and only one of the
-    // characters the entry keeps shows.
-    if (line.find('\0') != std::string_view::npos &&
+    // characters the entry keeps shows. The raw facts tell whether the line
+    // holds one at all, so a line without is not searched.
+    if (raw.nulBytes && line.find('\0') != std::string_view::npos &&
         sources::EntryText(line).View().substr(0, sources::EntryCapacity).find('\0') != std::string_view::npos) {
         Add(findings, number, message::NulInEntry());
     }

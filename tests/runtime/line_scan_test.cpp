@@ -18,7 +18,8 @@ using MarkWay = void (*)(const char*, size_t, Marking, BufferMarks&);
 BufferMarks Marked(MarkWay mark, const char* bytes, size_t count, Marking marking = Marking::All) {
     BufferMarks marks;
     // Marks already there must not show through.
-    marks.lineEnds.words[1] = marks.bareLineFeeds.words[0] = marks.highBytes.words[1] = ~uint64_t{0};
+    marks.lineEnds.words[1] = marks.bareLineFeeds.words[0] = marks.highBytes.words[1] = marks.nulBytes.words[0] =
+        ~uint64_t{0};
     mark(bytes, count, marking, marks);
     return marks;
 }
@@ -85,11 +86,13 @@ TEST(LineScan, TheByteLoopMarksEachKindOfByte) {
     EXPECT_EQ(marks.lineEnds, (ByteMarks{{uint64_t{1} << 1 | uint64_t{1} << 62, 0}}));
     EXPECT_EQ(marks.bareLineFeeds, (ByteMarks{{1, 1}}));
     EXPECT_EQ(marks.highBytes, (ByteMarks{{0, uint64_t{1} << 36 | uint64_t{1} << 63}}));
+    EXPECT_EQ(marks.nulBytes, (ByteMarks{{uint64_t{1} << 6, 0}}));
     EXPECT_EQ(Marked(MarkBufferByByte, bytes.data(), 64).bareLineFeeds, (ByteMarks{{1, 0}}));
     const BufferMarks ends = Marked(MarkBufferByByte, bytes.data(), bytes.size(), Marking::LineEnds);
     EXPECT_EQ(ends.lineEnds, marks.lineEnds);
     EXPECT_EQ(ends.bareLineFeeds, ByteMarks{});
     EXPECT_EQ(ends.highBytes, ByteMarks{});
+    EXPECT_EQ(ends.nulBytes, ByteMarks{});
 }
 
 // The bit searches on marks against plain loops over the bits, for every

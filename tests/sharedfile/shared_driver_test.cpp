@@ -232,6 +232,65 @@ TEST_F(SharedDriverTest, InputReadsIn128ByteReadsUntilAReadOfNothing) {
     EXPECT_EQ(Done(reads), (std::vector<uint16_t>{128, 128, 44, 0}));
 }
 
+// An input record has no flush hook, so a line read calls nothing after it:
+// reading a file line by line makes only the open, the 128-byte reads (two
+// of nothing at the end: the last line's read and the end test each ask)
+// and the close, whether it
+// was bound by name or to a handle. Output keeps its flush hook.
+TEST_F(SharedDriverTest, InputRecordsHaveNoFlushHookAndMakeOnlyTheirReads) {
+    const std::string bytes = std::string(200, 'x') + "\r\n" + std::string(60, 'y') + "\r\nlast";
+    fakedos::PutFile(Name, bytes);
+    const auto readAll = [this] {
+        std::vector<std::string> read;
+        core::Text line;
+        while (!runtime::EndOfText(file) && read.size() < 10) {
+            runtime::ReadLine(file, line);
+            read.emplace_back(line.View());
+        }
+        EXPECT_EQ(IoResult(), 0);
+        return read;
+    };
+    const std::vector<std::string> lines = {std::string(200, 'x'), std::string(60, 'y'), "last"};
+    const auto kinds = [] {
+        std::vector<CallKind> seen;
+        for (const DosCall& call : fakedos::Calls()) {
+            if (call.kind != CallKind::Version) seen.push_back(call.kind);
+        }
+        return seen;
+    };
+    const std::vector<CallKind> reads(5, CallKind::Read);
+
+    fakedos::ClearCalls();
+    runtime::ResetText(file);
+    EXPECT_EQ(file.FlushHook, nullptr);
+    EXPECT_EQ(readAll(), lines);
+    runtime::CloseText(file);
+    std::vector<CallKind> expected = {CallKind::Open};
+    expected.insert(expected.end(), reads.begin(), reads.end());
+    expected.push_back(CallKind::Close);
+    EXPECT_EQ(kinds(), expected);
+    EXPECT_EQ(Done(fakedos::CallsOf(CallKind::Read)), (std::vector<uint16_t>{128, 128, 12, 0, 0}));
+
+    platform::DosHandle handle;
+    ASSERT_EQ(platform::OpenHandle(Name, 0x40, handle), 0);
+    fakedos::ClearCalls();
+    AssignSharedHandle(file, handle);
+    runtime::ResetText(file);
+    EXPECT_EQ(file.FlushHook, nullptr);
+    EXPECT_EQ(readAll(), lines);
+    runtime::CloseText(file);
+    expected.erase(expected.begin());
+    EXPECT_EQ(kinds(), expected);
+
+    AssignShared(file, Name);
+    runtime::RewriteText(file);
+    EXPECT_EQ(file.FlushHook, &SharedFlush);
+    runtime::CloseText(file);
+    runtime::AppendText(file);
+    EXPECT_EQ(file.FlushHook, &SharedFlush);
+    runtime::CloseText(file);
+}
+
 TEST_F(SharedDriverTest, RefusedReadGivesItsCodeAndHandsOnNothing) {
     fakedos::PutFile(Name, std::string(127, 'a') + "\r" + "\nsecond line\r\n");
     fakedos::FailReads(Name, platform::CriticalReadFault, 1);

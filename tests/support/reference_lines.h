@@ -28,7 +28,7 @@ struct ExpectedLine {
 inline void PrintTo(const ExpectedLine& line, std::ostream* os) {
     *os << line.kept.size() << " kept of " << line.facts.length << ", " << line.facts.bareLineFeeds << " LFs"
         << (line.facts.endsWithCr ? ", CR" : "") << (line.facts.lineFeedAfterCr ? " LF" : "")
-        << (line.facts.highBytes ? ", high bytes" : "");
+        << (line.facts.highBytes ? ", high bytes" : "") << (line.facts.nulBytes ? ", NULs" : "");
 }
 
 struct ExpectedText {
@@ -48,6 +48,7 @@ inline ExpectedText ReferenceLines(const std::string& bytes) {
             ++line.facts.length;
             if (c == LineFeed) ++line.facts.bareLineFeeds;
             if (static_cast<unsigned char>(c) >= 0x80) line.facts.highBytes = true;
+            if (c == '\0') line.facts.nulBytes = true;
         }
         if (at < bytes.size() && bytes[at] == CarriageReturn) {
             ++at;
