@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string_view>
 
 #include "platform/dos_errors.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
+constexpr std::string_view OutOfMemory = "not enough memory for the import; no month file changed";
+constexpr std::string_view OutOfMemoryAfterWrites =
+    "not enough memory for the import; the month file being written, if any, is as it was before";
 constexpr std::string_view CannotEnterText = "cannot enter";
 constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
 
@@ -149,15 +153,14 @@ void EndAtBreak() {
     platform::TerminateProcess(platform::BreakExitCode);
 }
 
-// Writes a month's new lines. A month file that someone changed while the
-// import read and wrote it (a sysop's ">>", an editor) is read again and the
-// month's entries offered again from the spool, under the same lock, so that
-// what they wrote stays and the import's lines still go in.
-void FinishMonth(MonthUpdate& update, uint16_t month, EntrySpool& spool) {
-    FinishMonthUpdateAgainstChanges(update, [&] {
-        return OfferSpooledEntries(spool, month,
-                                   [&](const std::vector<std::string>& lines) { OfferEntry(update, lines); });
-    });
+// The entries of one month, read from the spool at each reading of its
+// month file; a spool that cannot be read back is noted in `failed`.
+MonthEntries SpooledMonth(EntrySpool& spool, uint16_t month, uint16_t& failed) {
+    return [&spool, month, &failed](const EntryTaker& take) -> uint16_t {
+        const uint16_t code = OfferSpooledEntries(spool, month, take);
+        if (code != 0 && failed == 0) failed = code;
+        return code;
+    };
 }
 
 // Refused for the user's permission: access denied, and no link the walk
@@ -191,9 +194,11 @@ std::string BoardRefusal(const std::string& into, const std::vector<MonthUpdate*
     return BoardNotWritable(owners, args);
 }
 
-}  // namespace
+// Month files written whole so far in this run, for the words of a run
+// ended for want of memory.
+size_t MonthsWritten = 0;
 
-int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BreakOut = &out;
     BreakErr = &err;
     platform::SetBreakHandler(EndAtBreak);
@@ -265,8 +270,19 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         PrepareMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
         used.push_back(&months[month - 1]);
     }
+    // Each month file is read once against its month's entries, which only
+    // then come from the spool: memory holds one month's entries and the
+    // lines that go in, not the month files nor the calendars.
+    uint16_t spoolFailed = 0;
     if (LockMonthUpdates(used, arguments.waitMilliseconds) == 0) {
-        for (MonthUpdate* update : used) ReadMonthUpdate(*update);
+        for (uint16_t month = 1; month <= MonthsInYear && spoolFailed == 0; ++month) {
+            if (monthUsed[month - 1]) ReadMonthUpdate(months[month - 1], SpooledMonth(spool, month, spoolFailed));
+        }
+    }
+    if (spoolFailed != 0) {
+        for (MonthUpdate& update : months) CancelMonthUpdate(update);
+        err << SpoolProblem(spoolFailed) << '\n';
+        return ExitFailed;
     }
     // Every month file is read before any is written: one that is left
     // alone leaves all of them as they are. Where the user's permission
@@ -289,16 +305,16 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         for (MonthUpdate& update : months) CancelMonthUpdate(update);
         return ExitFailed;
     }
-    // Then each spooled entry is offered to its month: memory holds the
-    // month files' entries and what goes in, not the calendars.
-    const uint16_t offered = ReadSpooledEntries(
-        spool, [&](uint16_t month, const std::vector<std::string>& lines) { OfferEntry(months[month - 1], lines); });
-    if (offered != 0) {
-        for (MonthUpdate& update : months) CancelMonthUpdate(update);
-        err << SpoolProblem(offered) << '\n';
-        return ExitFailed;
+    // A month file that someone changed while the import read and wrote it
+    // (a sysop's ">>", an editor) is read again and the month's entries
+    // offered again from the spool, under the same lock, so that what they
+    // wrote stays and the import's lines still go in.
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (monthUsed[month - 1]) {
+            FinishMonthUpdateAgainstChanges(months[month - 1], SpooledMonth(spool, month, spoolFailed));
+            if (months[month - 1].result.added > 0) ++MonthsWritten;
+        }
     }
-    for (uint16_t month = 1; month <= MonthsInYear; ++month) FinishMonth(months[month - 1], month, spool);
 
     int exitCode = ExitDone;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
@@ -314,6 +330,23 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
     return exitCode;
+}
+
+}  // namespace
+
+int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    MonthsWritten = 0;
+    try {
+        return RunImport(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // Memory holds one month's entries at a time; a host that cannot give
+        // that much ends the run here, the new file of a month being written
+        // removed, so every month file holds its old bytes or all its lines.
+        AbandonPendingAppend();
+        out.flush();
+        err << toolkit::ErrorLine(ProgramName, MonthsWritten == 0 ? OutOfMemory : OutOfMemoryAfterWrites) << '\n';
+        return ExitFailed;
+    }
 }
 
 }  // namespace tqimport
