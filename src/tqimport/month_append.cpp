@@ -204,12 +204,17 @@ uint16_t CopyText(const std::string& hostPath, const MonthText& text, platform::
 // the old one, while the old one is still the file as it was read (`read`).
 // A missing file is made like the file at `modelPath` (none: empty).
 uint16_t ReplaceMonthFile(const std::string& hostPath, const std::string& modelPath, const platform::FileStamp& read,
-                          const MonthText& text, const std::vector<std::string>& lines) {
+                          uint32_t writerWaitMilliseconds, const MonthText& text,
+                          const std::vector<std::string>& lines) {
     platform::Replacement replacement;
     uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement, modelPath.c_str());
     if (code != 0) return code;
     replacement.checkUnchanged = true;
     replacement.unchanged = read;
+    // A writer that keeps the file open (a ">>" loop) would write on into
+    // the old file after the rename: the commit waits for it to close it.
+    replacement.waitForWriters = true;
+    replacement.writerWaitMilliseconds = writerWaitMilliseconds;
     Pending = &replacement;
     if (text.exists) code = CopyText(hostPath, text, replacement);
     if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
@@ -285,6 +290,7 @@ struct MonthState {
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
+    uint32_t waitMilliseconds = 0;   ///< for the board's lock, and for a writer of the file
     bool locked = false;             ///< the lock is held
     bool open = false;               ///< locked and read, to be written
 };
@@ -330,6 +336,7 @@ uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t wai
         }
         update.state->lock = locks[i];
         update.state->locked = true;
+        update.state->waitMilliseconds = waitMilliseconds;
     }
     return code;
 }
@@ -409,7 +416,8 @@ void FinishMonthUpdate(MonthUpdate& update) {
     if (!update.state || !update.state->open) return;
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.text, state.lines);
+        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.waitMilliseconds,
+                                               state.text, state.lines);
         // The replacement's last walk of the path is the one that failed, if one did.
         if (update.result.error != 0) update.result.refusedLink = platform::LastLinkRefusal();
         update.result.changed = update.result.error == platform::ReplacedFileChanged;

@@ -96,6 +96,9 @@ constexpr std::string_view LinkEnd = " is followed; nothing added";
 constexpr std::string_view Changed =
     "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
     "import again";
+constexpr std::string_view OpenForWriting =
+    "another program has it open for writing and did not close it within the import's wait (--wait), and what it "
+    "wrote after the import would be lost; nothing added, run the import again when that program is done";
 
 // A board that the importing user may not write, said once for the board.
 constexpr std::string_view NotWritableUser = "the user ";
@@ -263,6 +266,7 @@ std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::s
 
 std::string CannotAdd(uint16_t code, const std::string& hostPath) {
     if (code == platform::ReplacedFileChanged) return std::string(Changed);
+    if (code == platform::ReplacedFileOpenForWriting) return std::string(OpenForWriting);
     return std::string(CannotAddText) + " (" + toolkit::PathErrorText(code, hostPath) + ")";
 }
 

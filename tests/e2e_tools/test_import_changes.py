@@ -104,5 +104,52 @@ class ImportChanges(unittest.TestCase):
                     self.assertEqual(sorted(os.listdir(self.board)), [".tqimport.lock", "TODAY.JUL", "calendar"])
 
 
+# A writer that keeps its descriptor open, as `{ ...; } >> TODAY.JUL` does:
+# ten lines, one each 0.3 s.
+WRITER = 'for i in 0 1 2 3 4 5 6 7 8 9; do printf "S0705 line %d\\r\\n" $i; sleep 0.3; done >> "$0"'
+WRITER_LINES = [b"S0705 line %d\r\n" % i for i in range(10)]
+OPEN_FOR_WRITING = b"another program has it open for writing and did not close it within the import's wait"
+
+
+@unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "a writer of the POSIX host")
+class ImportWriterKeepsFileOpen(unittest.TestCase):
+    """On Linux a read lease tells that another program has the month file
+    open for writing: the import waits for it, or leaves the file to it."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.board = self.tmp.name
+        self.month = os.path.join(self.board, "TODAY.JUL")
+        self.calendar = os.path.join(self.board, "calendar")
+        with open(self.calendar, "w") as f:
+            f.write(CALENDAR)
+        with open(self.month, "wb") as f:
+            f.write(b"S0701Old\r\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def import_beside_writer(self, *options):
+        writer = processes.start(self, ["sh", "-c", WRITER, self.month])
+        time.sleep(0.2)
+        run = processes.run([tqimport(), *options, "--into", self.board, self.calendar], capture_output=True,
+                            timeout=RUN_TIMEOUT)
+        writer.wait(timeout=RUN_TIMEOUT)
+        with open(self.month, "rb") as f:
+            return run, f.read()
+
+    def test_the_import_waits_for_the_writer_and_loses_none_of_its_lines(self):
+        run, data = self.import_beside_writer()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(data, b"S0701Old\r\n" + b"".join(WRITER_LINES) + NEW_LINES)
+
+    def test_a_writer_that_keeps_it_open_past_the_wait_is_left_the_file(self):
+        run, data = self.import_beside_writer("--wait", "1")
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertIn(b"tqimport: TODAY.JUL: " + OPEN_FOR_WRITING, run.stderr)
+        self.assertEqual(data, b"S0701Old\r\n" + b"".join(WRITER_LINES))
+        self.assertEqual(sorted(os.listdir(self.board)), [".tqimport.lock", "TODAY.JUL", "calendar"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -30,6 +30,7 @@ struct FakeFile {
     /// Which file stands at the name: a file put in its place by a rename
     /// (ReplaceFile) is another one.
     uint64_t generation = 0;
+    bool openForWriting = false;  ///< another program keeps it open for writing
 };
 
 struct OpenFile {
@@ -225,6 +226,8 @@ void SetFileKind(const std::string& name, platform::FileKind kind, uint64_t link
 void BeforeNextCommit(std::function<void()> action) { CommitAction = std::move(action); }
 
 void BeforeNextReplacement(std::function<void()> action) { BeginAction = std::move(action); }
+
+void KeepOpenForWriting(const std::string& name, bool open) { Disk[KeyOf(name)].openForWriting = open; }
 
 void ReplaceFile(const std::string& name, const std::string& bytes) {
     FakeFile& file = Disk[KeyOf(name)];
@@ -670,6 +673,12 @@ uint16_t CommitReplacement(Replacement& replacement) {
     fakedos::CheckBreak();
     if (fakedos::CommitAction) std::exchange(fakedos::CommitAction, nullptr)();
     auto found = fakedos::Replacements.find(replacement.host);
+    const auto target = fakedos::Disk.find(found->second.first);
+    if (replacement.waitForWriters && target != fakedos::Disk.end() && target->second.openForWriting) {
+        fakedos::Replacements.erase(found);
+        replacement.host = -1;
+        return ReplacedFileOpenForWriting;
+    }
     if (replacement.checkUnchanged && !(StampOf(found->second.first) == replacement.unchanged)) {
         fakedos::Replacements.erase(found);
         replacement.host = -1;

@@ -122,6 +122,10 @@ void BeforeNextReplacement(std::function<void()> action);
 /// renames its new file over the old one: its identity is another.
 void ReplaceFile(const std::string& name, const std::string& bytes);
 
+/// Another program keeps the file open for writing (or has closed it): a
+/// commit that waits for writers refuses it, as its wait ran out.
+void KeepOpenForWriting(const std::string& name, bool open);
+
 /// Whether a replacement's new file is open (begun and neither committed nor
 /// abandoned).
 bool ReplacementOpen();

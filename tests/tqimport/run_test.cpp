@@ -273,6 +273,23 @@ TEST_F(RunTqImportTest, AMonthFileChangedDuringTheImportIsReadAgainUnderTheSameL
     EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
 }
 
+// A month file that another program keeps open for writing all the while
+// the commit waits is left to it: what it wrote after the rename would be
+// lost.
+TEST_F(RunTqImportTest, AMonthFileKeptOpenForWritingIsLeftToItsWriter) {
+    fakedos::PutFile("cal.txt", "07/04\tNew\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    fakedos::KeepOpenForWriting("TODAY.JUL", true);
+    EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
+    EXPECT_EQ(err.str(),
+              "tqimport: TODAY.JUL: another program has it open for writing and did not close it within the "
+              "import's wait (--wait), and what it wrote after the import would be lost; nothing added, run the "
+              "import again when that program is done\n");
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n");
+    EXPECT_FALSE(fakedos::ReplacementOpen());
+    EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
+}
+
 // The wait for a busy board (--wait, 5 seconds when not given) pauses
 // between its tries for as long as it was told, and no longer: no round is
 // left out and none is added, and after its last try nothing is held.
