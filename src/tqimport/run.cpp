@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
@@ -292,14 +293,20 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         for (MonthUpdate& update : months) CancelMonthUpdate(update);
         return ExitFailed;
     }
+    // The board's lock is the board's: a lock not had (held by another, or
+    // a lock file not to be used) is said once, for the board.
     bool refused = false;
+    bool lockSaid = false;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         const MonthUpdate& update = months[month - 1];
         if (!monthUsed[month - 1] || !update.result.Refused()) continue;
-        err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month),
-                                  MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged))
-            << '\n';
         refused = true;
+        const std::string why = MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged);
+        if (update.result.lockFile.path.empty()) {
+            err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month), why) << '\n';
+        } else if (!std::exchange(lockSaid, true)) {
+            err << toolkit::ErrorLine(ProgramName, why) << '\n';
+        }
     }
     if (refused) {
         for (MonthUpdate& update : months) CancelMonthUpdate(update);

@@ -179,10 +179,11 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     fakedos::PutFile("TODAY.FEB", "S0201Old\r\n");
     fakedos::HoldUpdate("TODAY.JUL", true);
     EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
-    const std::string busy = ": the board's lock .tqimport.lock is held (by another import, or by another program of "
-                             "someone who may write the board) and was not let go in time; nothing added, try again "
-                             "later; no month file changed\n";
-    EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy);
+    // Said once, for the board, however many months the import adds to.
+    const std::string busy = "tqimport: the board's lock .tqimport.lock is held (by another import, or by another "
+                             "program of someone who may write the board) and was not let go in time; nothing added, "
+                             "try again later; no month file changed\n";
+    EXPECT_EQ(err.str(), busy);
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::OpenHost)) {
         EXPECT_FALSE(open.name.starts_with("TODAY.")) << open.name;
     }
@@ -193,7 +194,7 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     // Every wait that --wait takes gives up the same way.
     for (const char* wait : {"--wait=0", "--wait=3600", "--wait=007"}) {
         EXPECT_EQ(Run({wait, "cal.txt"}), ExitFailed) << wait;
-        EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy) << wait;
+        EXPECT_EQ(err.str(), busy) << wait;
     }
 
     fakedos::HoldUpdate("TODAY.JUL", false);
