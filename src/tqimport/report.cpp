@@ -20,6 +20,7 @@ constexpr Noun CommentLines{"comment line", "comment lines"};
 constexpr Noun OtherDateFormLines{"line in other date forms", "lines in other date forms"};
 constexpr Noun PreprocessorLines{"preprocessor line", "preprocessor lines"};
 constexpr Noun OtherLines{"other line", "other lines"};
+constexpr Noun ImpossibleDateLines{"line dated a day that does not exist", "lines dated days that do not exist"};
 constexpr Noun UnshowableLines{"line CP437 cannot show", "lines CP437 cannot show"};
 constexpr Noun Lines{"line", "lines"};
 constexpr Noun IncludedFiles{"file included", "files included"};
@@ -185,6 +186,7 @@ std::string CalendarSummary(std::string_view name, const CalendarCounts& counts,
         Counted(counts.continuations, ContinuationLines) + ", " + Counted(counts.comments, CommentLines) + "; " +
         std::string(Skipped) + Counted(counts.otherDateForms, OtherDateFormLines) + ", " +
         Counted(counts.preprocessorLines, PreprocessorLines) + ", " + Counted(counts.otherLines, OtherLines);
+    if (counts.impossibleDates > 0) line += ", " + Counted(counts.impossibleDates, ImpossibleDateLines);
     if (counts.unshowable > 0) line += ", " + Counted(counts.unshowable, UnshowableLines);
     if (counts.cutLines > 0) {
         line += "; " + Counted(counts.cutLines, Lines) + std::string(CutAt) + std::to_string(CalendarLineLimit) +

@@ -87,14 +87,18 @@ TEST_F(RunTqImportTest, TheReportCountsCommentsApartAndNamesTheRest) {
                                 "#ifndef _cal_\n"
                                 "07/04\tFireworks\n"
                                 "07/05\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"
-                                "07/04\tFireworks /* again */\n");
+                                "07/04\tFireworks /* again */\n"
+                                "02/30\tNo such day\n"
+                                "Feb 30\tNor this one\n");
     EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
     EXPECT_EQ(out.str(),
               "cal.txt: 2 entries, 0 continuation lines, 3 comment lines; skipped: 0 lines in other date forms, "
-              "1 preprocessor line, 0 other lines, 1 line CP437 cannot show\n"
+              "1 preprocessor line, 0 other lines, 2 lines dated days that do not exist, 1 line CP437 cannot show\n"
               "TODAY.JUL: 1 line added, 0 already there, 1 line twice in the input\n");
     EXPECT_EQ(err.str(), "cal.txt:4: skipped: preprocessor line\n"
-                         "cal.txt:6: skipped: no character that CP437 can show (it would be a line of '?')\n");
+                         "cal.txt:6: skipped: no character that CP437 can show (it would be a line of '?')\n"
+                         "cal.txt:8: skipped: a date that does not exist\n"
+                         "cal.txt:9: skipped: a date that does not exist\n");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0704Fireworks\r\n");
 
     EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
