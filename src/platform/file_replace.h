@@ -48,6 +48,12 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// What keeps a file or its directory from being written whatever its
+/// permissions say, where the host tells: a read-only file system, or a file
+/// marked append-only or immutable (Linux's chattr +a, +i), which no new file
+/// may take the place of.
+enum class WriteBlock { None, ReadOnlyFileSystem, AppendOnly, Immutable };
+
 /// What a replacement of a file would do beyond its contents, found before
 /// anything is written.
 struct ReplacementCheck {
@@ -55,6 +61,9 @@ struct ReplacementCheck {
     bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
     std::string directory;          ///< the target's directory
     bool directoryWritable = true;  ///< a new file can be made there
+    /// Why the file or its directory cannot be written, beyond `writable` and
+    /// `directoryWritable`, where the host says.
+    WriteBlock block = WriteBlock::None;
     /// The file is missing, and a new one would take the model's owner, group,
     /// mode and attributes: the fields below are about the model.
     bool likeModel = false;

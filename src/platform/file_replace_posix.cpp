@@ -23,7 +23,9 @@
 // update_lock_posix.cpp.)
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -217,18 +219,19 @@ void DropLease(WriterLease& lease) {
     lease.fd = -1;
 }
 
-// Tries once to take the lease.
-WriterLease TakeLease(int directory, const std::string& name) {
-    WriterLease lease;
+// Tries once to take the lease. A file that is gone has no writer (the
+// stamp then tells that it changed); one that cannot be opened is an error.
+uint16_t TakeLease(int directory, const std::string& name, WriterLease& lease) {
+    lease = WriterLease{};
     const int fd = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return lease;
+    if (fd < 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
     if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         lease.fd = fd;
-        return lease;
+        return DosOk;
     }
     lease.writerOpen = errno == EAGAIN;
     close(fd);
-    return lease;
+    return DosOk;
 }
 
 // Whether the lease is whole still: a writer who opened the file since
@@ -240,7 +243,7 @@ bool LeaseWhole(const WriterLease& lease) { return lease.fd < 0 || fcntl(lease.f
 // the writer kept it open all the while.
 uint16_t WaitForWriters(int directory, const std::string& name, uint32_t milliseconds, WriterLease& lease) {
     for (uint32_t waited = 0;; waited += WriterPauseMilliseconds) {
-        lease = TakeLease(directory, name);
+        if (const uint16_t code = TakeLease(directory, name, lease)) return code;
         if (lease.writerOpen || !LeaseWhole(lease)) {
             DropLease(lease);
             lease.writerOpen = true;
@@ -263,6 +266,29 @@ void IgnoreLeaseBreaks() {
     static_cast<void>(ignored);
 }
 
+// Whether the file is marked append-only or immutable: such a file cannot be
+// renamed over, whatever its mode says. A file system without the marks
+// marks none. Returns 0, or a DOS error code when the file cannot be looked
+// at.
+uint16_t FlagsBlock(const TrustedPlace& place, WriteBlock& block) {
+    const int fd = OpenForAttributes(place.directory, place.name.c_str());
+    if (fd < 0) return HostError(HostDirection::Other);
+    int flags = 0;
+    const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const int error = errno;
+    close(fd);
+    if (!known) {
+        errno = error;
+        return error == ENOTTY || error == ENOTSUP || error == EINVAL ? DosOk : HostError(HostDirection::Other);
+    }
+    if ((flags & FS_IMMUTABLE_FL) != 0) {
+        block = WriteBlock::Immutable;
+    } else if ((flags & FS_APPEND_FL) != 0) {
+        block = WriteBlock::AppendOnly;
+    }
+    return DosOk;
+}
+
 }  // namespace
 
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath) {
@@ -274,6 +300,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
     if (faccessat(place.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         // A directory that is missing is for the replacement to report.
         check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
+        if (errno == EROFS) check.block = WriteBlock::ReadOnlyFileSystem;
     }
     struct stat info;
     if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -284,8 +311,14 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
     }
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
-    check.writable =
-        (info.st_mode & WriteBits) != 0 && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0;
+    check.writable = (info.st_mode & WriteBits) != 0;
+    if (check.writable && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        check.writable = false;
+        if (errno == EROFS) check.block = WriteBlock::ReadOnlyFileSystem;
+    }
+    if (check.block == WriteBlock::None) {
+        if (const uint16_t code = FlagsBlock(place, check.block)) return code;
+    }
     return CheckKept(place.directory, place, info, check);
 }
 

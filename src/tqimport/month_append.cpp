@@ -241,6 +241,8 @@ MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check, std::strin
     const platform::FileKind kind = check.stamp.kind;
     if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
         result.notAFile = kind;
+    } else if (check.block != platform::WriteBlock::None) {
+        result.writeBlock = check.block;
     } else if (!check.writable) {
         result.error = platform::DosAccessDenied;
     } else if (check.stamp.links > 1) {

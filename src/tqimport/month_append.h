@@ -57,6 +57,10 @@ struct MonthImport {
     /// Nothing was added: the month file is this kind of file, not a regular
     /// file (Missing and Regular: it is no obstacle).
     platform::FileKind notAFile = platform::FileKind::Missing;
+    /// Nothing was added: the file or its directory cannot be written, for
+    /// a read-only file system or an append-only or immutable mark, whatever
+    /// the permissions say; None when nothing such stands in the way.
+    platform::WriteBlock writeBlock = platform::WriteBlock::None;
     /// Nothing was added: the file's number of names (hard links), which a
     /// new file in its place would part; 0 when it has one.
     uint64_t names = 0;
@@ -88,8 +92,8 @@ struct MonthImport {
     /// failure, another import, or a file that must not be added to.
     bool Refused() const {
         return error != 0 || busy || refusedLink.Refused() || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
-               notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !attributeNotKept.empty() ||
-               !readOnlyDirectory.empty();
+               notAFile != platform::FileKind::Missing || writeBlock != platform::WriteBlock::None || names != 0 ||
+               !owner.empty() || !attributeNotKept.empty() || !readOnlyDirectory.empty();
     }
 };
 

@@ -71,6 +71,11 @@ constexpr std::string_view NotAFileAt = "it is ";
 constexpr std::string_view NotAFileWhy = ", not a file; nothing added";
 constexpr std::string_view NamesAt = "it has ";
 constexpr std::string_view NamesWhy = " names (hard links), which a new file in its place would part; nothing added";
+constexpr std::string_view ReadOnlyFileSystem = "it is on a read-only file system; nothing added";
+constexpr std::string_view AppendOnly =
+    "it is marked append-only (chattr +a), so no new file may take its place; nothing added";
+constexpr std::string_view Immutable =
+    "it is marked immutable (chattr +i), so no new file may take its place; nothing added";
 constexpr std::string_view DirectoryAt = "its directory ";
 constexpr std::string_view DirectoryWhy = " is not writable, so no new file can be made there; nothing added";
 constexpr std::string_view OwnerAt = "it belongs to ";
@@ -222,6 +227,12 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {
         return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);
+    }
+    switch (result.writeBlock) {
+        case platform::WriteBlock::None: break;
+        case platform::WriteBlock::ReadOnlyFileSystem: return std::string(ReadOnlyFileSystem);
+        case platform::WriteBlock::AppendOnly: return std::string(AppendOnly);
+        case platform::WriteBlock::Immutable: return std::string(Immutable);
     }
     if (result.names != 0) return std::string(NamesAt) + std::to_string(result.names) + std::string(NamesWhy);
     if (!result.readOnlyDirectory.empty()) {
