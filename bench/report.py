@@ -104,6 +104,12 @@ def print_month_side(found):
         net = run.median("wall") - copy.median("wall")
         print(f"  {run.label:<26} {net * 1e3:9.2f} ms beyond the copy, "
               f"{net * 1e3 / (run.input_bytes / 1e6):7.3f} ms per MB, peak RSS {run.peak_rss() / 1048576:.2f} MB")
+    if len(imports) >= 2:
+        (mid, mid_copy), (big, big_copy) = imports[-2], imports[-1]
+        extra = (big.median("wall") - big_copy.median("wall")) - (mid.median("wall") - mid_copy.median("wall"))
+        megabytes = (big.input_bytes - mid.input_bytes) / 1e6
+        print(f"  from {mid.label[10:]} to {big.label[10:]}: {extra * 1e3 / megabytes:.3f} ms per added MB "
+              f"(linear when no more than the larger one's own ms per MB)")
     small = imports[0][0].peak_rss()
     large = imports[-1][0].peak_rss()
     gap = (large - small) / 1048576
