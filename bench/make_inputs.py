@@ -13,6 +13,10 @@ to make them without timing anything:
   short       BUILD_DIR/bench/short: TODAY.JUL of about 1 GB of lines of 20
               to 60 characters, when the disk has room for it.
   ten         BUILD_DIR/bench/ten: TODAY.JUL of about 10 MB, for callgrind.
+  import      BUILD_DIR/bench/import: TODAY.JUL of 2 MB and 60 MB (and of
+              200 MB when the disk has room for it), and import.cal, a
+              calendar of 8,000 entries of which 700 fall in July, for
+              tqimport's month side.
 
 Each folder holds a stamp of what made it; a folder whose stamp matches is
 kept as it is, any other is made anew. `rm -rf BUILD_DIR/bench` frees it all.
@@ -44,6 +48,14 @@ LARGE_USERS = 1_000_000
 TEN_EVENTS_BYTES = 10_000_000
 LARGE_POOL_BYTES = 8_000_000  # distinct lines, repeated to make the large file
 DISK_MARGIN = 512 * 1024 * 1024
+IMPORT_MONTH_SIZES = (2_000_000, 60_000_000)
+IMPORT_LARGE_MONTH_SIZE = 200_000_000
+IMPORT_ENTRIES = 8000
+IMPORT_JULY_ENTRIES = 700
+IMPORT_CALENDAR_NAME = "import.cal"
+IMPORT_PRESENT = 200  # of the July entries, already in the month file
+IMPORT_LINES_PER_JULY_DAY = 5
+IMPORT_POOL_LINES = 60_000
 
 WORDS = (
     "the of and first city board new river king battle treaty signed opens "
@@ -291,6 +303,89 @@ def make_short(folder):
     return True
 
 
+def import_calendar_entries(rng):
+    """IMPORT_ENTRIES entries (month, day, text), IMPORT_JULY_ENTRIES of them
+    in July, the rest spread over the other months."""
+    others = [m for m in range(1, 13) if m != MONTH]
+    entries = []
+    for n in range(IMPORT_ENTRIES):
+        month = MONTH if n < IMPORT_JULY_ENTRIES else others[n % len(others)]
+        day = rng.randint(1, DAYS_IN_MONTH[month - 1])
+        entries.append((month, day, text_of_length(rng, rng.randint(20, 70)) + f" {n}"))
+    return entries
+
+
+def import_calendar_text(entries):
+    lines = ["/* The benchmark's calendar for the month side */"]
+    lines += [f"{month:02d}/{day:02d}\t{text}" for month, day, text in entries]
+    return "".join(line + "\n" for line in lines).encode("ascii")
+
+
+def import_month_text(rng, entries, size):
+    """A large TODAY.JUL that leaves room in its days: IMPORT_PRESENT of the
+    calendar's July entries and a few lines of each July day, then, up to
+    `size`, comments and lines of other months' days, as a file that keeps a
+    year in one place would hold them."""
+    july = [e for e in entries if e[0] == MONTH][:IMPORT_PRESENT]
+    lines = [f"; TODAY.JUL - the month side's benchmark board"]
+    lines += [f"S{month:02d}{day:02d}{text}" for month, day, text in july]
+    for day in range(1, DAYS_IN_MONTH[MONTH - 1] + 1):
+        lines += [f"S07{day:02d}{rng.randint(1066, 1999)} " + text_of_length(rng, rng.randint(25, 68))
+                  for _ in range(IMPORT_LINES_PER_JULY_DAY)]
+    head = "".join(line + "\r\n" for line in lines).encode("ascii")
+    pool = []
+    for _ in range(IMPORT_POOL_LINES):
+        if rng.random() < 0.3:
+            pool.append("; " + text_of_length(rng, rng.randint(10, 60)))
+        else:
+            month = rng.choice([m for m in range(1, 13) if m != MONTH])
+            day = rng.randint(1, DAYS_IN_MONTH[month - 1])
+            pool.append(f"{rng.choice('SBR')}{month:02d}{day:02d}     " + text_of_length(rng, rng.randint(25, 68)))
+    filler = "".join(line + "\r\n" for line in pool).encode("ascii")
+    out = bytearray(head)
+    while size - len(out) >= len(filler):
+        out += filler
+    out += filler[:filler.rfind(b"\r\n", 0, size - len(out)) + 2]
+    return bytes(out)
+
+
+def import_month_name(size):
+    return f"TODAY.JUL.{size // 1_000_000}MB"
+
+
+def make_import(folder):
+    """The month side's inputs; returns the sizes of the month files made.
+    The 200 MB one is made only when the disk has room for it and the board
+    copy each run makes of it."""
+    params = {"version": GENERATOR_VERSION, "sizes": list(IMPORT_MONTH_SIZES), "entries": IMPORT_ENTRIES,
+              "present": IMPORT_PRESENT, "large": IMPORT_LARGE_MONTH_SIZE}
+    entries = import_calendar_entries(random.Random(1815))
+    os.makedirs(folder, exist_ok=True)
+    large = os.path.join(folder, import_month_name(IMPORT_LARGE_MONTH_SIZE))
+    if not stamp_matches(folder, params):
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        for size in IMPORT_MONTH_SIZES:
+            with open(os.path.join(folder, import_month_name(size)), "wb") as f:
+                f.write(import_month_text(random.Random(1789), entries, size))
+        with open(os.path.join(folder, IMPORT_CALENDAR_NAME), "wb") as f:
+            f.write(import_calendar_text(entries))
+        write_stamp(folder, params)
+    sizes = list(IMPORT_MONTH_SIZES)
+    if os.path.exists(large):
+        return sizes + [IMPORT_LARGE_MONTH_SIZE]
+    free = shutil.disk_usage(folder).free
+    needed = 2 * IMPORT_LARGE_MONTH_SIZE + DISK_MARGIN
+    if free < needed:
+        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; the 200 MB month file and its copy need "
+              f"{needed / 1e9:.2f} GB: its row is left out.")
+        return sizes
+    with open(large + ".part", "wb") as f:
+        f.write(import_month_text(random.Random(1789), entries, IMPORT_LARGE_MONTH_SIZE))
+    os.rename(large + ".part", large)
+    return sizes + [IMPORT_LARGE_MONTH_SIZE]
+
+
 def scratch_dir(build_dir):
     """Where the benchmark keeps its inputs and its helper."""
     return os.path.join(os.path.abspath(build_dir), "bench")
@@ -310,6 +405,7 @@ def main():
         make_short(os.path.join(scratch, "short"))
     if args.ten:
         make_ten(os.path.join(scratch, "ten"))
+    make_import(os.path.join(scratch, "import"))
     print(f"bench: inputs in {scratch}")
 
 

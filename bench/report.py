@@ -119,3 +119,34 @@ def print_limit_targets(found, have_rg):
         wc = by_label["wc -l"].median("wall")
         print(f"  {name}: tqcheck within {WC_LIMIT}x the wall time of wc -l: "
               f"{check * 1e3:.0f} ms / {wc * 1e3:.0f} ms = {check / wc:.2f}x  {verdict(check / wc <= WC_LIMIT)}")
+
+
+# TQIMPORT's month side: memory flat in the month file's size.
+MONTH_SIDE_RSS_GAP_MB = 8.0
+
+
+def print_month_side(found):
+    """The month side's figures: wall time per MB of the month file (the
+    copy each run makes taken off) and peak memory, small against large."""
+    if "month side" not in found:
+        return
+    rows = found["month side"]
+    imports = [(rows[i], rows[i + 1]) for i in range(0, len(rows), 2)]
+    print()
+    print("TQIMPORT's month side (8,000 calendar entries, 700 of them in July):")
+    for run, copy in imports:
+        net = run.median("wall") - copy.median("wall")
+        print(f"  {run.label:<26} {net * 1e3:9.2f} ms beyond the copy, "
+              f"{net * 1e3 / (run.input_bytes / 1e6):7.3f} ms per MB, peak RSS {run.peak_rss() / 1048576:.2f} MB")
+    if len(imports) >= 2:
+        (mid, mid_copy), (big, big_copy) = imports[-2], imports[-1]
+        extra = (big.median("wall") - big_copy.median("wall")) - (mid.median("wall") - mid_copy.median("wall"))
+        megabytes = (big.input_bytes - mid.input_bytes) / 1e6
+        print(f"  from {mid.label[10:]} to {big.label[10:]}: {extra * 1e3 / megabytes:.3f} ms per added MB "
+              f"(linear when no more than the larger one's own ms per MB)")
+    small = imports[0][0].peak_rss()
+    large = imports[-1][0].peak_rss()
+    gap = (large - small) / 1048576
+    print(f"  peak RSS of the largest month file within {MONTH_SIDE_RSS_GAP_MB:.0f} MB of the 2 MB one's: "
+          f"{large / 1048576:.2f} MB and {small / 1048576:.2f} MB, {gap:.2f} MB apart  "
+          f"{verdict(gap <= MONTH_SIDE_RSS_GAP_MB)}")

@@ -32,6 +32,10 @@ Inputs:
               tqtoday and tqcheck: grep -c '^.0704' (LC_ALL=C), rg -c
               '^.0704' when ripgrep is installed, and wc -l.
   ten         TODAY.JUL of about 10 MB, for callgrind only.
+  import      TODAY.JUL of 2, 60 and (when the disk has room) 200 MB and a
+              calendar of 8,000 entries, 700 of them in July: tqimport's
+              month side, its wall time and peak memory against the size of
+              the month file (--no-month-side leaves it out).
 """
 
 import argparse
@@ -259,6 +263,26 @@ def short_scenario(tools, folder):
     return "short lines", rows
 
 
+def month_side_rows(tools, folder, sizes):
+    """TQIMPORT's month side: the benchmark's calendar of 8,000 entries (700
+    in July) imported into a board whose TODAY.JUL is 2, 60 or 200 MB. Each
+    run copies the month file into a board made anew, since the import
+    changes it; the copy alone is a row of its own, to set beside it."""
+    calendar = os.path.join(folder, make_inputs.IMPORT_CALENDAR_NAME)
+    board = os.path.join(tools.scratch, "month-side-board")
+    script = ('rm -rf "$1" && mkdir "$1" && cp "$2" "$1/TODAY.JUL" && '
+              'if [ -n "$3" ]; then exec "$3" --into "$1" "$4"; fi')
+    rows = []
+    for size in sizes:
+        month = os.path.join(folder, make_inputs.import_month_name(size))
+        megabytes = size // 1_000_000
+        rows.append(Row(f"tqimport, {megabytes} MB month", [tools.sh, "-c", script, "sh", board, month,
+                                                             tools.tqimport, calendar], folder, size,
+                        ours=megabytes == 2))
+        rows.append(Row(f"  its copy alone", [tools.sh, "-c", script, "sh", board, month, "", ""], folder, size))
+    return "month side", rows
+
+
 # ---------------------------------------------------------------------- main
 
 def main():
@@ -267,6 +291,7 @@ def main():
     parser.add_argument("--runs", type=int, default=21, help="timed runs of each small command")
     parser.add_argument("--large-runs", type=int, default=5, help="timed runs of each large command")
     parser.add_argument("--no-large", action="store_true", help="leave out the 1 GB input")
+    parser.add_argument("--no-month-side", action="store_true", help="leave out tqimport's month side")
     parser.add_argument("--no-callgrind", action="store_true", help="leave out the instruction counts")
     parser.add_argument("--top", type=int, default=8, help="functions shown per callgrind profile")
     args = parser.parse_args()
@@ -303,9 +328,16 @@ def main():
         measure_rows(tools, scenario[1], args.large_runs)
         scenarios.append(scenario)
         runs_of[scenario[0]] = args.large_runs
+    if not args.no_month_side:
+        sizes = make_inputs.make_import(os.path.join(scratch, "import"))
+        scenario = month_side_rows(tools, os.path.join(scratch, "import"), sizes)
+        measure_rows(tools, scenario[1], args.large_runs)
+        scenarios.append(scenario)
+        runs_of[scenario[0]] = args.large_runs
     report.print_table(scenarios, runs_of)
     report.print_targets(dict(scenarios))
     report.print_limit_targets(dict(scenarios), tools.rg is not None)
+    report.print_month_side(dict(scenarios))
 
     if args.no_callgrind:
         return

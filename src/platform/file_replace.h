@@ -26,6 +26,13 @@ namespace platform {
 /// new file is removed and the target keeps what the other writer gave it.
 inline constexpr uint16_t ReplacedFileChanged = 0x7F01;
 
+/// Given by CommitReplacement when another program kept the target open
+/// for writing all the while the commit waited for it (`writerWaitMilliseconds`):
+/// what that program writes after the rename would go to the old file, which
+/// no name reaches any more. The new file is removed and the target keeps
+/// what the other writer gives it.
+inline constexpr uint16_t ReplacedFileOpenForWriting = 0x7F03;
+
 /// A file's identity and the marks of its last change: a file whose stamp is
 /// the same has not been written, replaced or moved since.
 struct FileStamp {
@@ -41,6 +48,12 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// What keeps a file or its directory from being written whatever its
+/// permissions say, where the host tells: a read-only file system, or a file
+/// marked append-only or immutable (Linux's chattr +a, +i), which no new file
+/// may take the place of.
+enum class WriteBlock { None, ReadOnlyFileSystem, AppendOnly, Immutable };
+
 /// What a replacement of a file would do beyond its contents, found before
 /// anything is written.
 struct ReplacementCheck {
@@ -48,6 +61,9 @@ struct ReplacementCheck {
     bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
     std::string directory;          ///< the target's directory
     bool directoryWritable = true;  ///< a new file can be made there
+    /// Why the file or its directory cannot be written, beyond `writable` and
+    /// `directoryWritable`, where the host says.
+    WriteBlock block = WriteBlock::None;
     /// The file is missing, and a new one would take the model's owner, group,
     /// mode and attributes: the fields below are about the model.
     bool likeModel = false;
@@ -91,6 +107,14 @@ struct Replacement {
     /// target's stamp is still `unchanged` (else ReplacedFileChanged).
     bool checkUnchanged = false;
     FileStamp unchanged;
+    /// When set, the commit puts the new file in place only when no other
+    /// program has the target open for writing, waiting up to
+    /// `writerWaitMilliseconds` for it to close it (else
+    /// ReplacedFileOpenForWriting). Where the host cannot tell (Windows, a
+    /// file system without leases, a file of another owner without the
+    /// privilege to lease it), the commit goes ahead as without it.
+    bool waitForWriters = false;
+    uint32_t writerWaitMilliseconds = 0;
 };
 
 /// Creates the new file for replacing the file at the host path `hostPath`
@@ -109,8 +133,13 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const 
 uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written);
 
 /// Puts the new file on the disk and in place of the target. Returns 0, or a
-/// DOS error code (or ReplacedFileChanged) with the target unchanged and the
-/// new file removed. The stamp is compared after the new file is on the disk,
+/// DOS error code (or ReplacedFileChanged, ReplacedFileOpenForWriting) with
+/// the target unchanged and the new file removed. On Linux a writer is
+/// noticed by a read lease on the target, which cannot be had while another
+/// program has it open for writing, and which one who opens it breaks. The
+/// lease is held from the stamp's check to the rename and looked at again
+/// right before the rename: a writer who opens the file in the moment
+/// between the two is the one that goes unseen. The stamp is compared after the new file is on the disk,
 /// right before the rename: a change in the moment between the two is the
 /// one that goes unseen.
 uint16_t CommitReplacement(Replacement& replacement);

@@ -15,12 +15,20 @@
 // Only a regular file is replaced. Right before the rename, the path is
 // walked again and must reach the same directory and name, and the target's
 // stamp is held against the one the caller took when it read the file, so
-// that a change someone else made meanwhile is not written over. (The hold
-// on an update is in update_lock_posix.cpp.)
+// that a change someone else made meanwhile is not written over. Where the
+// caller asks, a read lease on the target, taken right before, tells that no
+// other program has it open for writing (an append that keeps its
+// descriptor, whose later lines would go to the old file); the commit waits
+// for such a writer, for a while. (The hold on an update is in
+// update_lock_posix.cpp.)
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +57,8 @@ constexpr int NewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t WriteBits = 0222;
+constexpr uint32_t WriterPauseMilliseconds = 100;
+constexpr long NanosecondsPerMillisecond = 1000000;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(errno, direction); }
 
@@ -193,6 +203,92 @@ uint16_t MakeAsNew(int directory, int fd) {
     return DosOk;
 }
 
+// A read lease on the target, which tells whether another program has it
+// open for writing: the descriptor it is held on, or -1 where the host
+// cannot tell (no such file, a file system without leases, a file of
+// another owner that this program may not lease).
+struct WriterLease {
+    int fd = -1;
+    bool writerOpen = false;  ///< the lease was refused: a writer has the file open
+};
+
+void DropLease(WriterLease& lease) {
+    if (lease.fd < 0) return;
+    fcntl(lease.fd, F_SETLEASE, F_UNLCK);
+    close(lease.fd);
+    lease.fd = -1;
+}
+
+// Tries once to take the lease. A file that is gone has no writer (the
+// stamp then tells that it changed); one that cannot be opened is an error.
+uint16_t TakeLease(int directory, const std::string& name, WriterLease& lease) {
+    lease = WriterLease{};
+    const int fd = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? DosOk : HostError(HostDirection::Other);
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        lease.fd = fd;
+        return DosOk;
+    }
+    lease.writerOpen = errno == EAGAIN;
+    close(fd);
+    return DosOk;
+}
+
+// Whether the lease is whole still: a writer who opened the file since
+// began to break it.
+bool LeaseWhole(const WriterLease& lease) { return lease.fd < 0 || fcntl(lease.fd, F_GETLEASE) == F_RDLCK; }
+
+// Takes the lease, waiting up to `milliseconds` while another program has
+// the file open for writing. Returns 0, or ReplacedFileOpenForWriting when
+// the writer kept it open all the while.
+uint16_t WaitForWriters(int directory, const std::string& name, uint32_t milliseconds, WriterLease& lease) {
+    for (uint32_t waited = 0;; waited += WriterPauseMilliseconds) {
+        if (const uint16_t code = TakeLease(directory, name, lease)) return code;
+        if (lease.writerOpen || !LeaseWhole(lease)) {
+            DropLease(lease);
+            lease.writerOpen = true;
+        }
+        if (!lease.writerOpen) return DosOk;
+        if (waited >= milliseconds) return ReplacedFileOpenForWriting;
+        const timespec pause = {0, static_cast<long>(WriterPauseMilliseconds) * NanosecondsPerMillisecond};
+        nanosleep(&pause, nullptr);
+        CheckBreak();
+    }
+}
+
+// The signal a broken lease sends, which would end the program: a writer
+// who opens the leased file is seen by F_GETLEASE instead.
+void IgnoreLeaseBreaks() {
+    static const bool ignored = [] {
+        signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    static_cast<void>(ignored);
+}
+
+// Whether the file is marked append-only or immutable: such a file cannot be
+// renamed over, whatever its mode says. A file system without the marks
+// marks none. Returns 0, or a DOS error code when the file cannot be looked
+// at.
+uint16_t FlagsBlock(const TrustedPlace& place, WriteBlock& block) {
+    const int fd = OpenForAttributes(place.directory, place.name.c_str());
+    if (fd < 0) return HostError(HostDirection::Other);
+    int flags = 0;
+    const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const int error = errno;
+    close(fd);
+    if (!known) {
+        errno = error;
+        return error == ENOTTY || error == ENOTSUP || error == EINVAL ? DosOk : HostError(HostDirection::Other);
+    }
+    if ((flags & FS_IMMUTABLE_FL) != 0) {
+        block = WriteBlock::Immutable;
+    } else if ((flags & FS_APPEND_FL) != 0) {
+        block = WriteBlock::AppendOnly;
+    }
+    return DosOk;
+}
+
 }  // namespace
 
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* modelPath) {
@@ -204,6 +300,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
     if (faccessat(place.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         // A directory that is missing is for the replacement to report.
         check.directoryWritable = errno != EACCES && errno != EROFS && errno != EPERM;
+        if (errno == EROFS) check.block = WriteBlock::ReadOnlyFileSystem;
     }
     struct stat info;
     if (fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -214,8 +311,14 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
     }
     check.stamp = StampOf(info);
     if (check.stamp.kind != FileKind::Regular) return DosOk;
-    check.writable =
-        (info.st_mode & WriteBits) != 0 && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0;
+    check.writable = (info.st_mode & WriteBits) != 0;
+    if (check.writable && faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        check.writable = false;
+        if (errno == EROFS) check.block = WriteBlock::ReadOnlyFileSystem;
+    }
+    if (check.block == WriteBlock::None) {
+        if (const uint16_t code = FlagsBlock(place, check.block)) return code;
+    }
     return CheckKept(place.directory, place, info, check);
 }
 
@@ -291,15 +394,22 @@ uint16_t CommitReplacement(Replacement& replacement) {
             code = ReplacedFileChanged;
         }
     }
+    WriterLease lease;
+    if (code == DosOk && replacement.waitForWriters) {
+        IgnoreLeaseBreaks();
+        code = WaitForWriters(directory, replacement.targetPath, replacement.writerWaitMilliseconds, lease);
+    }
     if (code == DosOk && replacement.checkUnchanged) {
         FileStamp now;
         code = StampAt(directory, replacement.targetPath, now);
         if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
     }
+    if (code == DosOk && !LeaseWhole(lease)) code = ReplacedFileOpenForWriting;
     if (code == DosOk &&
         renameat(directory, replacement.newPath.c_str(), directory, replacement.targetPath.c_str()) != 0) {
         code = HostError(HostDirection::Writing);
     }
+    DropLease(lease);
     if (code != DosOk) {
         unlinkat(directory, replacement.newPath.c_str(), 0);
         ReleaseDirectory(replacement);

@@ -33,6 +33,9 @@ uint16_t DosCodeOf(const std::error_code& error, HostDirection direction) {
     if (is(std::errc::bad_file_descriptor)) return platform::DosInvalidHandle;
     if (is(std::errc::read_only_file_system)) return platform::CriticalWriteProtected;
     if (is(std::errc::no_space_on_device) || is(std::errc::file_too_large)) return runtime::IoDiskWrite;
+    // A pipe whose reader is gone (`| head -1`) takes no more: as DOS says
+    // of a device that takes no more, a write fault.
+    if (is(std::errc::broken_pipe)) return platform::CriticalWriteFault;
     if (is(std::errc::io_error)) {
         return direction == HostDirection::Writing ? platform::CriticalWriteFault : platform::CriticalReadFault;
     }

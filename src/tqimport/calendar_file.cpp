@@ -112,6 +112,12 @@ bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day) {
     return DateOfFields(field, month, day) && day >= 1 && day <= sources::DaysInMonth(month);
 }
 
+bool ImpossibleCalendarDate(std::string_view field) {
+    uint16_t month;
+    uint16_t day;
+    return DateOfFields(field, month, day) && !(day >= 1 && day <= sources::DaysInMonth(month));
+}
+
 std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line) {
     Calendar& calendar = reader.calendar;
     CalendarCounts& counts = calendar.counts;
@@ -157,6 +163,9 @@ std::string_view ReadCalendarLine(CalendarReader& reader, std::string_view line)
     if (tab == std::string_view::npos) {
         reader.passedOver = &CalendarCounts::otherLines;
         why = SkippedUndated;
+    } else if (ImpossibleCalendarDate(Trimmed(line.substr(0, tab)))) {
+        reader.passedOver = &CalendarCounts::impossibleDates;
+        why = SkippedImpossibleDate;
     } else if (!ParseCalendarDate(Trimmed(line.substr(0, tab)), entry.month, entry.day)) {
         reader.passedOver = &CalendarCounts::otherDateForms;
         why = SkippedOtherDateForm;

@@ -27,6 +27,7 @@ struct CalendarCounts {
     size_t entries = 0;
     size_t continuations = 0;
     size_t otherDateForms = 0;     ///< lines (with their continuations) dated otherwise
+    size_t impossibleDates = 0;    ///< lines (with their continuations) dated a day that does not exist
     size_t comments = 0;           ///< lines of comments, which are no part of the calendar's text
     size_t preprocessorLines = 0;  ///< "#" lines
     size_t otherLines = 0;         ///< undated lines, and dated lines without text
@@ -52,6 +53,10 @@ struct Calendar {
 /// "4 Jul"), a day that exists; false for any other form.
 bool ParseCalendarDate(std::string_view field, uint16_t& month, uint16_t& day);
 
+/// Whether a date field is of one of those forms but names a day that does
+/// not exist ("02/30", "13/01", "00/00", "Feb 30").
+bool ImpossibleCalendarDate(std::string_view field);
+
 /// A calendar file read line by line: the entries not yet taken and where
 /// the line above left the reading. An entry keeps at most
 /// KeptContinuations of its continuations (all are counted).
@@ -67,6 +72,7 @@ struct CalendarReader {
 inline constexpr std::string_view SkippedComment = "comment";
 inline constexpr std::string_view SkippedPreprocessorLine = "preprocessor line";
 inline constexpr std::string_view SkippedOtherDateForm = "date in another form (weekday rule, Easter, *, ...)";
+inline constexpr std::string_view SkippedImpossibleDate = "a date that does not exist";
 inline constexpr std::string_view SkippedUndated = "no date and tab at its start";
 inline constexpr std::string_view SkippedNoText = "date without text";
 inline constexpr std::string_view SkippedContinuation = "continues a line passed over";

@@ -14,6 +14,7 @@ namespace tqimport {
 namespace {
 
 constexpr std::string_view Directive = "include";
+constexpr std::string_view NotAFile = ", not a file";
 constexpr std::string_view Blanks = " \t";
 // Read only; others may read and write.
 constexpr uint8_t ReadDenyNoneCode = 0x40;
@@ -159,6 +160,15 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
             }
         }
         reading.problem = CannotInclude(included, name, "not found " + places);
+        return false;
+    }
+    // A device would be read for ever (/dev/zero, /dev/urandom) or stand
+    // for no calendar at all; a FIFO is a calendar that another program
+    // writes, and is read.
+    const platform::FileKind kind = platform::KindOfHostPath(included.path.c_str());
+    if (kind == platform::FileKind::CharacterDevice || kind == platform::FileKind::BlockDevice) {
+        reading.problem =
+            CannotInclude(included, name, "it is " + std::string(toolkit::KindWords(kind)) + std::string(NotAFile));
         return false;
     }
     platform::FileIdentity identity;

@@ -1,9 +1,11 @@
 #include "tqimport/month_append.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
@@ -27,16 +29,24 @@ constexpr uint16_t MonthsInYear = 12;
 // Between the lines of an entry where an entry is kept as one string.
 constexpr char LineSeparator = '\n';
 
-// What the file holds already.
+// The entries offered to a month, while the month file is read against
+// them: memory grows with these, never with the month file.
+struct Offered {
+    std::vector<std::vector<std::string>> entries;  ///< in the order offered
+    /// Each offered entry's lines joined by LineSeparator, and whether the
+    /// month file holds it.
+    std::unordered_map<std::string, bool> held;
+    size_t longest = 0;    ///< bytes of the longest joined entry
+    size_t mostLines = 0;  ///< lines of the longest entry
+};
+
+// What the file holds already, and what its copy needs.
 struct MonthText {
-    /// Each entry of the file, a line and the continuations below it, its
-    /// lines joined by LineSeparator.
-    std::set<std::string> entries;
-    std::set<std::string> offered;                ///< the entries to be added, joined the same way
     std::map<std::string, size_t> entriesPerDay;  ///< by type letter and key
     bool endsInLineEnd = true;                    ///< or a line must be ended first
     uint64_t textEnd = 0;                         ///< where TQTODAY's reading stops
     bool exists = false;
+    platform::FileIdentity identity;  ///< of the file that was read
 };
 
 // The replacement being written, for the break handler to remove.
@@ -52,11 +62,10 @@ std::string DayOf(std::string_view line) {
     return std::string(line.substr(0, 1 + sources::KeyLength));
 }
 
-// Whether a line is a continuation of the entry above it: the "C" flag in
-// column 10 under a line of the same list and day.
-bool ContinuesEntry(std::string_view entry, std::string_view line) {
-    const std::string day = DayOf(line);
-    return !day.empty() && sources::LineFlag(line) == sources::ContinuationFlag && entry.starts_with(day);
+// Whether a line is a continuation of the entry whose first line fills
+// `entryDay`: the "C" flag in column 10 under a line of the same list and day.
+bool ContinuesEntry(std::string_view entryDay, std::string_view line) {
+    return !entryDay.empty() && sources::LineFlag(line) == sources::ContinuationFlag && DayOf(line) == entryDay;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -68,8 +77,8 @@ std::string Joined(const std::vector<std::string>& lines) {
     return joined;
 }
 
-// Whether the file holds the entry: its lines stand in the file one after
-// the other, from an entry's first line on.
+// Whether `entries` (a set of joined entries) holds the entry: its lines
+// stand there one after the other, from an entry's first line on.
 bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined) {
     for (auto it = entries.lower_bound(joined); it != entries.end() && it->starts_with(joined); ++it) {
         if (it->size() == joined.size() || (*it)[joined.size()] == LineSeparator) return true;
@@ -77,14 +86,53 @@ bool HoldsEntry(const std::set<std::string>& entries, const std::string& joined)
     return false;
 }
 
-MonthImport ReadMonthText(const std::string& hostPath, MonthText& text) {
+// An entry of the month file as it is read, line by line: the offered
+// entries it holds are the ones that its first lines make, so it is kept
+// only as far as the longest offered entry reaches.
+struct FileEntry {
+    std::string day;  ///< of its first line; empty when no entry is under way
+    std::string joined;
+    size_t lines = 0;
+    bool kept = true;  ///< `joined` holds all of its lines so far
+};
+
+// Adds a line of the month file to the entry under way, or begins the next
+// entry with it, marking the offered entries that the file holds.
+void TakeFileLine(FileEntry& entry, std::string_view line, Offered& offered) {
+    if (entry.day.empty() || !ContinuesEntry(entry.day, line)) {
+        entry = FileEntry{};
+        entry.day = DayOf(line);
+        // A line without a day is an entry of its own, which nothing continues.
+        entry.kept = line.size() <= offered.longest;
+        if (entry.kept) entry.joined = line;
+    } else if (entry.kept) {
+        entry.kept = entry.lines < offered.mostLines && entry.joined.size() + 1 + line.size() <= offered.longest;
+        if (entry.kept) {
+            entry.joined += LineSeparator;
+            entry.joined += line;
+        }
+    }
+    ++entry.lines;
+    if (!entry.kept) return;
+    const auto found = offered.held.find(entry.joined);
+    if (found != offered.held.end()) found->second = true;
+}
+
+// Reads the month file once, as TQTODAY reads it: whether it can be added
+// to, where its text ends, how many entries each day has, and which of the
+// offered entries it holds.
+MonthImport ReadMonthText(const std::string& hostPath, MonthText& text, Offered& offered) {
     MonthImport result;
     toolkit::MonthFileReader reader;
     const uint16_t opened = toolkit::OpenBoardMonthFile(reader, hostPath);
     if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
     if ((result.error = opened) != 0) return result;
     text.exists = true;
-    std::string entry;
+    if ((result.error = platform::IdentifyHandle(reader.file.DosHandle, text.identity)) != 0) {
+        toolkit::CloseMonthFile(reader);
+        return result;
+    }
+    FileEntry entry;
     while (toolkit::NextMonthLine(reader)) {
         // Lines added behind LF line ends would mix the two kinds in one
         // file, and TQTODAY reads those LFs as part of its lines.
@@ -93,23 +141,28 @@ MonthImport ReadMonthText(const std::string& hostPath, MonthText& text) {
             toolkit::CloseMonthFile(reader);
             return result;
         }
-        const std::string line(reader.line);
-        const std::string day = DayOf(line);
+        const std::string day = DayOf(reader.line);
         if (!day.empty()) ++text.entriesPerDay[day];
-        if (!entry.empty() && ContinuesEntry(entry, line)) {
-            entry += LineSeparator + line;
-        } else {
-            if (!entry.empty()) text.entries.insert(std::move(entry));
-            entry = line;
-        }
+        TakeFileLine(entry, reader.line, offered);
     }
-    if (!entry.empty()) text.entries.insert(std::move(entry));
     text.endsInLineEnd = reader.lineNumber == 0 || reader.facts.endsWithCr;
     const toolkit::MonthTail tail = toolkit::FinishMonthFile(reader);
     if ((result.error = reader.error) != 0) return result;
     text.textEnd = reader.offset;
     result.ctrlZBeforeEnd = tail.ctrlZ && tail.linesAfter > 0;
     return result;
+}
+
+// Takes the entries offered to a month; 0 or the source's code.
+uint16_t TakeOffered(const MonthEntries& entries, Offered& offered) {
+    return entries([&](const std::vector<std::string>& lines) {
+        if (lines.empty()) return;
+        std::string joined = Joined(lines);
+        offered.longest = std::max(offered.longest, joined.size());
+        offered.mostLines = std::max(offered.mostLines, lines.size());
+        offered.held.emplace(std::move(joined), false);
+        offered.entries.push_back(lines);
+    });
 }
 
 uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
@@ -121,19 +174,27 @@ uint16_t Put(platform::Replacement& replacement, std::string_view bytes) {
 }
 
 // The old file's text, up to where TQTODAY's reading stops (a trailing
-// Ctrl-Z is left behind, as an append would write over it).
-uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Replacement& replacement) {
+// Ctrl-Z is left behind, as an append would write over it), from the file
+// that was read: another file at its name now (an editor's save), or one cut
+// shorter than its text (a rewrite in place), is a file someone else
+// changed, as the commit would find it.
+uint16_t CopyText(const std::string& hostPath, const MonthText& text, platform::Replacement& replacement) {
     platform::DosHandle handle;
     uint16_t code = platform::OpenBoardFile(hostPath.c_str(), ReadDenyNone, handle);
+    if (code == platform::DosFileNotFound) return platform::ReplacedFileChanged;
     if (code != 0) return code;
+    platform::FileIdentity identity;
+    code = platform::IdentifyHandle(handle, identity);
+    if (code == 0 && !(identity == text.identity)) code = platform::ReplacedFileChanged;
     std::array<char, CopyBlock> block;
-    while (code == 0 && textEnd > 0) {
-        const uint16_t want = textEnd < CopyBlock ? static_cast<uint16_t>(textEnd) : CopyBlock;
+    uint64_t left = text.textEnd;
+    while (code == 0 && left > 0) {
+        const uint16_t want = left < CopyBlock ? static_cast<uint16_t>(left) : CopyBlock;
         uint16_t got = 0;
         code = platform::ReadHandle(handle, block.data(), want, got);
-        if (code == 0 && got == 0) code = platform::CriticalReadFault;  // the file shrank under us
+        if (code == 0 && got == 0) code = platform::ReplacedFileChanged;
         if (code == 0) code = Put(replacement, std::string_view(block.data(), got));
-        textEnd -= got;
+        left -= got;
     }
     const uint16_t closed = platform::CloseHandle(handle);
     return code != 0 ? code : closed;
@@ -143,14 +204,19 @@ uint16_t CopyText(const std::string& hostPath, uint64_t textEnd, platform::Repla
 // the old one, while the old one is still the file as it was read (`read`).
 // A missing file is made like the file at `modelPath` (none: empty).
 uint16_t ReplaceMonthFile(const std::string& hostPath, const std::string& modelPath, const platform::FileStamp& read,
-                          const MonthText& text, const std::vector<std::string>& lines) {
+                          uint32_t writerWaitMilliseconds, const MonthText& text,
+                          const std::vector<std::string>& lines) {
     platform::Replacement replacement;
     uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement, modelPath.c_str());
     if (code != 0) return code;
     replacement.checkUnchanged = true;
     replacement.unchanged = read;
+    // A writer that keeps the file open (a ">>" loop) would write on into
+    // the old file after the rename: the commit waits for it to close it.
+    replacement.waitForWriters = true;
+    replacement.writerWaitMilliseconds = writerWaitMilliseconds;
     Pending = &replacement;
-    if (text.exists) code = CopyText(hostPath, text.textEnd, replacement);
+    if (text.exists) code = CopyText(hostPath, text, replacement);
     if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
     for (size_t i = 0; code == 0 && i < lines.size(); ++i) {
         code = Put(replacement, lines[i]);
@@ -175,6 +241,8 @@ MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check, std::strin
     const platform::FileKind kind = check.stamp.kind;
     if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
         result.notAFile = kind;
+    } else if (check.block != platform::WriteBlock::None) {
+        result.writeBlock = check.block;
     } else if (!check.writable) {
         result.error = platform::DosAccessDenied;
     } else if (check.stamp.links > 1) {
@@ -224,8 +292,9 @@ struct MonthState {
     platform::UpdateLock lock;
     MonthText text;
     std::vector<std::string> lines;  ///< to be added
+    uint32_t waitMilliseconds = 0;   ///< for the board's lock, and for a writer of the file
     bool locked = false;             ///< the lock is held
-    bool open = false;               ///< locked and read, taking entries
+    bool open = false;               ///< locked and read, to be written
 };
 
 MonthUpdate::MonthUpdate() = default;
@@ -233,9 +302,10 @@ MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
 MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
 MonthUpdate::~MonthUpdate() = default;
 
-void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
+void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName,
+                      const MonthEntries& entries) {
     PrepareMonthUpdate(update, boardDirectory, dosName);
-    if (LockMonthUpdates({&update}, UpdateWaitMilliseconds) == 0) ReadMonthUpdate(update);
+    if (LockMonthUpdates({&update}, UpdateWaitMilliseconds) == 0) ReadMonthUpdate(update, entries);
 }
 
 void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
@@ -268,11 +338,43 @@ uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t wai
         }
         update.state->lock = locks[i];
         update.state->locked = true;
+        update.state->waitMilliseconds = waitMilliseconds;
     }
     return code;
 }
 
-void ReadMonthUpdate(MonthUpdate& update) {
+namespace {
+
+// Counts each offered entry, in its order, as present, offered already,
+// left out, or to be added. An entry is one unit: all of its lines are
+// added, or none; it is added when neither the file nor the entries taken
+// before hold it and its day keeps within the list's 50 entries.
+void TakeEntries(const Offered& offered, MonthState& state, MonthImport& result) {
+    std::set<std::string> taken;
+    for (const std::vector<std::string>& entry : offered.entries) {
+        std::string joined = Joined(entry);
+        if (offered.held.at(joined)) {
+            result.present += entry.size();
+            continue;
+        }
+        if (HoldsEntry(taken, joined)) {
+            result.repeated += entry.size();
+            continue;
+        }
+        size_t& onDay = state.text.entriesPerDay[DayOf(entry.front())];
+        if (onDay + entry.size() > sources::DayListEntries) {
+            ++result.dayFull;
+            continue;
+        }
+        onDay += entry.size();
+        taken.insert(std::move(joined));
+        state.lines.insert(state.lines.end(), entry.begin(), entry.end());
+    }
+}
+
+}  // namespace
+
+void ReadMonthUpdate(MonthUpdate& update, const MonthEntries& entries) {
     if (!update.state || !update.state->locked) return;
     MonthState& state = *update.state;
     state.text = MonthText{};
@@ -297,8 +399,14 @@ void ReadMonthUpdate(MonthUpdate& update) {
     if (update.result.error == 0) update.result = ReplaceableOrWhy(check, state.modelName);
     if (!update.result.Refused()) {
         state.read = check.stamp;
-        update.result = ReadMonthText(state.hostPath, state.text);
-        update.result.refusedLink = platform::LastLinkRefusal();
+        Offered offered;
+        if (const uint16_t code = TakeOffered(entries, offered)) {
+            update.result.error = code;
+        } else {
+            update.result = ReadMonthText(state.hostPath, state.text, offered);
+            update.result.refusedLink = platform::LastLinkRefusal();
+            if (!update.result.Refused()) TakeEntries(offered, state, update.result);
+        }
     }
     state.open = !update.result.Refused();
     if (!state.open) CancelMonthUpdate(update);
@@ -306,36 +414,12 @@ void ReadMonthUpdate(MonthUpdate& update) {
 
 const std::string& MonthHostPath(const MonthUpdate& update) { return update.state->hostPath; }
 
-// An entry is one unit: all of its lines are added, or none; it is added
-// when neither the file nor the entries taken before hold it and its day
-// keeps within the list's 50 entries.
-void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry) {
-    if (!update.state || !update.state->open || entry.empty()) return;
-    MonthState& state = *update.state;
-    std::string joined = Joined(entry);
-    if (HoldsEntry(state.text.entries, joined)) {
-        update.result.present += entry.size();
-        return;
-    }
-    if (HoldsEntry(state.text.offered, joined)) {
-        update.result.repeated += entry.size();
-        return;
-    }
-    size_t& onDay = state.text.entriesPerDay[DayOf(entry.front())];
-    if (onDay + entry.size() > sources::DayListEntries) {
-        ++update.result.dayFull;
-        return;
-    }
-    onDay += entry.size();
-    state.text.offered.insert(std::move(joined));
-    state.lines.insert(state.lines.end(), entry.begin(), entry.end());
-}
-
 void FinishMonthUpdate(MonthUpdate& update) {
     if (!update.state || !update.state->open) return;
     MonthState& state = *update.state;
     if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.text, state.lines);
+        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.waitMilliseconds,
+                                               state.text, state.lines);
         // The replacement's last walk of the path is the one that failed, if one did.
         if (update.result.error != 0) update.result.refusedLink = platform::LastLinkRefusal();
         update.result.changed = update.result.error == platform::ReplacedFileChanged;
@@ -354,27 +438,22 @@ void CancelMonthUpdate(MonthUpdate& update) {
     update.state->open = false;
 }
 
-void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const std::function<uint16_t()>& offerAgain) {
+void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const MonthEntries& entries) {
     FinishMonthUpdate(update);
     for (int tries = 1; update.result.changed && tries < MonthTries; ++tries) {
-        ReadMonthUpdate(update);
-        if (const uint16_t code = offerAgain()) {
-            update.result.error = code;
-            break;
-        }
+        ReadMonthUpdate(update, entries);
         FinishMonthUpdate(update);
     }
     CancelMonthUpdate(update);
 }
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
-    MonthUpdate update;
-    BeginMonthUpdate(update, {}, dosName);
-    const auto offer = [&]() -> uint16_t {
-        for (const std::vector<std::string>& entry : entries) OfferEntry(update, entry);
+    const MonthEntries offer = [&](const EntryTaker& take) -> uint16_t {
+        for (const std::vector<std::string>& entry : entries) take(entry);
         return 0;
     };
-    offer();
+    MonthUpdate update;
+    BeginMonthUpdate(update, {}, dosName, offer);
     FinishMonthUpdateAgainstChanges(update, offer);
     return update.result;
 }

@@ -32,8 +32,9 @@ namespace tqimport {
 /// (tqimport --wait).
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
 
-/// How often AppendEntries begins a month again that someone else changed
-/// while the import wrote it.
+/// How many writes of a month file an update tries in all when someone else
+/// changes the file between its reading and its rename each time; after the
+/// last, the month is left as the other writer left it.
 inline constexpr int MonthTries = 3;
 
 struct MonthImport {
@@ -56,6 +57,10 @@ struct MonthImport {
     /// Nothing was added: the month file is this kind of file, not a regular
     /// file (Missing and Regular: it is no obstacle).
     platform::FileKind notAFile = platform::FileKind::Missing;
+    /// Nothing was added: the file or its directory cannot be written, for
+    /// a read-only file system or an append-only or immutable mark, whatever
+    /// the permissions say; None when nothing such stands in the way.
+    platform::WriteBlock writeBlock = platform::WriteBlock::None;
     /// Nothing was added: the file's number of names (hard links), which a
     /// new file in its place would part; 0 when it has one.
     uint64_t names = 0;
@@ -87,18 +92,18 @@ struct MonthImport {
     /// failure, another import, or a file that must not be added to.
     bool Refused() const {
         return error != 0 || busy || refusedLink.Refused() || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
-               notAFile != platform::FileKind::Missing || names != 0 || !owner.empty() || !attributeNotKept.empty() ||
-               !readOnlyDirectory.empty();
+               notAFile != platform::FileKind::Missing || writeBlock != platform::WriteBlock::None || names != 0 ||
+               !owner.empty() || !attributeNotKept.empty() || !readOnlyDirectory.empty();
     }
 };
 
 /// What a month file holds and the lines that go in (month_append.cpp).
 struct MonthState;
 
-/// One month file's update: begun (locked and read), offered entries one by
-/// one, then finished (written) or cancelled. Memory holds the file's entries
-/// and the lines that go in, which are at most the 50 lines of each day's
-/// list, however many entries are offered.
+/// One month file's update: begun (locked and read), then finished (written)
+/// or cancelled. Memory holds the entries offered to the month and the lines
+/// that go in, which are at most the 50 lines of each day's list; the month
+/// file itself is read as a stream, whatever its size.
 struct MonthUpdate {
     MonthUpdate();
     MonthUpdate(MonthUpdate&&) noexcept;
@@ -109,15 +114,24 @@ struct MonthUpdate {
     MonthImport result;
 };
 
+/// Takes one entry (its month-file lines).
+using EntryTaker = std::function<void(const std::vector<std::string>&)>;
+
+/// Gives the entries offered to one month, each to `take`, in their order;
+/// returns 0 or a DOS error code, which ends the update. Called at each
+/// reading of the month file (a month begun again included).
+using MonthEntries = std::function<uint16_t(const EntryTaker& take)>;
+
 /// Takes the update lock of the month file `dosName` in the board's host
-/// directory (empty: the current one) and reads the file; a failure, or a
-/// file that the update must not replace (not a regular file, more than one
-/// name, an owner, attribute or directory that a new file could not keep), is
-/// left in `result` (and the update then takes no entry). A missing file is
-/// made like the first of the board's other month files that is a regular
-/// file. The same as PrepareMonthUpdate, LockMonthUpdates of it alone and
+/// directory (empty: the current one) and reads the file against the
+/// entries; a failure, or a file that the update must not replace (not a
+/// regular file, more than one name, an owner, attribute or directory that a
+/// new file could not keep), is left in `result`. A missing file is made like
+/// the first of the board's other month files that is a regular file. The
+/// same as PrepareMonthUpdate, LockMonthUpdates of it alone and
 /// ReadMonthUpdate.
-void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
+void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName,
+                      const MonthEntries& entries);
 
 /// Finds the host path of the month file `dosName` in the board's host
 /// directory (empty: the current one); a failure is left in `result`.
@@ -131,40 +145,38 @@ void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, st
 /// update. Returns 0 or the DOS error code.
 uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds);
 
-/// Reads the month file of a locked update afresh, forgetting whatever was
-/// offered to it before (a month begun again when its file changed under the
-/// update); a failure or a refusal is left in `result` and gives up the
-/// lock.
-void ReadMonthUpdate(MonthUpdate& update);
+/// Reads the month file of a locked update afresh (a month begun again when
+/// its file changed under the update): first the entries, then the file
+/// once, from its start to its end, noting which of them it holds and how
+/// many entries each day has; then each entry is counted as present,
+/// offered already, left out, or to be added. A failure or a refusal is
+/// left in `result` and gives up the lock.
+void ReadMonthUpdate(MonthUpdate& update, const MonthEntries& entries);
 
 /// The host path of the month file of a begun update.
 const std::string& MonthHostPath(const MonthUpdate& update);
 
-/// Counts the entry as present, offered already, left out, or to be added.
-void OfferEntry(MonthUpdate& update, const std::vector<std::string>& entry);
-
 /// Writes the new lines, if any, and gives up the lock. When someone else
 /// changed the month file meanwhile, nothing is written, `result.changed` is
 /// set and the lock is kept: ReadMonthUpdate then reads the file as it is
-/// now, for its entries to be offered anew (or CancelMonthUpdate ends it).
+/// now (or CancelMonthUpdate ends it).
 void FinishMonthUpdate(MonthUpdate& update);
 
 /// Gives up the lock and writes nothing.
 void CancelMonthUpdate(MonthUpdate& update);
 
 /// Writes the new lines as FinishMonthUpdate does. A month file that
-/// someone else changed meanwhile is read again under the same lock and
-/// `offerAgain` offers it the entries anew (0, or a DOS error code that ends
-/// the update), up to MonthTries writes in all. The lock is given up at the
-/// end.
-void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const std::function<uint16_t()>& offerAgain);
+/// someone else changed meanwhile is read again under the same lock against
+/// the entries anew, up to MonthTries writes in all. The lock is given up at
+/// the end.
+void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const MonthEntries& entries);
 
 /// Adds the entries (each its lines, the first one carrying the type letter
 /// and key) to a month file (a DOS name in the current directory), creating the file when it is
 /// missing. Lines end in CR LF. When nothing is to be added the file is not
 /// written. On any failure the file keeps its old bytes. A file changed by
 /// someone else meanwhile is read and added to again, up to MonthTries
-/// times.
+/// writes in all.
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries);
 
 /// Removes the new file of an append under way, leaving the month file as it

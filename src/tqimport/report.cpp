@@ -20,6 +20,7 @@ constexpr Noun CommentLines{"comment line", "comment lines"};
 constexpr Noun OtherDateFormLines{"line in other date forms", "lines in other date forms"};
 constexpr Noun PreprocessorLines{"preprocessor line", "preprocessor lines"};
 constexpr Noun OtherLines{"other line", "other lines"};
+constexpr Noun ImpossibleDateLines{"line dated a day that does not exist", "lines dated days that do not exist"};
 constexpr Noun UnshowableLines{"line CP437 cannot show", "lines CP437 cannot show"};
 constexpr Noun Lines{"line", "lines"};
 constexpr Noun IncludedFiles{"file included", "files included"};
@@ -70,6 +71,11 @@ constexpr std::string_view NotAFileAt = "it is ";
 constexpr std::string_view NotAFileWhy = ", not a file; nothing added";
 constexpr std::string_view NamesAt = "it has ";
 constexpr std::string_view NamesWhy = " names (hard links), which a new file in its place would part; nothing added";
+constexpr std::string_view ReadOnlyFileSystem = "it is on a read-only file system; nothing added";
+constexpr std::string_view AppendOnly =
+    "it is marked append-only (chattr +a), so no new file may take its place; nothing added";
+constexpr std::string_view Immutable =
+    "it is marked immutable (chattr +i), so no new file may take its place; nothing added";
 constexpr std::string_view DirectoryAt = "its directory ";
 constexpr std::string_view DirectoryWhy = " is not writable, so no new file can be made there; nothing added";
 constexpr std::string_view OwnerAt = "it belongs to ";
@@ -96,6 +102,9 @@ constexpr std::string_view LinkEnd = " is followed; nothing added";
 constexpr std::string_view Changed =
     "someone else changed it while the import wrote it, and it was kept as they left it; nothing added, run the "
     "import again";
+constexpr std::string_view OpenForWriting =
+    "another program has it open for writing and did not close it within the import's wait (--wait), and what it "
+    "wrote after the import would be lost; nothing added, run the import again when that program is done";
 
 // A board that the importing user may not write, said once for the board.
 constexpr std::string_view NotWritableUser = "the user ";
@@ -182,6 +191,7 @@ std::string CalendarSummary(std::string_view name, const CalendarCounts& counts,
         Counted(counts.continuations, ContinuationLines) + ", " + Counted(counts.comments, CommentLines) + "; " +
         std::string(Skipped) + Counted(counts.otherDateForms, OtherDateFormLines) + ", " +
         Counted(counts.preprocessorLines, PreprocessorLines) + ", " + Counted(counts.otherLines, OtherLines);
+    if (counts.impossibleDates > 0) line += ", " + Counted(counts.impossibleDates, ImpossibleDateLines);
     if (counts.unshowable > 0) line += ", " + Counted(counts.unshowable, UnshowableLines);
     if (counts.cutLines > 0) {
         line += "; " + Counted(counts.cutLines, Lines) + std::string(CutAt) + std::to_string(CalendarLineLimit) +
@@ -217,6 +227,12 @@ std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
     if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
     if (result.notAFile != platform::FileKind::Missing) {
         return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);
+    }
+    switch (result.writeBlock) {
+        case platform::WriteBlock::None: break;
+        case platform::WriteBlock::ReadOnlyFileSystem: return std::string(ReadOnlyFileSystem);
+        case platform::WriteBlock::AppendOnly: return std::string(AppendOnly);
+        case platform::WriteBlock::Immutable: return std::string(Immutable);
     }
     if (result.names != 0) return std::string(NamesAt) + std::to_string(result.names) + std::string(NamesWhy);
     if (!result.readOnlyDirectory.empty()) {
@@ -263,6 +279,7 @@ std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::s
 
 std::string CannotAdd(uint16_t code, const std::string& hostPath) {
     if (code == platform::ReplacedFileChanged) return std::string(Changed);
+    if (code == platform::ReplacedFileOpenForWriting) return std::string(OpenForWriting);
     return std::string(CannotAddText) + " (" + toolkit::PathErrorText(code, hostPath) + ")";
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
@@ -26,6 +28,9 @@ namespace {
 
 constexpr uint16_t MonthsInYear = 12;
 constexpr std::string_view Interrupted = "interrupted; the month file being written, if any, is as it was before";
+constexpr std::string_view OutOfMemory = "not enough memory for the import; no month file changed";
+constexpr std::string_view OutOfMemoryAfterWrites =
+    "not enough memory for the import; the month file being written, if any, is as it was before";
 constexpr std::string_view CannotEnterText = "cannot enter";
 constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
 
@@ -149,15 +154,14 @@ void EndAtBreak() {
     platform::TerminateProcess(platform::BreakExitCode);
 }
 
-// Writes a month's new lines. A month file that someone changed while the
-// import read and wrote it (a sysop's ">>", an editor) is read again and the
-// month's entries offered again from the spool, under the same lock, so that
-// what they wrote stays and the import's lines still go in.
-void FinishMonth(MonthUpdate& update, uint16_t month, EntrySpool& spool) {
-    FinishMonthUpdateAgainstChanges(update, [&] {
-        return OfferSpooledEntries(spool, month,
-                                   [&](const std::vector<std::string>& lines) { OfferEntry(update, lines); });
-    });
+// The entries of one month, read from the spool at each reading of its
+// month file; a spool that cannot be read back is noted in `failed`.
+MonthEntries SpooledMonth(EntrySpool& spool, uint16_t month, uint16_t& failed) {
+    return [&spool, month, &failed](const EntryTaker& take) -> uint16_t {
+        const uint16_t code = OfferSpooledEntries(spool, month, take);
+        if (code != 0 && failed == 0) failed = code;
+        return code;
+    };
 }
 
 // Refused for the user's permission: access denied, and no link the walk
@@ -191,9 +195,156 @@ std::string BoardRefusal(const std::string& into, const std::vector<MonthUpdate*
     return BoardNotWritable(owners, args);
 }
 
-}  // namespace
+// Month files written whole so far in this run, for the words of a run
+// ended for want of memory.
+size_t MonthsWritten = 0;
 
-int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The months an import adds to, each its update.
+struct Months {
+    std::array<bool, MonthsInYear> used{};
+    std::array<MonthUpdate, MonthsInYear> updates;
+
+    void CancelAll() {
+        for (MonthUpdate& update : updates) CancelMonthUpdate(update);
+    }
+};
+
+// Every calendar file is read once, before any month file is touched: each
+// entry's lines go to the spool, for the summary and to know that the
+// calendar can be read; a pipe or a FIFO gives its bytes only once. False
+// when a calendar or the spool failed, said on `err`.
+bool ReadCalendars(const Arguments& arguments, EntrySpool& spool, Months& months, std::ostream& out,
+                   std::ostream& err) {
+    if (const uint16_t code = OpenEntrySpool(spool)) {
+        err << SpoolProblem(code) << '\n';
+        return false;
+    }
+    for (const std::string& name : arguments.files) {
+        CalendarReader reader;
+        EntryTally tally;
+        uint16_t spooled = 0;
+        std::string problem;
+        const CalendarSink taken{[&](const CalendarEntry& entry) {
+                                     const std::vector<std::string> lines = EntryLines(entry, arguments.type, tally);
+                                     if (lines.empty() || spooled != 0) return;
+                                     months.used[entry.month - 1] = true;
+                                     spooled = SpoolEntry(spool, entry.month, lines);
+                                 },
+                                 [&](std::string_view file, size_t line, std::string_view why) {
+                                     err << SkippedLine(file, line, why) << '\n';
+                                 }};
+        if (!ReadCalendarSource(name, reader, taken, problem)) {
+            err << CalendarProblem(problem) << '\n';
+            return false;
+        }
+        if (spooled != 0) {
+            err << SpoolProblem(spooled) << '\n';
+            return false;
+        }
+        out << CalendarSummary(CalendarShownName(name), reader.calendar.counts, tally) << '\n';
+    }
+    return true;
+}
+
+// The board's directory (--into) can be entered; false, said on `err`, when
+// not.
+bool EnterBoard(const std::string& into, std::ostream& err) {
+    if (into.empty()) return true;
+    const uint16_t code = platform::CheckHostDirectory(into.c_str());
+    if (code == 0) return true;
+    if (code == platform::DosFileNotFound) {
+        err << toolkit::ErrorLine(ProgramName, into, NoSuchBoard) << '\n';
+    } else {
+        err << toolkit::ErrorLine(ProgramName, into, Because(CannotEnterText, toolkit::DosErrorText(code))) << '\n';
+    }
+    return false;
+}
+
+// Takes the board's lock once for the whole import, every month file it
+// adds to within one wait, before any of them is read (an import that gives
+// up has read and changed none); then reads each month file once against
+// its month's entries, which only then come from the spool: memory holds
+// one month's entries and the lines that go in. Every month file is read
+// before any is written: one that is left alone leaves all of them as they
+// are. False, with every update cancelled and the reasons said on `err`,
+// when one is.
+bool LockAndReadMonths(const Arguments& arguments, const std::vector<std::string>& args, EntrySpool& spool,
+                       Months& months, std::ostream& err) {
+    std::vector<MonthUpdate*> used;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (!months.used[month - 1]) continue;
+        PrepareMonthUpdate(months.updates[month - 1], arguments.into, sources::MonthFileNameOf(month));
+        used.push_back(&months.updates[month - 1]);
+    }
+    uint16_t spoolFailed = 0;
+    if (LockMonthUpdates(used, arguments.waitMilliseconds) == 0) {
+        for (uint16_t month = 1; month <= MonthsInYear && spoolFailed == 0; ++month) {
+            if (months.used[month - 1]) {
+                ReadMonthUpdate(months.updates[month - 1], SpooledMonth(spool, month, spoolFailed));
+            }
+        }
+    }
+    if (spoolFailed != 0) {
+        months.CancelAll();
+        err << SpoolProblem(spoolFailed) << '\n';
+        return false;
+    }
+    // Where the user's permission refused them all, the board is named
+    // once, with whose it is.
+    if (const std::string line = BoardRefusal(arguments.into, used, args); !line.empty()) {
+        err << toolkit::ErrorLine(ProgramName, line) << '\n';
+        months.CancelAll();
+        return false;
+    }
+    // The board's lock is the board's: a lock not had (held by another, or
+    // a lock file not to be used) is said once, for the board.
+    bool refused = false;
+    bool lockSaid = false;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        const MonthUpdate& update = months.updates[month - 1];
+        if (!months.used[month - 1] || !update.result.Refused()) continue;
+        refused = true;
+        const std::string why = MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged);
+        if (update.result.lockFile.path.empty()) {
+            err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month), why) << '\n';
+        } else if (!std::exchange(lockSaid, true)) {
+            err << toolkit::ErrorLine(ProgramName, why) << '\n';
+        }
+    }
+    if (refused) months.CancelAll();
+    return !refused;
+}
+
+// Writes each month's new lines and says what each month took. A month file
+// that someone changed while the import read and wrote it (a sysop's ">>",
+// an editor) is read again and the month's entries offered again from the
+// spool, under the same lock, so that what they wrote stays and the
+// import's lines still go in. Returns the exit code.
+int WriteMonths(EntrySpool& spool, Months& months, std::ostream& out, std::ostream& err) {
+    uint16_t spoolFailed = 0;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (!months.used[month - 1]) continue;
+        FinishMonthUpdateAgainstChanges(months.updates[month - 1], SpooledMonth(spool, month, spoolFailed));
+        if (months.updates[month - 1].result.added > 0) ++MonthsWritten;
+    }
+    int exitCode = ExitDone;
+    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
+        if (!months.used[month - 1]) continue;
+        const std::string_view name = sources::MonthFileNameOf(month);
+        const MonthUpdate& update = months.updates[month - 1];
+        if (update.result.Refused()) {
+            err << toolkit::ErrorLine(ProgramName, name, MonthRefusal(update.result, MonthHostPath(update))) << '\n';
+            exitCode = ExitFailed;
+        } else {
+            out << MonthSummary(name, update.result) << '\n';
+        }
+    }
+    return exitCode;
+}
+
+// The run in its phases: the arguments, the calendars read, the months
+// locked and read, then written.
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BreakOut = &out;
     BreakErr = &err;
     platform::SetBreakHandler(EndAtBreak);
@@ -209,111 +360,30 @@ int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::os
         err << toolkit::ErrorLine(ProgramName, NoCalendarFile) << '\n' << UsageLine;
         return ExitFailed;
     }
-    std::string problem;
-
-    // Every calendar file is read once, before any month file is touched:
-    // each entry's lines go to the spool, for the summary and to know that
-    // the calendar can be read; a pipe or a FIFO gives its bytes only once.
     EntrySpool spool;
-    if (const uint16_t code = OpenEntrySpool(spool)) {
-        err << SpoolProblem(code) << '\n';
+    Months months;
+    if (!ReadCalendars(arguments, spool, months, out, err) || !EnterBoard(arguments.into, err) ||
+        !LockAndReadMonths(arguments, args, spool, months, err)) {
         return ExitFailed;
     }
-    std::array<bool, MonthsInYear> monthUsed{};
-    for (const std::string& name : arguments.files) {
-        CalendarReader reader;
-        EntryTally tally;
-        uint16_t spooled = 0;
-        const CalendarSink taken{[&](const CalendarEntry& entry) {
-                                     const std::vector<std::string> lines = EntryLines(entry, arguments.type, tally);
-                                     if (lines.empty() || spooled != 0) return;
-                                     monthUsed[entry.month - 1] = true;
-                                     spooled = SpoolEntry(spool, entry.month, lines);
-                                 },
-                                 [&](std::string_view file, size_t line, std::string_view why) {
-                                     err << SkippedLine(file, line, why) << '\n';
-                                 }};
-        if (!ReadCalendarSource(name, reader, taken, problem)) {
-            err << CalendarProblem(problem) << '\n';
-            return ExitFailed;
-        }
-        if (spooled != 0) {
-            err << SpoolProblem(spooled) << '\n';
-            return ExitFailed;
-        }
-        out << CalendarSummary(CalendarShownName(name), reader.calendar.counts, tally) << '\n';
-    }
+    return WriteMonths(spool, months, out, err);
+}
 
-    if (!arguments.into.empty()) {
-        if (const uint16_t code = platform::CheckHostDirectory(arguments.into.c_str())) {
-            if (code == platform::DosFileNotFound) {
-                err << toolkit::ErrorLine(ProgramName, arguments.into, NoSuchBoard) << '\n';
-                return ExitFailed;
-            }
-            const std::string why = toolkit::DosErrorText(code);
-            err << toolkit::ErrorLine(ProgramName, arguments.into, Because(CannotEnterText, why)) << '\n';
-            return ExitFailed;
-        }
-    }
-    // The board's lock is taken once for the whole import, every month file
-    // it adds to within one wait, before any of them is read: an import that
-    // gives up has read and changed none.
-    std::array<MonthUpdate, MonthsInYear> months;
-    std::vector<MonthUpdate*> used;
-    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
-        if (!monthUsed[month - 1]) continue;
-        PrepareMonthUpdate(months[month - 1], arguments.into, sources::MonthFileNameOf(month));
-        used.push_back(&months[month - 1]);
-    }
-    if (LockMonthUpdates(used, arguments.waitMilliseconds) == 0) {
-        for (MonthUpdate* update : used) ReadMonthUpdate(*update);
-    }
-    // Every month file is read before any is written: one that is left
-    // alone leaves all of them as they are. Where the user's permission
-    // refused them all, the board is named once, with whose it is.
-    if (const std::string line = BoardRefusal(arguments.into, used, args); !line.empty()) {
-        err << toolkit::ErrorLine(ProgramName, line) << '\n';
-        for (MonthUpdate& update : months) CancelMonthUpdate(update);
-        return ExitFailed;
-    }
-    bool refused = false;
-    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
-        const MonthUpdate& update = months[month - 1];
-        if (!monthUsed[month - 1] || !update.result.Refused()) continue;
-        err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month),
-                                  MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged))
-            << '\n';
-        refused = true;
-    }
-    if (refused) {
-        for (MonthUpdate& update : months) CancelMonthUpdate(update);
-        return ExitFailed;
-    }
-    // Then each spooled entry is offered to its month: memory holds the
-    // month files' entries and what goes in, not the calendars.
-    const uint16_t offered = ReadSpooledEntries(
-        spool, [&](uint16_t month, const std::vector<std::string>& lines) { OfferEntry(months[month - 1], lines); });
-    if (offered != 0) {
-        for (MonthUpdate& update : months) CancelMonthUpdate(update);
-        err << SpoolProblem(offered) << '\n';
-        return ExitFailed;
-    }
-    for (uint16_t month = 1; month <= MonthsInYear; ++month) FinishMonth(months[month - 1], month, spool);
+}  // namespace
 
-    int exitCode = ExitDone;
-    for (uint16_t month = 1; month <= MonthsInYear; ++month) {
-        if (!monthUsed[month - 1]) continue;
-        const std::string_view name = sources::MonthFileNameOf(month);
-        const MonthImport& result = months[month - 1].result;
-        if (result.Refused()) {
-            err << toolkit::ErrorLine(ProgramName, name, MonthRefusal(result, MonthHostPath(months[month - 1])))
-                << '\n';
-            exitCode = ExitFailed;
-        } else {
-            out << MonthSummary(name, result) << '\n';
-        }
+int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    MonthsWritten = 0;
+    try {
+        return RunImport(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // Memory holds one month's entries at a time; a host that cannot give
+        // that much ends the run here, the new file of a month being written
+        // removed, so every month file holds its old bytes or all its lines.
+        AbandonPendingAppend();
+        out.flush();
+        err << toolkit::ErrorLine(ProgramName, MonthsWritten == 0 ? OutOfMemory : OutOfMemoryAfterWrites) << '\n';
+        return ExitFailed;
     }
-    return exitCode;
 }
 
 }  // namespace tqimport

@@ -84,6 +84,18 @@ class CheckFaults(unittest.TestCase):
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stderr, b"tqcheck: standard output: cannot write (" + reason + b")\n")
 
+        # A pipe whose reader has gone (`| head -1`) is a write fault, in the
+        # words of the other reasons.
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = processes.run([tqcheck(), "TODAY.AUG", "TODAY.AUG"], cwd=self.board, stdout=writer,
+                                 stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        finally:
+            os.close(writer)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, b"tqcheck: standard output: cannot write (DOS error 160: write fault)\n")
+
         # TQIMPORT adds its lines all the same; only its summary is lost.
         calendar = os.path.join(self.board, "calendar")
         with open(calendar, "w") as f:

@@ -33,7 +33,7 @@ DEFAULT_WAIT = 5
 SHORT_WAIT = 1
 # The board's lock file, which stays in the board.
 LOCK_FILE = ".tqimport.lock"
-BUSY = b"TODAY.JUL: the board's lock %s is held (by another import, or by another program of someone who may write the " \
+BUSY = b"tqimport: the board's lock %s is held (by another import, or by another program of someone who may write the " \
        b"board) and was not let go in time"
 
 
@@ -409,7 +409,8 @@ class ImportFaults(unittest.TestCase):
             os.close(holder)
         self.assertEqual(run.returncode, 2, err)
         self.assertIn(BUSY % LOCK_FILE.encode(), err)
-        self.assertIn(b"tqimport: TODAY.JAN: the board's lock", err)
+        # Said once, for the board, not for each month.
+        self.assertEqual(err.count(b"the board's lock"), 1)
         # One wait for the whole import, not one for each month.
         self.assertGreaterEqual(waited, SHORT_WAIT)
         self.assertLess(waited, SHORT_WAIT + 0.9)

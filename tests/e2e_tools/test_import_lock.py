@@ -117,7 +117,7 @@ class BoardLock(unittest.TestCase):
                     os.unlink(self.lock)
                 make()
                 done, took = self.run_import()
-                self.assert_refused(done, "TODAY.JUL: the board's lock file %s %s" % (self.lock, words))
+                self.assert_refused(done, "tqimport: the board's lock file %s %s" % (self.lock, words))
                 self.assertLess(took, LOCK_WAIT / 2)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run a second user with setpriv")
@@ -160,7 +160,7 @@ class BoardLock(unittest.TestCase):
                 os.unlink(self.lock)
                 processes.run([*AS_OTHER, "ln", "-s", target, self.lock], check=True, timeout=RUN_TIMEOUT)
                 done, _ = self.run_import()
-                self.assert_refused(done, "TODAY.JUL: the board's lock file %s is a symbolic link of %d, so it is not "
+                self.assert_refused(done, "tqimport: the board's lock file %s is a symbolic link of %d, so it is not "
                                     "used" % (self.lock, OTHER))
                 self.assertFalse(os.path.lexists(elsewhere))
                 self.assertEqual(read(os.path.join(self.tmp.name, "roots")), b"")
@@ -182,7 +182,7 @@ class BoardLock(unittest.TestCase):
             os.chown(path, OTHER, OTHER)
         write(self.month, OLD_MONTH)
         done, _ = self.run_import(*AS_OTHER)
-        self.assert_refused(done, "TODAY.JUL: the board's lock file %s of root has the mode 0666, which lets users "
+        self.assert_refused(done, "tqimport: the board's lock file %s of root has the mode 0666, which lets users "
                             "open it whom the board's directory does not let write (at most 0600), and any of them "
                             "could hold the board, so it is not used" % self.lock)
         self.assertEqual(os.lstat(self.lock).st_mode & 0o7777, 0o666)
@@ -208,7 +208,7 @@ class BoardLock(unittest.TestCase):
         write(self.month, OLD_MONTH)
         os.chmod(self.lock, 0o400)
         done, took = self.run_import(*AS_OTHER)
-        self.assert_refused(done, "TODAY.JUL: cannot take the board's lock %s (DOS error 5: access denied)"
+        self.assert_refused(done, "tqimport: cannot take the board's lock %s (DOS error 5: access denied)"
                             % self.lock)
         self.assertLess(took, LOCK_WAIT / 2)
 

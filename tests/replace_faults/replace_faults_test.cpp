@@ -195,6 +195,7 @@ protected:
         if ((code = BeginReplacement(month_.c_str(), replacement)) != DosOk) return code;
         replacement.checkUnchanged = true;
         replacement.unchanged = check.stamp;
+        replacement.waitForWriters = true;
         for (size_t start = 0; start < NewBytes.size();) {
             const size_t end = NewBytes.find('\n', start) + 1;
             const uint32_t count = static_cast<uint32_t>(end - start);

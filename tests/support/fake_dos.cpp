@@ -27,6 +27,10 @@ struct FakeFile {
     /// gives its bytes once (it is empty after its first close).
     bool stream = false;
     bool removeAtClose = false;  ///< a spool file, which has no name
+    /// Which file stands at the name: a file put in its place by a rename
+    /// (ReplaceFile) is another one.
+    uint64_t generation = 0;
+    bool openForWriting = false;  ///< another program keeps it open for writing
 };
 
 struct OpenFile {
@@ -64,6 +68,8 @@ std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
 intptr_t NextReplacement = 1;
 int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
+std::function<void()> BeginAction;
+uint64_t Generations = 0;
 int SpoolsMade = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
 const char* const CurrentDirectory = "C:\\BBS";
@@ -127,6 +133,7 @@ void Reset() {
     Replacements.clear();
     BreakAtReplacementWrite = -1;
     CommitAction = nullptr;
+    BeginAction = nullptr;
     Recorded.clear();
     Output.clear();
     ErrorLines.clear();
@@ -217,6 +224,17 @@ void SetFileKind(const std::string& name, platform::FileKind kind, uint64_t link
 }
 
 void BeforeNextCommit(std::function<void()> action) { CommitAction = std::move(action); }
+
+void BeforeNextReplacement(std::function<void()> action) { BeginAction = std::move(action); }
+
+void KeepOpenForWriting(const std::string& name, bool open) { Disk[KeyOf(name)].openForWriting = open; }
+
+void ReplaceFile(const std::string& name, const std::string& bytes) {
+    FakeFile& file = Disk[KeyOf(name)];
+    file = FakeFile{};
+    file.bytes = bytes;
+    file.generation = ++Generations;
+}
 
 bool ReplacementOpen() { return !Replacements.empty(); }
 
@@ -317,6 +335,8 @@ uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
     const auto open = fakedos::Open.find(handle);
     if (open == fakedos::Open.end()) return DosInvalidHandle;
     identity.file = std::hash<std::string>{}(open->second.key);
+    const auto file = fakedos::Disk.find(open->second.key);
+    if (file != fakedos::Disk.end()) identity.volume = file->second.generation;
     return DosOk;
 }
 
@@ -605,6 +625,7 @@ FileStamp StampOf(const std::string& key) {
     stamp.kind = found->second.kind;
     stamp.links = found->second.links;
     stamp.size = found->second.bytes.size();
+    stamp.inode = found->second.generation;
     stamp.modified = static_cast<int64_t>(std::hash<std::string>{}(found->second.bytes));
     return stamp;
 }
@@ -623,6 +644,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
 
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* /*modelPath*/) {
     fakedos::CheckBreak();
+    if (fakedos::BeginAction) std::exchange(fakedos::BeginAction, nullptr)();
     replacement = Replacement{};
     const std::string key = fakedos::KeyOf(hostPath);
     if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
@@ -651,6 +673,12 @@ uint16_t CommitReplacement(Replacement& replacement) {
     fakedos::CheckBreak();
     if (fakedos::CommitAction) std::exchange(fakedos::CommitAction, nullptr)();
     auto found = fakedos::Replacements.find(replacement.host);
+    const auto target = fakedos::Disk.find(found->second.first);
+    if (replacement.waitForWriters && target != fakedos::Disk.end() && target->second.openForWriting) {
+        fakedos::Replacements.erase(found);
+        replacement.host = -1;
+        return ReplacedFileOpenForWriting;
+    }
     if (replacement.checkUnchanged && !(StampOf(found->second.first) == replacement.unchanged)) {
         fakedos::Replacements.erase(found);
         replacement.host = -1;

@@ -114,6 +114,18 @@ void SetFileKind(const std::string& name, platform::FileKind kind, uint64_t link
 /// the target: the moment another writer can change it. Reset removes it.
 void BeforeNextCommit(std::function<void()> action);
 
+/// Called once, at the next BeginReplacement, before anything is done: the
+/// moment between the reading of a file and the copy of its text, when
+/// another writer can change it. Reset removes it.
+void BeforeNextReplacement(std::function<void()> action);
+/// Puts another file at the name, with the bytes, as an editor's save
+/// renames its new file over the old one: its identity is another.
+void ReplaceFile(const std::string& name, const std::string& bytes);
+
+/// Another program keeps the file open for writing (or has closed it): a
+/// commit that waits for writers refuses it, as its wait ran out.
+void KeepOpenForWriting(const std::string& name, bool open);
+
 /// Whether a replacement's new file is open (begun and neither committed nor
 /// abandoned).
 bool ReplacementOpen();

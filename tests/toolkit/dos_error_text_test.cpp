@@ -32,6 +32,8 @@ TEST(DosErrorTextTest, HostErrorsInTheWordsOfDos) {
         {std::errc::no_space_on_device, HostDirection::Writing, "DOS error 101: disk full"},
         {std::errc::io_error, HostDirection::Reading, "DOS error 161: read fault"},
         {std::errc::io_error, HostDirection::Writing, "DOS error 160: write fault"},
+        // A pipe whose reader has gone takes no more, as a device in a fault.
+        {std::errc::broken_pipe, HostDirection::Writing, "DOS error 160: write fault"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HostErrorText(std::make_error_code(c.error), c.direction), c.text);
@@ -39,8 +41,8 @@ TEST(DosErrorTextTest, HostErrorsInTheWordsOfDos) {
                   c.text);
     }
     // What DOS has no code for keeps the host's own words.
-    const std::error_code pipe = std::make_error_code(std::errc::broken_pipe);
-    EXPECT_EQ(HostErrorText(pipe, HostDirection::Writing), pipe.message());
+    const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
+    EXPECT_EQ(HostErrorText(busy, HostDirection::Writing), busy.message());
 }
 
 }  // namespace

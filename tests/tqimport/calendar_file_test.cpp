@@ -47,6 +47,13 @@ TEST(ParseCalendarDate, RefusesOtherFormsAndDaysThatDoNotExist) {
         uint16_t day = 0;
         EXPECT_FALSE(ParseCalendarDate(field, month, day)) << field;
     }
+    // Of those, the ones of a form taken that name a day that does not exist.
+    for (const std::string field : {"02/30", "13/01", "00/00", "04/31", "07/32", "Feb 30", "30 Feb", "00/10"}) {
+        EXPECT_TRUE(ImpossibleCalendarDate(field)) << field;
+    }
+    for (const std::string field : {"07/04", "02/29", "Jul Sun+1", "*/15", "Easter", "07/", "Ju 4", "007/04"}) {
+        EXPECT_FALSE(ImpossibleCalendarDate(field)) << field;
+    }
 }
 
 TEST(ReadCalendar, TakesEntriesWithContinuationsAndCountsWhatItPassesOver) {
@@ -108,7 +115,9 @@ TEST(ReadCalendarLine, NamesWhyEachLineIsPassedOver) {
         {"\tits continuation", SkippedContinuation},
         {"*/15\tEvery month", SkippedOtherDateForm},
         {"07/06\t  ", SkippedNoText},
-        {"02/30\tNo such day", SkippedOtherDateForm},
+        {"02/30\tNo such day", SkippedImpossibleDate},
+        {"\tits continuation", SkippedContinuation},
+        {"Feb 30\tNo such day either", SkippedImpossibleDate},
         // Text that CP437 cannot show, as an entry and as a continuation.
         {"07/07\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x86\x92", SkippedUnshowable},
         {"\tits continuation", SkippedContinuation},
@@ -124,6 +133,8 @@ TEST(ReadCalendarLine, NamesWhyEachLineIsPassedOver) {
     EXPECT_EQ(counts.unshowable, 3u);  // the entry, its continuation, the continuation
     EXPECT_EQ(counts.comments, 2u);
     EXPECT_EQ(counts.preprocessorLines, 2u);  // the directive and its continuation
+    EXPECT_EQ(counts.otherDateForms, 3u);     // two rules and a continuation
+    EXPECT_EQ(counts.impossibleDates, 3u);    // two days and a continuation
     EXPECT_EQ(reader.calendar.entries.back().continuations, (std::vector<std::string>{"the entry goes on"}));
 }
 

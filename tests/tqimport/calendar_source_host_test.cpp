@@ -136,6 +136,17 @@ TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
     EXPECT_NE(problem.find("nest deeper than " + std::to_string(IncludeDepthLimit)), std::string::npos) << problem;
 }
 
+// A device is no calendar to include: /dev/zero would be read for ever. A
+// FIFO is read as a calendar that another program writes.
+TEST_F(CalendarSourceTest, ADeviceIsRefusedAsAnInclude) {
+    for (const std::string device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        Write("main.cal", "07/01\tfirst\n#include <" + device + ">\n07/02\tnever read\n");
+        EXPECT_FALSE(Read("main.cal")) << device;
+        EXPECT_EQ(problem.substr(problem.find("main.cal:2:")),
+                  "main.cal:2: cannot include " + device + " (it is a character device, not a file)");
+    }
+}
+
 // A file that only the system's calendar directory holds is found there.
 TEST_F(CalendarSourceTest, LooksInTheSystemDirectoryAfterTheIncludingOne) {
     if (SystemCalendarDirectory.empty() || !fs::exists(fs::path(SystemCalendarDirectory) / "calendar.lotr")) {

@@ -23,6 +23,14 @@ using Entries = std::vector<std::vector<std::string>>;
 const Entries TwoEntries = {{"S0704Independence Day", "S0704    Cfireworks"}, {"S0705The day after"}};
 const std::string TwoEntriesBytes = "S0704Independence Day\r\nS0704    Cfireworks\r\nS0705The day after\r\n";
 
+// The entries as a month's source, offered in their order.
+MonthEntries Offer(Entries entries) {
+    return [entries = std::move(entries)](const EntryTaker& take) -> uint16_t {
+        for (const std::vector<std::string>& entry : entries) take(entry);
+        return 0;
+    };
+}
+
 class AppendEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override { runstate::ResetRunState(); }
@@ -197,6 +205,120 @@ TEST_F(AppendEntriesTest, NoDayGetsMoreThan50Entries) {
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), full + "S0704Fits\r\nS0705Other day\r\nS0704Fits too\r\n");
 }
 
+// The month file is read as a stream, one line at a time: an entry is
+// found wherever the reads of the file split it, however long the file's
+// own entries are, and the days are counted up to the last line, which may
+// lack its CR LF.
+TEST_F(AppendEntriesTest, TheFileIsReadAsAStreamWhereverItsReadsEnd) {
+    const Entries offered = {{"S0704Independence Day", "S0704    Cfireworks"}};
+    // The reads of a file end every 128 bytes: the entry stands at each
+    // place across such an end.
+    for (size_t pad = 0; pad < 160; ++pad) {
+        runstate::ResetRunState();
+        const std::string old = "; " + std::string(pad, 'x') + "\r\nS0704Independence Day\r\nS0704    Cfireworks\r\n";
+        fakedos::PutFile("TODAY.JUL", old);
+        const MonthImport result = AppendEntries("TODAY.JUL", offered);
+        EXPECT_EQ(result.present, 2u) << pad;
+        EXPECT_EQ(result.added, 0u) << pad;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << pad;
+    }
+
+    struct Case {
+        const char* what;
+        std::string old;
+        Entries entries;
+        size_t present;
+        size_t added;
+        size_t dayFull;
+    };
+    std::string longEntry = "S0704Long";
+    for (int i = 0; i < 45; ++i) longEntry += "\r\nS0704    Cline " + std::to_string(i);
+    std::string fortyNine;
+    for (int i = 0; i < 49; ++i)
+        fortyNine += "S0704    " + std::string(i == 0 ? " " : "C") + "E" + std::to_string(i) + "\r\n";
+    const Case cases[] = {
+        {"the last entry without its CR LF", "S0701a\r\nS0704Independence Day\r\nS0704    Cfireworks", TwoEntries, 2, 1,
+         0},
+        {"the last entry before a Ctrl-Z", "S0704Independence Day\r\nS0704    Cfireworks\x1a", TwoEntries, 2, 1, 0},
+        {"the first lines of an entry longer than any offered",
+         longEntry + "\r\n",
+         {{"S0704Long", "S0704    Cline 0", "S0704    Cline 1"}, {"S0704Long", "S0704    Cline 1"}},
+         3,
+         2,
+         0},
+        {"an entry's lines in two entries of the file",
+         "S0704Long\r\nS0705    Cline 0\r\nS0704    Cline 0\r\n",
+         {{"S0704Long", "S0704    Cline 0"}, {"S0704Long"}},
+         1,
+         2,
+         0},
+        {"a day at 49 takes one more line, then none", fortyNine, {{"S0704Fits"}, {"S0704Too many"}}, 0, 1, 1},
+        {"a day at 50 takes none", fortyNine + "S0704Fiftieth", {{"S0704Too many"}, {"S0705Other day"}}, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", c.old);
+        const MonthImport result = AppendEntries("TODAY.JUL", c.entries);
+        EXPECT_EQ(result.error, 0) << c.what;
+        EXPECT_EQ(result.present, c.present) << c.what;
+        EXPECT_EQ(result.added, c.added) << c.what;
+        EXPECT_EQ(result.dayFull, c.dayFull) << c.what;
+        EXPECT_TRUE(fakedos::FileBytes("TODAY.JUL").starts_with(c.old.substr(0, c.old.find('\x1a')))) << c.what;
+    }
+}
+
+// Someone else who changes the month file between its reading and the copy
+// of its text, by an editor's save (another file renamed over it) or a
+// rewrite in place to a shorter file, has the month begun again from the
+// file as it is now; one who does so at every try gets their file kept and
+// the import's "changed" refusal, never a read fault.
+TEST_F(AppendEntriesTest, AChangeBeforeTheCopyBeginsTheMonthAgain) {
+    std::string old;
+    for (int i = 0; i < 300; ++i) old += "S0701Old entry " + std::to_string(i) + "\r\n";
+    const std::string saved = "S0704     saved\r\n";
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"an editor's save", [&] { fakedos::ReplaceFile("TODAY.JUL", saved); }},
+        {"a rewrite in place, shorter", [&] { fakedos::PutFile("TODAY.JUL", saved); }},
+        {"an editor's save of the same bytes", [&] { fakedos::ReplaceFile("TODAY.JUL", old); }},
+    };
+    for (const Change& change : changes) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", old);
+        fakedos::BeforeNextReplacement(change.make);
+        const std::string now = [&] {
+            change.make();
+            const std::string bytes = fakedos::FileBytes("TODAY.JUL");
+            fakedos::PutFile("TODAY.JUL", old);
+            return bytes;
+        }();
+        const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_EQ(result.error, 0) << change.what;
+        EXPECT_EQ(result.added, 3u) << change.what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), now + TwoEntriesBytes) << change.what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << change.what;
+
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", old);
+        int tries = 0;
+        std::function<void()> again = [&] {
+            ++tries;
+            fakedos::ReplaceFile("TODAY.JUL", saved + std::to_string(tries) + "\r\n");
+            fakedos::BeforeNextReplacement(again);
+        };
+        fakedos::BeforeNextReplacement(again);
+        const MonthImport refused = AppendEntries("TODAY.JUL", TwoEntries);
+        EXPECT_EQ(tries, MonthTries) << change.what;
+        EXPECT_TRUE(refused.changed) << change.what;
+        EXPECT_EQ(refused.error, platform::ReplacedFileChanged) << change.what;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), saved + std::to_string(MonthTries) + "\r\n") << change.what;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << change.what;
+    }
+}
+
 TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
     fakedos::FailReads("TODAY.JUL", 161);
@@ -208,7 +330,7 @@ TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 5);
     // Found when the month is begun, before any month file is written.
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    BeginMonthUpdate(update, {}, "TODAY.JUL", Offer(TwoEntries));
     EXPECT_TRUE(update.result.Refused());
     EXPECT_EQ(update.result.error, 5);
 
@@ -312,18 +434,15 @@ TEST_F(AppendEntriesTest, ALineAddedDuringTheImportSurvives) {
 TEST_F(AppendEntriesTest, AChangedUpdateBeginsAgainFromTheNewText) {
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, "TODAY.JUL");
-    OfferEntry(update, {"S0704Mine"});
+    BeginMonthUpdate(update, {}, "TODAY.JUL", Offer({{"S0704Mine"}}));
     fakedos::BeforeNextCommit([] { fakedos::PutFile("TODAY.JUL", "S0701Old\r\nS0704Mine\r\n"); });
     FinishMonthUpdate(update);
     EXPECT_TRUE(update.result.changed);
     EXPECT_EQ(update.result.added, 0u);
 
-    BeginMonthUpdate(update, {}, "TODAY.JUL");
+    ReadMonthUpdate(update, Offer({{"S0704Mine"}, {"S0705Next"}}));
     EXPECT_FALSE(update.result.Refused());
     EXPECT_FALSE(update.result.changed);
-    OfferEntry(update, {"S0704Mine"});
-    OfferEntry(update, {"S0705Next"});
     FinishMonthUpdate(update);
     EXPECT_EQ(update.result.present, 1u);
     EXPECT_EQ(update.result.added, 1u);
@@ -347,7 +466,7 @@ TEST_F(AppendEntriesTest, AFileThatANewFileWouldNotStandForIsRefusedUnread) {
         fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
         fakedos::SetFileKind("TODAY.JUL", c.kind, c.links);
         MonthUpdate update;
-        BeginMonthUpdate(update, {}, "TODAY.JUL");
+        BeginMonthUpdate(update, {}, "TODAY.JUL", Offer({{"S0704New"}}));
         EXPECT_TRUE(update.result.Refused()) << what;
         EXPECT_EQ(update.result.error, 0) << what;
         if (c.kind == FileKind::Regular) {
@@ -356,7 +475,6 @@ TEST_F(AppendEntriesTest, AFileThatANewFileWouldNotStandForIsRefusedUnread) {
             EXPECT_EQ(update.result.notAFile, c.kind) << what;
         }
         EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Open).empty()) << what;
-        OfferEntry(update, {"S0704New"});
         FinishMonthUpdate(update);
         EXPECT_EQ(update.result.added, 0u) << what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n") << what;

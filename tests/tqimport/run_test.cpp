@@ -87,14 +87,18 @@ TEST_F(RunTqImportTest, TheReportCountsCommentsApartAndNamesTheRest) {
                                 "#ifndef _cal_\n"
                                 "07/04\tFireworks\n"
                                 "07/05\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"
-                                "07/04\tFireworks /* again */\n");
+                                "07/04\tFireworks /* again */\n"
+                                "02/30\tNo such day\n"
+                                "Feb 30\tNor this one\n");
     EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
     EXPECT_EQ(out.str(),
               "cal.txt: 2 entries, 0 continuation lines, 3 comment lines; skipped: 0 lines in other date forms, "
-              "1 preprocessor line, 0 other lines, 1 line CP437 cannot show\n"
+              "1 preprocessor line, 0 other lines, 2 lines dated days that do not exist, 1 line CP437 cannot show\n"
               "TODAY.JUL: 1 line added, 0 already there, 1 line twice in the input\n");
     EXPECT_EQ(err.str(), "cal.txt:4: skipped: preprocessor line\n"
-                         "cal.txt:6: skipped: no character that CP437 can show (it would be a line of '?')\n");
+                         "cal.txt:6: skipped: no character that CP437 can show (it would be a line of '?')\n"
+                         "cal.txt:8: skipped: a date that does not exist\n"
+                         "cal.txt:9: skipped: a date that does not exist\n");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0704Fireworks\r\n");
 
     EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
@@ -179,10 +183,11 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     fakedos::PutFile("TODAY.FEB", "S0201Old\r\n");
     fakedos::HoldUpdate("TODAY.JUL", true);
     EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
-    const std::string busy = ": the board's lock .tqimport.lock is held (by another import, or by another program of "
-                             "someone who may write the board) and was not let go in time; nothing added, try again "
-                             "later; no month file changed\n";
-    EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy);
+    // Said once, for the board, however many months the import adds to.
+    const std::string busy = "tqimport: the board's lock .tqimport.lock is held (by another import, or by another "
+                             "program of someone who may write the board) and was not let go in time; nothing added, "
+                             "try again later; no month file changed\n";
+    EXPECT_EQ(err.str(), busy);
     for (const fakedos::DosCall& open : fakedos::CallsOf(fakedos::CallKind::OpenHost)) {
         EXPECT_FALSE(open.name.starts_with("TODAY.")) << open.name;
     }
@@ -193,7 +198,7 @@ TEST_F(RunTqImportTest, ABusyBoardIsNeitherReadNorChanged) {
     // Every wait that --wait takes gives up the same way.
     for (const char* wait : {"--wait=0", "--wait=3600", "--wait=007"}) {
         EXPECT_EQ(Run({wait, "cal.txt"}), ExitFailed) << wait;
-        EXPECT_EQ(err.str(), "tqimport: TODAY.FEB" + busy + "tqimport: TODAY.JUL" + busy) << wait;
+        EXPECT_EQ(err.str(), busy) << wait;
     }
 
     fakedos::HoldUpdate("TODAY.JUL", false);
@@ -270,6 +275,23 @@ TEST_F(RunTqImportTest, AMonthFileChangedDuringTheImportIsReadAgainUnderTheSameL
               "it");
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0709Mine\r\nS0709Mine\r\nS0709Mine\r\n");
     // The import that gave up has let the board go.
+    EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
+}
+
+// A month file that another program keeps open for writing all the while
+// the commit waits is left to it: what it wrote after the rename would be
+// lost.
+TEST_F(RunTqImportTest, AMonthFileKeptOpenForWritingIsLeftToItsWriter) {
+    fakedos::PutFile("cal.txt", "07/04\tNew\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    fakedos::KeepOpenForWriting("TODAY.JUL", true);
+    EXPECT_EQ(Run({"cal.txt"}), ExitFailed);
+    EXPECT_EQ(err.str(),
+              "tqimport: TODAY.JUL: another program has it open for writing and did not close it within the "
+              "import's wait (--wait), and what it wrote after the import would be lost; nothing added, run the "
+              "import again when that program is done\n");
+    EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n");
+    EXPECT_FALSE(fakedos::ReplacementOpen());
     EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
 }
 
