@@ -10,8 +10,11 @@ are shown after the summary, each with its ctest test, the case and the
 reason, and so is the reason of each test that ctest reports skipped.
 
 Exits with ctest's exit code; with TQ_ONLY_ROOT_SKIPS=1 in the environment
-(CI's pass as an ordinary user sets it) also with 1 when a skip's reason
-does not start with "needs root": there every other skip is a fault."""
+(CI's pass as an ordinary user, the sanitizer build, sets it) also with 1
+when a skip's reason starts neither with "needs root" nor with "needs a
+build without the address sanitizer" (a limit on the address space, which
+the sanitizer's shadow memory overruns; CI's pass as root runs them): there
+every other skip is a fault."""
 
 import os
 import re
@@ -37,6 +40,10 @@ GTEST_SKIP = re.compile(r"^.+:\d+: Skipped$")
 GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+)")
 ONLY_ROOT_SKIPS = "TQ_ONLY_ROOT_SKIPS"
 ROOT_REASON = "needs root"
+# The other skip CI's ordinary-user pass allows: a test of an address-space
+# limit, which that pass's sanitizer build cannot meet and the root pass runs.
+UNSANITIZED_REASON = "needs a build without the address sanitizer"
+ALLOWED_REASONS = (ROOT_REASON, UNSANITIZED_REASON)
 
 
 class Report:
@@ -115,7 +122,7 @@ def show_skips(out, arguments):
             out.write(f"  {test}: {case}: {reason}\n")
     if os.environ.get(ONLY_ROOT_SKIPS) != "1":
         return []
-    return [skip for skip in skips if not skip[2].startswith(ROOT_REASON)]
+    return [skip for skip in skips if not skip[2].startswith(ALLOWED_REASONS)]
 
 
 def main(arguments):
@@ -127,7 +134,8 @@ def main(arguments):
     report.clear_status()
     refused = show_skips(sys.stdout, arguments)
     for test, case, reason in refused:
-        sys.stdout.write(f"{ONLY_ROOT_SKIPS}=1: skipped for a reason other than \"{ROOT_REASON}\": "
+        sys.stdout.write(f"{ONLY_ROOT_SKIPS}=1: skipped for a reason other than \"{ROOT_REASON}\" or "
+                         f"\"{UNSANITIZED_REASON}\": "
                          f"{test}: {case}: {reason}\n")
     sys.stdout.flush()
     return ctest.returncode or (1 if refused else 0)

@@ -46,7 +46,8 @@ def limit_address_space():
 class ImportMemory(unittest.TestCase):
     def setUp(self):
         if built_with_address_sanitizer(tqimport()):
-            self.skipTest("the sanitizer build reserves more address space than the limit leaves")
+            self.skipTest("needs a build without the address sanitizer, whose shadow memory takes more address "
+                          "space than the limit leaves")
         self.tmp = tempfile.TemporaryDirectory()
         self.board = self.tmp.name
         self.month = os.path.join(self.board, "TODAY.JUL")

@@ -252,6 +252,12 @@ no such device here
         self.assertTrue(refused[1].endswith("no such device here"), refused)
         only_root = self.LOG.replace("this user's own reason", "needs root here").replace("no such", "needs root: no")
         self.assertEqual(self.brief(only_root, TQ_ONLY_ROOT_SKIPS="1").returncode, 0)
+        # A test of an address-space limit, which the sanitizer build cannot
+        # meet, may skip there too; nothing else may.
+        unsanitized = only_root.replace("needs root here", "needs a build without the address sanitizer, here")
+        self.assertEqual(self.brief(unsanitized, TQ_ONLY_ROOT_SKIPS="1").returncode, 0)
+        near = only_root.replace("needs root here", "needs a build without the sanitizer")
+        self.assertEqual(self.brief(near, TQ_ONLY_ROOT_SKIPS="1").returncode, 1)
         self.assertEqual(self.brief(None, TQ_ONLY_ROOT_SKIPS="1").stdout,
                          "100% tests passed, 0 tests failed out of 2\n")
 
