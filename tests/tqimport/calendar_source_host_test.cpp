@@ -137,8 +137,12 @@ TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
 }
 
 // A device is no calendar to include: /dev/zero would be read for ever. A
-// FIFO is read as a calendar that another program writes.
+// FIFO is read as a calendar that another program writes. The devices are
+// the POSIX host's (Windows names its devices otherwise).
 TEST_F(CalendarSourceTest, ADeviceIsRefusedAsAnInclude) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the POSIX host's devices";
+#endif
     for (const std::string device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
         Write("main.cal", "07/01\tfirst\n#include <" + device + ">\n07/02\tnever read\n");
         EXPECT_FALSE(Read("main.cal")) << device;
