@@ -52,8 +52,9 @@ constexpr std::string_view Help = "Adds the entries of calendar files to TQTODAY
                                   "Exit status: 0 done, 2 a file could not be read or written, a month file was\n"
                                   "left alone (LF line ends, a Ctrl-Z before its end, no plain file of one name,\n"
                                   "an owner, attribute or directory a new file cannot keep, another user's symbolic\n"
-                                  "link in a directory others can write, the board's lock held; no month file\n"
-                                  "changed) or the arguments are wrong, 255 interrupted.\n";
+                                  "link in a directory others can write, a read-only file system, an append-only\n"
+                                  "or immutable file, the board's lock held: no month file changed; or a program\n"
+                                  "keeping it open for writing) or the arguments are wrong, 255 interrupted.\n";
 
 constexpr std::string_view KindOption = "--kind";
 constexpr std::string_view IntoOption = "--into";
