@@ -404,7 +404,9 @@ uint16_t CommitReplacement(Replacement& replacement) {
         code = StampAt(directory, replacement.targetPath, now);
         if (code == DosOk && !(now == replacement.unchanged)) code = ReplacedFileChanged;
     }
-    if (code == DosOk && !LeaseWhole(lease)) code = ReplacedFileOpenForWriting;
+    // A writer that opened the file since the wait is a change like any
+    // other: the month begins again, and its next wait waits for that writer.
+    if (code == DosOk && !LeaseWhole(lease)) code = ReplacedFileChanged;
     if (code == DosOk &&
         renameat(directory, replacement.newPath.c_str(), directory, replacement.targetPath.c_str()) != 0) {
         code = HostError(HostDirection::Writing);

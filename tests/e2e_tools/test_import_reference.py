@@ -148,12 +148,6 @@ def outcome(code, summary, files):
             "files": {name: None if data is None else digest(data) for name, data in files.items()}}
 
 
-# The two refusals a month file may get beside an appender; both leave it as
-# the appender left it.
-APPENDER_REFUSALS = (b"TODAY.JUL: someone else changed it while the import wrote it",
-                     b"TODAY.JUL: another program has it open for writing")
-
-
 class Appender(threading.Thread):
     """Appends comment lines to the month file while the import runs, each
     with an open, a write and a close of its own, as `printf >>` does."""
@@ -211,11 +205,9 @@ class ImportReference(unittest.TestCase):
                 if code == 0:
                     self.assertEqual(digest(without), self.table["plain_end"][number]["files"]["TODAY.JUL"])
                 else:
-                    # Left to the appender: it changed the file at each try,
-                    # or, on a slow machine, held it open for writing at each
-                    # look for the whole of the wait.
+                    # Left to the appender, which changed the file at each try.
                     self.assertEqual(code, 2, err)
-                    self.assertTrue(any(reason in err for reason in APPENDER_REFUSALS), err)
+                    self.assertIn(b"TODAY.JUL: someone else changed it while the import wrote it", err)
                     self.assertEqual(without, month)
                 self.assertEqual(digest(files["TODAY.AUG"] or b""), self.table["plain_end"][number]["files"]["TODAY.AUG"]
                                  or digest(b""))
