@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -83,9 +84,22 @@ bool IsDirectory(int fd) {
     return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A writer who opens the file in the moment before the rename, as a `>>`
+// append begun then does: at the replacement's last look at its lease
+// before the rename (its second F_GETLEASE), a child process opens the file
+// for writing, and the look waits until that open has begun to break the
+// lease. The open itself waits until the replacement gives the lease up.
+bool OpenBeforeTheRename = false;
+std::string OpenedPath;
+int LeaseLooks = 0;
+pid_t Opener = -1;
+constexpr int BreakPolls = 400;
+constexpr useconds_t BreakPollMicroseconds = 5000;
+
 }  // namespace
 
 extern "C" {
+int __real_fcntl(int fd, int command, ...);
 int __real_openat(int directory, const char* path, int flags, ...);
 int __real_open(const char* path, int flags, ...);
 ssize_t __real_write(int fd, const void* bytes, size_t count);
@@ -138,6 +152,21 @@ int __wrap_close(int fd) {
 }
 int __wrap_renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
     return FailsNow(Call::Rename) ? -1 : __real_renameat(fromDirectory, from, toDirectory, to);
+}
+int __wrap_fcntl(int fd, int command, ...) {
+    va_list rest;
+    va_start(rest, command);
+    const long argument = va_arg(rest, long);
+    va_end(rest);
+    if (command == F_GETLEASE && OpenBeforeTheRename && ++LeaseLooks == 2) {
+        Opener = fork();
+        if (Opener == 0) {
+            const int writer = open(OpenedPath.c_str(), O_WRONLY | O_APPEND);
+            _exit(writer < 0 ? 1 : 0);
+        }
+        for (int i = 0; i < BreakPolls && __real_fcntl(fd, F_GETLEASE) == F_RDLCK; ++i) usleep(BreakPollMicroseconds);
+    }
+    return __real_fcntl(fd, command, argument);
 }
 }
 
@@ -369,6 +398,24 @@ TEST_F(ReplaceFaultsTest, AnAttributeTheNewFileCannotBeGivenLeavesTheFileAsItWas
     EXPECT_EQ(Bytes(), NewBytes);
     EXPECT_EQ(Mode(), OldMode);
     EXPECT_EQ(attribute(), value);
+}
+
+// A writer who opens the month file after the wait for writers and before
+// the rename is a change like any other: the month is begun again (and its
+// next wait waits for that writer), the file keeps its bytes, nothing is left.
+TEST_F(ReplaceFaultsTest, AWriterWhoOpensTheFileRightBeforeTheRenameIsAChange) {
+    OpenedPath = month_;
+    LeaseLooks = 0;
+    OpenBeforeTheRename = true;
+    const uint16_t code = ReplaceAsAnImportDoes();
+    OpenBeforeTheRename = false;
+    ASSERT_GT(Opener, 0) << "the replacement never looked at its lease twice";
+    int status = 0;
+    ASSERT_EQ(waitpid(Opener, &status, 0), Opener);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's open failed";
+    EXPECT_EQ(code, ReplacedFileChanged);
+    EXPECT_EQ(Bytes(), OldBytes);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(ReplaceFaultsTest, ALockWhoseDirectoryCannotBeOpenedIsNotTaken) {
