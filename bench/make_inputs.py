@@ -162,14 +162,29 @@ def write_repeated_events(path, target_bytes, seed):
     over and over."""
     rng = random.Random(seed)
     lines_wanted = LARGE_POOL_BYTES // 60
-    pool = month_text(rng, MONTH, lines_wanted)
+    write_pool_over_and_over(path, month_text(rng, MONTH, lines_wanted), target_bytes)
+
+
+def write_pool_over_and_over(path, pool, target_bytes):
+    """The pool's lines written over and over, then the rest up to
+    target_bytes, ending on a whole line."""
     with open(path, "wb") as out:
         written = 0
         while target_bytes - written >= len(pool):
             out.write(pool)
             written += len(pool)
-        # The rest, ending on a whole line.
         out.write(pool[:pool.rfind(b"\r\n", 0, target_bytes - written) + 2])
+
+
+def disk_has_room(folder, needed, what, left_out):
+    """Whether the disk under `folder` has `needed` bytes free; when not, says
+    so, naming `what` needs them and what is `left_out`."""
+    free = shutil.disk_usage(folder).free
+    if free < needed:
+        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; {what} "
+              f"{needed / 1e9:.2f} GB: {left_out}.")
+        return False
+    return True
 
 
 def stamp_matches(folder, params):
@@ -222,12 +237,10 @@ def make_large(folder):
     for name in ("TODAY.JUL", "TQUSERS.DAT", "STAMP.json"):
         if os.path.exists(os.path.join(folder, name)):
             os.remove(os.path.join(folder, name))
-    free = shutil.disk_usage(folder).free
-    needed = large_bytes_needed() + DISK_MARGIN
-    if free < needed:
-        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; the large input needs "
-              f"{needed / 1e9:.2f} GB: the large rows are left out.")
+    if not disk_has_room(folder, large_bytes_needed() + DISK_MARGIN, "the large input needs",
+                         "the large rows are left out"):
         return False
+    free = shutil.disk_usage(folder).free
     print(f"bench: generating the large input ({large_bytes_needed() / 1e9:.2f} GB, "
           f"{free / 1e9:.1f} GB free) in {folder} ...", flush=True)
     write_repeated_events(os.path.join(folder, "TODAY.JUL"), LARGE_EVENTS_BYTES, 1776)
@@ -269,13 +282,7 @@ def short_month_text(rng, lines_wanted):
 def write_short_events(path, target_bytes, seed):
     """A pool of distinct short lines, written over and over to target_bytes."""
     rng = random.Random(seed)
-    pool = short_month_text(rng, LARGE_POOL_BYTES // 42)
-    with open(path, "wb") as out:
-        written = 0
-        while target_bytes - written >= len(pool):
-            out.write(pool)
-            written += len(pool)
-        out.write(pool[:pool.rfind(b"\r\n", 0, target_bytes - written) + 2])
+    write_pool_over_and_over(path, short_month_text(rng, LARGE_POOL_BYTES // 42), target_bytes)
 
 
 def make_short(folder):
@@ -290,12 +297,10 @@ def make_short(folder):
     for name in ("TODAY.JUL", "STAMP.json"):
         if os.path.exists(os.path.join(folder, name)):
             os.remove(os.path.join(folder, name))
-    free = shutil.disk_usage(folder).free
-    needed = SHORT_EVENTS_BYTES + DISK_MARGIN
-    if free < needed:
-        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; the short-line input needs "
-              f"{needed / 1e9:.2f} GB: its rows are left out.")
+    if not disk_has_room(folder, SHORT_EVENTS_BYTES + DISK_MARGIN, "the short-line input needs",
+                         "its rows are left out"):
         return False
+    free = shutil.disk_usage(folder).free
     print(f"bench: generating the short-line input ({SHORT_EVENTS_BYTES / 1e9:.2f} GB, "
           f"{free / 1e9:.1f} GB free) in {folder} ...", flush=True)
     write_short_events(os.path.join(folder, "TODAY.JUL"), SHORT_EVENTS_BYTES, 1848)
@@ -374,11 +379,8 @@ def make_import(folder):
     sizes = list(IMPORT_MONTH_SIZES)
     if os.path.exists(large):
         return sizes + [IMPORT_LARGE_MONTH_SIZE]
-    free = shutil.disk_usage(folder).free
-    needed = 2 * IMPORT_LARGE_MONTH_SIZE + DISK_MARGIN
-    if free < needed:
-        print(f"bench: only {free / 1e9:.2f} GB free under {folder}; the 200 MB month file and its copy need "
-              f"{needed / 1e9:.2f} GB: its row is left out.")
+    if not disk_has_room(folder, 2 * IMPORT_LARGE_MONTH_SIZE + DISK_MARGIN,
+                         "the 200 MB month file and its copy need", "its row is left out"):
         return sizes
     with open(large + ".part", "wb") as f:
         f.write(import_month_text(random.Random(1789), entries, IMPORT_LARGE_MONTH_SIZE))
