@@ -150,3 +150,21 @@ def print_month_side(found):
     print(f"  peak RSS of the largest month file within {MONTH_SIDE_RSS_GAP_MB:.0f} MB of the 2 MB one's: "
           f"{large / 1048576:.2f} MB and {small / 1048576:.2f} MB, {gap:.2f} MB apart  "
           f"{verdict(gap <= MONTH_SIDE_RSS_GAP_MB)}")
+
+
+# The label of the row that runs another build's tqtoday (--against).
+AGAINST_LABEL = "tqtoday, other build"
+
+
+def print_against(found, other):
+    """This build's tqtoday /U beside another build's, on each board where
+    both ran in turn."""
+    print()
+    print(f"Against {other} (this build's wall time / the other's, same runs in turn):")
+    for name, rows in found.items():
+        other_row = next((r for r in rows if r.label.startswith(AGAINST_LABEL)), None)
+        if other_row is None:
+            continue
+        ours = rows[0].median("wall")
+        theirs = other_row.median("wall")
+        print(f"  {name}: tqtoday /U {ours * 1e3:.2f} ms / {theirs * 1e3:.2f} ms = {ours / theirs:.3f}x")

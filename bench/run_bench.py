@@ -80,6 +80,7 @@ class Tools:
         self.env = shutil.which("env")
         self.wc = shutil.which("wc")
         self.rg = shutil.which("rg")
+        self.against = None
 
     def environment(self):
         return [f"LD_PRELOAD={self.faketime}", f"FAKETIME=@{DATE}"]
@@ -212,6 +213,13 @@ def companion_rows(tools, folder, events, with_board):
     return rows
 
 
+def against_row(tools, folder, users, total):
+    """The same run of tqtoday by the build that --against names, so that
+    the two take turns in one sitting."""
+    command = [tools.against] + TQTODAY_ARGS + (["/U"] if users else [])
+    return Row(report.AGAINST_LABEL + (" /U" if users else ""), command, folder, total)
+
+
 def scenario_rows(tools, name, folder, users, with_startup, companions=True):
     events = file_size(folder, "TODAY.JUL")
     files = ["TODAY.JUL"] + (["TQUSERS.DAT"] if users else [])
@@ -224,6 +232,8 @@ def scenario_rows(tools, name, folder, users, with_startup, companions=True):
         Row(f"grep -c {TODAY_KEY}", [tools.grep, "-c", TODAY_KEY] + files, folder, total, codes=(0, 1),
             output=os.path.join(tools.scratch, "grep-count.txt")),
     ]
+    if tools.against is not None and users:
+        rows.append(against_row(tools, folder, users, total))
     if companions:
         if users:
             rows.append(Row("tqtoday", tqtoday_command(tools, False), folder, events))
@@ -294,11 +304,18 @@ def main():
     parser.add_argument("--no-month-side", action="store_true", help="leave out tqimport's month side")
     parser.add_argument("--no-callgrind", action="store_true", help="leave out the instruction counts")
     parser.add_argument("--top", type=int, default=8, help="functions shown per callgrind profile")
+    parser.add_argument("--against", metavar="BUILD_DIR",
+                        help="another build's folder: its tqtoday runs /U on the realistic and the large board "
+                             "in turn with this one's, and the two wall times are compared")
     args = parser.parse_args()
 
     build_dir = os.path.abspath(args.build_dir)
     scratch = make_inputs.scratch_dir(build_dir)
     tools = prepare_tools(build_dir, scratch)
+    if args.against is not None:
+        tools.against = os.path.join(os.path.abspath(args.against), "tqtoday")
+        if not os.access(tools.against, os.X_OK):
+            fail(f"{tools.against} is missing: build that tree first")
 
     realistic = os.path.join(scratch, "realistic")
     large = os.path.join(scratch, "large")
@@ -338,6 +355,8 @@ def main():
     report.print_targets(dict(scenarios))
     report.print_limit_targets(dict(scenarios), tools.rg is not None)
     report.print_month_side(dict(scenarios))
+    if tools.against is not None:
+        report.print_against(dict(scenarios), tools.against)
 
     if args.no_callgrind:
         return
