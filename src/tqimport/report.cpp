@@ -1,5 +1,7 @@
 #include "tqimport/report.h"
 
+#include <variant>
+
 #include "platform/one_line_text.h"
 #include "sources/day_lists.h"
 #include "toolkit/counting.h"
@@ -85,6 +87,9 @@ constexpr std::string_view OwnerWhy = " (only its owner, in its group, or root c
 constexpr std::string_view ModelOwnerAt = "it is missing, and a new file made like ";
 constexpr std::string_view ModelOwnerThen = ", which belongs to ";
 constexpr std::string_view ModelOwnerNew = ", would belong to ";
+constexpr std::string_view ModelUnreadAt = "it is missing, and ";
+constexpr std::string_view ModelUnreadWhy = ", which a new file is made like, could not be read (";
+constexpr std::string_view ModelUnreadEnd = "); nothing added";
 constexpr std::string_view AttributeAt = "it has the extended attribute ";
 constexpr std::string_view ModelAttributeAt = "it is missing, and ";
 constexpr std::string_view ModelAttributeThen = ", which a new file is made like, has the extended attribute ";
@@ -141,13 +146,13 @@ std::string OctalMode(uint32_t mode) {
     return text;
 }
 
-// Why the board's lock was not had, from what the hold found of its file.
-std::string LockRefusal(const MonthImport& result) {
-    const platform::LockFileFacts& file = result.lockFile;
+// Why the board's lock could not be taken, from what the hold found of its
+// file.
+std::string LockNotTakenText(const refusal::LockNotTaken& refused) {
+    const platform::LockFileFacts& file = refused.lockFile;
     const std::string path = ShownName(file.path);
-    if (result.busy) return std::string(LockHeldAt) + path + std::string(LockHeldWhy);
-    if (result.error != platform::LockFileRefused) {
-        return std::string(CannotLockAt) + path + " (" + toolkit::DosErrorText(result.error) + ")";
+    if (refused.error != platform::LockFileRefused) {
+        return std::string(CannotLockAt) + path + " (" + toolkit::DosErrorText(refused.error) + ")";
     }
     const std::string owner = ShownName(file.owner);
     std::string what;
@@ -221,44 +226,61 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
     return line;
 }
 
-std::string MonthRefusal(const MonthImport& result, std::string_view hostPath) {
-    if (!result.lockFile.path.empty()) return LockRefusal(result);
-    if (result.refusedLink.Refused()) return RefusedLink(result.refusedLink);
-    if (result.error != 0) return CannotAdd(result.error, std::string(hostPath));
-    if (result.notAFile != platform::FileKind::Missing) {
-        return std::string(NotAFileAt) + std::string(toolkit::KindWords(result.notAFile)) + std::string(NotAFileWhy);
-    }
-    switch (result.writeBlock) {
-        case platform::WriteBlock::None: break;
-        case platform::WriteBlock::ReadOnlyFileSystem: return std::string(ReadOnlyFileSystem);
-        case platform::WriteBlock::AppendOnly: return std::string(AppendOnly);
-        case platform::WriteBlock::Immutable: return std::string(Immutable);
-    }
-    if (result.names != 0) return std::string(NamesAt) + std::to_string(result.names) + std::string(NamesWhy);
-    if (!result.readOnlyDirectory.empty()) {
-        return std::string(DirectoryAt) + ShellWord(result.readOnlyDirectory) + std::string(DirectoryWhy);
-    }
-    if (!result.owner.empty() && !result.model.empty()) {
-        return std::string(ModelOwnerAt) + result.model + std::string(ModelOwnerThen) + ShownName(result.owner) +
-               std::string(ModelOwnerNew) + ShownName(result.newOwner) + std::string(OwnerWhy);
-    }
-    if (!result.owner.empty()) {
-        return std::string(OwnerAt) + ShownName(result.owner) + std::string(OwnerThen) + ShownName(result.newOwner) +
-               std::string(OwnerWhy);
-    }
-    if (!result.attributeNotKept.empty()) {
-        const std::string at = result.model.empty()
-                                   ? std::string(AttributeAt)
-                                   : std::string(ModelAttributeAt) + result.model + std::string(ModelAttributeThen);
-        return at + ShownName(result.attributeNotKept) + std::string(AttributeThen) + ShownName(result.maker) +
-               std::string(AttributeWhy);
-    }
-    if (result.ctrlZBeforeEnd) return std::string(CtrlZBeforeEnd);
-    if (result.bareLineFeedLine != 0) {
-        return std::string(BareLineFeedAt) + std::to_string(result.bareLineFeedLine) + std::string(BareLineFeedWhy) +
-               ShellWord(hostPath);
-    }
-    return {};
+std::string RefusalText(const Refusal& refusal, std::string_view hostPath) {
+    struct Sentences {
+        std::string_view hostPath;
+
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(const refusal::LockHeld& r) const {
+            return std::string(LockHeldAt) + ShownName(r.lockFile.path) + std::string(LockHeldWhy);
+        }
+        std::string operator()(const refusal::LockNotTaken& r) const { return LockNotTakenText(r); }
+        std::string operator()(const refusal::LinkNotFollowed& r) const { return RefusedLink(r.link); }
+        std::string operator()(const refusal::Failed& r) const { return CannotAdd(r.error, std::string(hostPath)); }
+        std::string operator()(const refusal::ModelNotRead& r) const {
+            return std::string(ModelUnreadAt) + r.model + std::string(ModelUnreadWhy) + toolkit::DosErrorText(r.error) +
+                   std::string(ModelUnreadEnd);
+        }
+        std::string operator()(const refusal::NotAFile& r) const {
+            return std::string(NotAFileAt) + std::string(toolkit::KindWords(r.kind)) + std::string(NotAFileWhy);
+        }
+        std::string operator()(const refusal::WriteBlocked& r) const {
+            switch (r.block) {
+                case platform::WriteBlock::None: break;
+                case platform::WriteBlock::ReadOnlyFileSystem: return std::string(ReadOnlyFileSystem);
+                case platform::WriteBlock::AppendOnly: return std::string(AppendOnly);
+                case platform::WriteBlock::Immutable: return std::string(Immutable);
+            }
+            return {};
+        }
+        std::string operator()(const refusal::ManyNames& r) const {
+            return std::string(NamesAt) + std::to_string(r.names) + std::string(NamesWhy);
+        }
+        std::string operator()(const refusal::DirectoryNotWritable& r) const {
+            return std::string(DirectoryAt) + ShellWord(r.directory) + std::string(DirectoryWhy);
+        }
+        std::string operator()(const refusal::OwnerNotKept& r) const {
+            if (!r.model.empty()) {
+                return std::string(ModelOwnerAt) + r.model + std::string(ModelOwnerThen) + ShownName(r.owner) +
+                       std::string(ModelOwnerNew) + ShownName(r.newOwner) + std::string(OwnerWhy);
+            }
+            return std::string(OwnerAt) + ShownName(r.owner) + std::string(OwnerThen) + ShownName(r.newOwner) +
+                   std::string(OwnerWhy);
+        }
+        std::string operator()(const refusal::AttributeNotKept& r) const {
+            const std::string at = r.model.empty()
+                                       ? std::string(AttributeAt)
+                                       : std::string(ModelAttributeAt) + r.model + std::string(ModelAttributeThen);
+            return at + ShownName(r.attribute) + std::string(AttributeThen) + ShownName(r.maker) +
+                   std::string(AttributeWhy);
+        }
+        std::string operator()(const refusal::CtrlZBeforeEnd&) const { return std::string(CtrlZBeforeEnd); }
+        std::string operator()(const refusal::BareLineFeed& r) const {
+            return std::string(BareLineFeedAt) + std::to_string(r.line) + std::string(BareLineFeedWhy) +
+                   ShellWord(hostPath);
+        }
+    };
+    return std::visit(Sentences{hostPath}, refusal);
 }
 
 std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::string>& args) {
