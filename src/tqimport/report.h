@@ -18,8 +18,9 @@
 
 namespace tqimport {
 
-/// Behind an error that ended the run before any month file was written.
-inline constexpr std::string_view NoMonthChanged = "; no month file changed";
+/// An error that ended the run before any month file was written: "WHAT;
+/// no month file changed" (a format of whole_message.h).
+inline constexpr std::string_view NoMonthChanged = "{}; no month file changed";
 
 /// "FILE: N entries, N continuation lines, N comment lines; skipped: ...",
 /// with what else the file held, and from `tally` the texts that were not

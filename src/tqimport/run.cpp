@@ -24,6 +24,7 @@
 #include "tqimport/entry_spool.h"
 #include "tqimport/month_append.h"
 #include "tqimport/report.h"
+#include "tqimport/whole_message.h"
 
 namespace tqimport {
 namespace {
@@ -33,8 +34,9 @@ constexpr std::string_view Interrupted = "interrupted; the month file being writ
 constexpr std::string_view OutOfMemory = "not enough memory for the import; no month file changed";
 constexpr std::string_view OutOfMemoryAfterWrites =
     "not enough memory for the import; the month file being written, if any, is as it was before";
-constexpr std::string_view CannotEnterText = "cannot enter";
-constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
+constexpr std::string_view CannotEnterText = "cannot enter ({})";
+constexpr std::string_view CannotSpoolText =
+    "cannot keep the calendars' entries in a temporary file in {} ({}); no month file changed";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n";
 constexpr std::string_view Help = "Adds the entries of calendar files to TQTODAY's events files, TODAY.JAN ...\n"
@@ -65,7 +67,8 @@ constexpr std::array<std::string_view, 3> ValueOptions{KindOption, IntoOption, W
 // --wait takes whole seconds up to an hour; more is not a wait but a hang.
 constexpr uint32_t MaxWaitSeconds = 3600;
 constexpr uint32_t MillisecondsPerSecond = 1000;
-constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 to 3600, not ";
+constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 to 3600, not {}";
+constexpr std::string_view KindChoice = "takes S, B or R, not {}";
 static_assert(UpdateWaitMilliseconds == 5 * MillisecondsPerSecond && MaxWaitSeconds == 3600,
               "the help and WaitRange give the default and the largest wait in words");
 constexpr std::string_view NoCalendarFile = "no calendar file named";
@@ -106,7 +109,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
             parsed.into = value;
         } else if (option == WaitOption) {
             if (!TakeWaitSeconds(value, parsed.waitMilliseconds)) {
-                problem = {option, std::string(WaitRange) + platform::EscapedForOneLine(value)};
+                problem = {option, Filled<WaitRange>(platform::EscapedForOneLine(value))};
                 return false;
             }
         } else if (value == "S" || value == "s") {
@@ -116,7 +119,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
         } else if (value == "R" || value == "r") {
             parsed.type = sources::ReminderType;
         } else {
-            problem = {option, "takes S, B or R, not " + platform::EscapedForOneLine(value)};
+            problem = {option, Filled<KindChoice>(platform::EscapedForOneLine(value))};
             return false;
         }
     }
@@ -124,24 +127,17 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
     return true;
 }
 
-// "WHAT (WHY)", what went wrong and the reason.
-std::string Because(std::string_view what, std::string_view why) {
-    return std::string(what) + " (" + std::string(why) + ")";
-}
-
 // A calendar, or a file it includes, that could not be read: the reader's
 // "FILE: what went wrong", and that nothing was changed.
 std::string CalendarProblem(std::string_view problem) {
-    return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
+    return toolkit::ErrorLine(ProgramName, Filled<NoMonthChanged>(problem));
 }
 
 // The temporary file that holds the calendars' entries failed; its directory
 // is named, since a wrong TMPDIR is the likely cause.
 std::string SpoolProblem(uint16_t code) {
     const std::string directory = platform::EscapedHostNameForOneLine(platform::SpoolDirectory());
-    return toolkit::ErrorLine(
-        ProgramName,
-        Because(std::string(CannotSpoolText) + directory, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));
+    return toolkit::ErrorLine(ProgramName, Filled<CannotSpoolText>(directory, toolkit::DosErrorText(code)));
 }
 
 // The entries of one month, read from the spool at each reading of its
@@ -248,7 +244,7 @@ bool EnterBoard(const std::string& into, std::ostream& err) {
     if (code == platform::DosFileNotFound) {
         err << toolkit::ErrorLine(ProgramName, into, NoSuchBoard) << '\n';
     } else {
-        err << toolkit::ErrorLine(ProgramName, into, Because(CannotEnterText, toolkit::DosErrorText(code))) << '\n';
+        err << toolkit::ErrorLine(ProgramName, into, Filled<CannotEnterText>(toolkit::DosErrorText(code))) << '\n';
     }
     return false;
 }
@@ -298,7 +294,7 @@ bool LockAndReadMonths(const Arguments& arguments, const std::vector<std::string
         if (!months.used[month - 1] || !update.Result().Refused()) continue;
         refused = true;
         const Refusal& refusal = update.Result().refusal;
-        const std::string why = RefusalText(refusal, update.HostPath()) + std::string(NoMonthChanged);
+        const std::string why = Filled<NoMonthChanged>(RefusalText(refusal, update.HostPath()));
         if (!std::holds_alternative<refusal::LockHeld>(refusal) &&
             !std::holds_alternative<refusal::LockNotTaken>(refusal)) {
             err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month), why) << '\n';
