@@ -339,11 +339,9 @@ Refusal CheckMonthFile(MonthState& state) {
         FindModel(state.boardDirectory, state.hostPath, state.modelName, state.modelPath);
         if (!state.modelPath.empty()) {
             const uint16_t code = platform::CheckReplacement(state.hostPath.c_str(), check, state.modelPath.c_str());
+            if (code != 0 && platform::LastLinkRefusal().Refused()) return FailureOf(code);
             // The month file was looked at already: what failed is the model.
-            if (code != 0 && !platform::LastLinkRefusal().Refused()) {
-                return refusal::ModelNotRead{state.modelName, code};
-            }
-            if (code != 0) return FailureOf(code);
+            if (code != 0) return refusal::ModelNotRead{state.modelName, code};
         }
     }
     if (Refusal why = ReplaceableOrWhy(check, state.modelName); !std::holds_alternative<std::monostate>(why)) {
