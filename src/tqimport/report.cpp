@@ -213,7 +213,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result) {
     return line;
 }
 
-std::string RefusalText(const Refusal& refusal, std::string_view hostPath) {
+std::string RefusalText(const Refusal& reason, std::string_view hostPath) {
     struct Sentences {
         std::string_view hostPath;
 
@@ -262,7 +262,7 @@ std::string RefusalText(const Refusal& refusal, std::string_view hostPath) {
             return Filled<BareLineFeedText>(std::to_string(r.line), ShellWord(hostPath));
         }
     };
-    return std::visit(Sentences{hostPath}, refusal);
+    return std::visit(Sentences{hostPath}, reason);
 }
 
 std::string BoardNotWritable(const BoardOwners& owners, const std::vector<std::string>& args) {

@@ -36,7 +36,7 @@ std::string MonthSummary(std::string_view name, const MonthImport& result);
 
 /// Why a month file was left alone (MonthImport::refusal); `hostPath` names
 /// it in the command that converts its line ends.
-std::string RefusalText(const Refusal& refusal, std::string_view hostPath);
+std::string RefusalText(const Refusal& reason, std::string_view hostPath);
 
 /// Whose a board is that the importing user may not write: the owner of
 /// its directory and those of its month files, each name once.

@@ -293,10 +293,10 @@ bool LockAndReadMonths(const Arguments& arguments, const std::vector<std::string
         const MonthUpdate& update = months.updates[month - 1];
         if (!months.used[month - 1] || !update.Result().Refused()) continue;
         refused = true;
-        const Refusal& refusal = update.Result().refusal;
-        const std::string why = Filled<NoMonthChanged>(RefusalText(refusal, update.HostPath()));
-        if (!std::holds_alternative<refusal::LockHeld>(refusal) &&
-            !std::holds_alternative<refusal::LockNotTaken>(refusal)) {
+        const Refusal& reason = update.Result().refusal;
+        const std::string why = Filled<NoMonthChanged>(RefusalText(reason, update.HostPath()));
+        if (!std::holds_alternative<refusal::LockHeld>(reason) &&
+            !std::holds_alternative<refusal::LockNotTaken>(reason)) {
             err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month), why) << '\n';
         } else if (!std::exchange(lockSaid, true)) {
             err << toolkit::ErrorLine(ProgramName, why) << '\n';
