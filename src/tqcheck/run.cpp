@@ -5,7 +5,6 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"

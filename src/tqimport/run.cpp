@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "platform/one_line_text.h"
 #include "sources/day_lists.h"
