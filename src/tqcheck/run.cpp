@@ -5,12 +5,12 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
 #include "sources/user_file.h"
 #include "toolkit/dos_error_text.h"
+#include "toolkit/tool_break.h"
 #include "toolkit/tool_messages.h"
 #include "toolkit/tool_options.h"
 #include "tqcheck/check_file.h"
@@ -143,24 +143,12 @@ void CheckBoardUserFile(RunState& run) {
     if (!report.findings.empty()) run.warnings = true;
 }
 
-// A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: what
-// was reported so far is written out, and the break is said on standard
-// error. TQCHECK writes no file, so nothing is left half done.
-std::ostream* BreakOut = nullptr;
-std::ostream* BreakErr = nullptr;
-
-void EndAtBreak() {
-    if (BreakOut != nullptr) BreakOut->flush();
-    if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
-    platform::TerminateProcess(platform::BreakExitCode);
-}
-
 }  // namespace
 
 int RunTqCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    BreakOut = &out;
-    BreakErr = &err;
-    platform::SetBreakHandler(EndAtBreak);
+    // A break ends the run at the next file call: what was reported so far
+    // is written out. TQCHECK writes no file, so nothing is left half done.
+    const toolkit::BreakEnding ending(ProgramName, Interrupted, out, err);
     RunState run{out, err};
     toolkit::ToolArguments parsed;
     toolkit::ArgumentProblem problem;

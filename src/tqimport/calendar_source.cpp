@@ -9,12 +9,19 @@
 #include "platform/host_files.h"
 #include "platform/one_line_text.h"
 #include "toolkit/dos_error_text.h"
+#include "tqimport/whole_message.h"
 
 namespace tqimport {
 namespace {
 
 constexpr std::string_view Directive = "include";
-constexpr std::string_view NotAFile = ", not a file";
+constexpr std::string_view CannotReadText = "{}: cannot read ({})";
+constexpr std::string_view CannotReadIncluded = "{} (included at {}): cannot read ({})";
+constexpr std::string_view CannotIncludeText = "{}: cannot include {} ({})";
+constexpr std::string_view DeviceIncluded = "it is {}, not a file";
+constexpr std::string_view NestedTooDeep = "includes nest deeper than {} files";
+constexpr std::string_view NotFound = "not found beside it";
+constexpr std::string_view NotFoundInSystem = "not found beside it or in {}";
 constexpr std::string_view Blanks = " \t";
 // Read only; others may read and write.
 constexpr uint8_t ReadDenyNoneCode = 0x40;
@@ -41,7 +48,10 @@ struct SourceFile {
     uint32_t offset = 0;  ///< of the next block of a regular file
 };
 
-std::string Place(const std::string& file, size_t line) { return file + ":" + std::to_string(line); }
+// "FILE:LINE", the place of an include.
+constexpr std::string_view PlaceText = "{}:{}";
+
+std::string Place(const std::string& file, size_t line) { return Filled<PlaceText>(file, std::to_string(line)); }
 
 // The problems' texts show each name escaped (platform::EscapedHostNameForOneLine):
 // a calendar's name comes from the command line, an include's from inside a
@@ -58,18 +68,17 @@ bool InSystemCalendars(std::string_view path) {
 }
 
 std::string CannotRead(const SourceFile& file, uint16_t code) {
-    std::string named = ShownName(file.shown);
-    if (!file.includedAt.empty()) named += std::string(IncludedAtText) + ShownName(file.includedAt) + ")";
     std::string why = toolkit::PathErrorText(code, file.path);
     if ((code == platform::DosFileNotFound || code == platform::DosPathNotFound) && InSystemCalendars(file.path)) {
         why += SystemCalendarsPackageText;
     }
-    return named + ": cannot read (" + why + ")";
+    if (file.includedAt.empty()) return Filled<CannotReadText>(ShownName(file.shown), why);
+    return Filled<CannotReadIncluded>(ShownName(file.shown), ShownName(file.includedAt), why);
 }
 
 // "FILE:LINE: cannot include NAME (WHY)".
 std::string CannotInclude(const SourceFile& included, std::string_view name, std::string_view why) {
-    return ShownName(included.includedAt) + ": cannot include " + ShownName(name) + " (" + std::string(why) + ")";
+    return Filled<CannotIncludeText>(ShownName(included.includedAt), ShownName(name), why);
 }
 
 // One block of a regular file from `offset` on, the file open only for the
@@ -151,15 +160,15 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     included.shown = included.path;
     included.includedAt = Place(file.shown, line);
     if (included.path.empty()) {
-        std::string places = "beside it";
+        std::string why(NotFound);
         if (!SystemCalendarDirectory.empty()) {
-            places += " or in " + std::string(SystemCalendarDirectory);
+            why = Filled<NotFoundInSystem>(SystemCalendarDirectory);
             // No system calendars at all: say where they come from.
             if (!platform::HostPathExists(std::string(SystemCalendarDirectory).c_str())) {
-                places += SystemCalendarsPackageText;
+                why += SystemCalendarsPackageText;
             }
         }
-        reading.problem = CannotInclude(included, name, "not found " + places);
+        reading.problem = CannotInclude(included, name, why);
         return false;
     }
     // A device would be read for ever (/dev/zero, /dev/urandom) or stand
@@ -167,8 +176,7 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     // writes, and is read.
     const platform::FileKind kind = platform::KindOfHostPath(included.path.c_str());
     if (kind == platform::FileKind::CharacterDevice || kind == platform::FileKind::BlockDevice) {
-        reading.problem =
-            CannotInclude(included, name, "it is " + std::string(toolkit::KindWords(kind)) + std::string(NotAFile));
+        reading.problem = CannotInclude(included, name, Filled<DeviceIncluded>(toolkit::KindWords(kind)));
         return false;
     }
     platform::FileIdentity identity;
@@ -179,8 +187,7 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
         return true;
     }
     if (depth + 1 >= IncludeDepthLimit) {
-        reading.problem =
-            CannotInclude(included, name, "includes nest deeper than " + std::to_string(IncludeDepthLimit) + " files");
+        reading.problem = CannotInclude(included, name, Filled<NestedTooDeep>(std::to_string(IncludeDepthLimit)));
         return false;
     }
     ++reader.calendar.counts.includedFiles;

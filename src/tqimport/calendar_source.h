@@ -42,10 +42,6 @@ inline constexpr uint16_t CalendarReadBlock = 32768;
 inline constexpr std::string_view StandardInputName = "-";
 inline constexpr std::string_view StandardInputShown = "(standard input)";
 
-/// Between an included file's name and the place of its include when it
-/// cannot be read: "b.cal (included at a.cal:3): cannot read (...)".
-inline constexpr std::string_view IncludedAtText = " (included at ";
-
 /// Why an include line is passed over.
 inline constexpr std::string_view SkippedReadAlready = "includes a file read already";
 

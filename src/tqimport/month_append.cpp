@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
@@ -48,9 +50,6 @@ struct MonthText {
     bool exists = false;
     platform::FileIdentity identity;  ///< of the file that was read
 };
-
-// The replacement being written, for the break handler to remove.
-platform::Replacement* Pending = nullptr;
 
 // The list and day a line fills, "S0704"; empty for a line never taken.
 std::string DayOf(std::string_view line) {
@@ -118,28 +117,36 @@ void TakeFileLine(FileEntry& entry, std::string_view line, Offered& offered) {
     if (found != offered.held.end()) found->second = true;
 }
 
+// The refusal of a host call that failed with `code`: a link the walk of
+// the path would not follow, named, or the code.
+Refusal FailureOf(uint16_t code) {
+    platform::LinkRefusal link = platform::LastLinkRefusal();
+    if (link.Refused()) return refusal::LinkNotFollowed{std::move(link)};
+    if (code != 0) return refusal::Failed{code};
+    return {};
+}
+
 // Reads the month file once, as TQTODAY reads it: whether it can be added
 // to, where its text ends, how many entries each day has, and which of the
 // offered entries it holds.
-MonthImport ReadMonthText(const std::string& hostPath, MonthText& text, Offered& offered) {
-    MonthImport result;
+Refusal ReadMonthText(const std::string& hostPath, MonthText& text, Offered& offered) {
     toolkit::MonthFileReader reader;
     const uint16_t opened = toolkit::OpenBoardMonthFile(reader, hostPath);
-    if (opened == platform::DosFileNotFound) return result;  // the replacement creates it
-    if ((result.error = opened) != 0) return result;
+    if (opened == platform::DosFileNotFound) return FailureOf(0);  // the replacement creates it
+    if (opened != 0) return FailureOf(opened);
     text.exists = true;
-    if ((result.error = platform::IdentifyHandle(reader.file.DosHandle, text.identity)) != 0) {
+    if (const uint16_t code = platform::IdentifyHandle(reader.file.DosHandle, text.identity)) {
         toolkit::CloseMonthFile(reader);
-        return result;
+        return FailureOf(code);
     }
     FileEntry entry;
     while (toolkit::NextMonthLine(reader)) {
         // Lines added behind LF line ends would mix the two kinds in one
         // file, and TQTODAY reads those LFs as part of its lines.
         if (reader.facts.bareLineFeeds > 0) {
-            result.bareLineFeedLine = reader.lineNumber;
+            const size_t line = reader.lineNumber;
             toolkit::CloseMonthFile(reader);
-            return result;
+            return refusal::BareLineFeed{line};
         }
         const std::string day = DayOf(reader.line);
         if (!day.empty()) ++text.entriesPerDay[day];
@@ -147,10 +154,10 @@ MonthImport ReadMonthText(const std::string& hostPath, MonthText& text, Offered&
     }
     text.endsInLineEnd = reader.lineNumber == 0 || reader.facts.endsWithCr;
     const toolkit::MonthTail tail = toolkit::FinishMonthFile(reader);
-    if ((result.error = reader.error) != 0) return result;
+    if (reader.error != 0) return FailureOf(reader.error);
     text.textEnd = reader.offset;
-    result.ctrlZBeforeEnd = tail.ctrlZ && tail.linesAfter > 0;
-    return result;
+    if (tail.ctrlZ && tail.linesAfter > 0) return refusal::CtrlZBeforeEnd{};
+    return FailureOf(0);
 }
 
 // Takes the entries offered to a month; 0 or the source's code.
@@ -200,34 +207,16 @@ uint16_t CopyText(const std::string& hostPath, const MonthText& text, platform::
     return code != 0 ? code : closed;
 }
 
-// Writes the old text and the new lines to a new file and puts it in place of
-// the old one, while the old one is still the file as it was read (`read`).
-// A missing file is made like the file at `modelPath` (none: empty).
-uint16_t ReplaceMonthFile(const std::string& hostPath, const std::string& modelPath, const platform::FileStamp& read,
-                          uint32_t writerWaitMilliseconds, const MonthText& text,
-                          const std::vector<std::string>& lines) {
-    platform::Replacement replacement;
-    uint16_t code = platform::BeginReplacement(hostPath.c_str(), replacement, modelPath.c_str());
-    if (code != 0) return code;
-    replacement.checkUnchanged = true;
-    replacement.unchanged = read;
-    // A writer that keeps the file open (a ">>" loop) would write on into
-    // the old file after the rename: the commit waits for it to close it.
-    replacement.waitForWriters = true;
-    replacement.writerWaitMilliseconds = writerWaitMilliseconds;
-    Pending = &replacement;
-    if (text.exists) code = CopyText(hostPath, text, replacement);
+// Writes the old text and the new lines to the new file begun in
+// `replacement`.
+uint16_t WriteMonthText(const std::string& hostPath, const MonthText& text, const std::vector<std::string>& lines,
+                        platform::Replacement& replacement) {
+    uint16_t code = text.exists ? CopyText(hostPath, text, replacement) : 0;
     if (code == 0 && !text.endsInLineEnd) code = Put(replacement, LineEnd);
     for (size_t i = 0; code == 0 && i < lines.size(); ++i) {
         code = Put(replacement, lines[i]);
         if (code == 0) code = Put(replacement, LineEnd);
     }
-    if (code == 0) {
-        code = platform::CommitReplacement(replacement);
-    } else {
-        platform::AbandonReplacement(replacement);
-    }
-    Pending = nullptr;
     return code;
 }
 
@@ -236,28 +225,18 @@ uint16_t ReplaceMonthFile(const std::string& hostPath, const std::string& modelP
 // attributes and directory a new file keeps, is replaced; a missing one is
 // made like the month file `model` (a DOS name). Nothing else is opened, so
 // a FIFO cannot block the import.
-MonthImport ReplaceableOrWhy(const platform::ReplacementCheck& check, std::string_view model) {
-    MonthImport result;
+Refusal ReplaceableOrWhy(const platform::ReplacementCheck& check, std::string_view model) {
     const platform::FileKind kind = check.stamp.kind;
-    if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) {
-        result.notAFile = kind;
-    } else if (check.block != platform::WriteBlock::None) {
-        result.writeBlock = check.block;
-    } else if (!check.writable) {
-        result.error = platform::DosAccessDenied;
-    } else if (check.stamp.links > 1) {
-        result.names = check.stamp.links;
-    } else if (!check.directoryWritable) {
-        result.readOnlyDirectory = check.directory;
-    } else if (!check.ownerKept) {
-        result.owner = check.owner;
-        result.newOwner = check.newOwner;
-    } else if (!check.attributeNotKept.empty()) {
-        result.attributeNotKept = check.attributeNotKept;
-        result.maker = check.maker;
-    }
-    if (check.likeModel && result.Refused()) result.model = model;
-    return result;
+    if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular) return refusal::NotAFile{kind};
+    if (check.block != platform::WriteBlock::None) return refusal::WriteBlocked{check.block};
+    if (!check.writable) return refusal::Failed{platform::DosAccessDenied};
+    if (check.stamp.links > 1) return refusal::ManyNames{check.stamp.links};
+    if (!check.directoryWritable) return refusal::DirectoryNotWritable{check.directory};
+    const std::string madeLike = check.likeModel ? std::string(model) : std::string();
+    if (!check.ownerKept) return refusal::OwnerNotKept{check.owner, check.newOwner, madeLike};
+    if (!check.attributeNotKept.empty())
+        return refusal::AttributeNotKept{check.attributeNotKept, check.maker, madeLike};
+    return {};
 }
 
 // The first of the board's other month files that is a regular file (through
@@ -281,7 +260,14 @@ void FindModel(std::string_view boardDirectory, const std::string& hostPath, std
 
 }  // namespace
 
+// Where an update is. Prepared, then Locked (with the run's other months),
+// Read, Writing (a new file open, which Cancel removes), and back to Locked
+// when the write found the file changed, to be read again; Ended by a
+// refusal, a write or Cancel, the lock given up.
+enum class Stage { Prepared, Locked, Read, Writing, Ended };
+
 struct MonthState {
+    Stage stage = Stage::Prepared;
     std::string boardDirectory;
     std::string hostPath;  ///< of the month file in the board's directory
     /// The month file a missing one is made like, its DOS name and host path;
@@ -290,58 +276,12 @@ struct MonthState {
     std::string modelPath;
     platform::FileStamp read;  ///< the file as it was when read
     platform::UpdateLock lock;
+    uint32_t waitMilliseconds = 0;  ///< for the board's lock, and for a writer of the file
     MonthText text;
-    std::vector<std::string> lines;  ///< to be added
-    uint32_t waitMilliseconds = 0;   ///< for the board's lock, and for a writer of the file
-    bool locked = false;             ///< the lock is held
-    bool open = false;               ///< locked and read, to be written
+    std::vector<std::string> lines;     ///< to be added
+    platform::Replacement replacement;  ///< while Writing
+    MonthImport result;
 };
-
-MonthUpdate::MonthUpdate() = default;
-MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
-MonthUpdate& MonthUpdate::operator=(MonthUpdate&&) noexcept = default;
-MonthUpdate::~MonthUpdate() = default;
-
-void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName,
-                      const MonthEntries& entries) {
-    PrepareMonthUpdate(update, boardDirectory, dosName);
-    if (LockMonthUpdates({&update}, UpdateWaitMilliseconds) == 0) ReadMonthUpdate(update, entries);
-}
-
-void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName) {
-    CancelMonthUpdate(update);
-    update.state = std::make_unique<MonthState>();
-    update.result = MonthImport{};
-    update.state->boardDirectory = boardDirectory;
-    const std::string name(dosName);
-    update.result.error = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), update.state->hostPath);
-}
-
-uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds) {
-    std::vector<MonthUpdate*> prepared;
-    std::vector<std::string> paths;
-    for (MonthUpdate* update : updates) {
-        if (!update->state || update->result.error != 0) continue;
-        prepared.push_back(update);
-        paths.push_back(update->state->hostPath);
-    }
-    std::vector<platform::UpdateLock> locks;
-    platform::UpdateLock unheld;
-    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks, unheld);
-    for (size_t i = 0; i < prepared.size(); ++i) {
-        MonthUpdate& update = *prepared[i];
-        if (code != 0) {
-            update.result.error = code;
-            update.result.busy = code == platform::DosLockViolation;
-            update.result.lockFile = unheld.file;
-            continue;
-        }
-        update.state->lock = locks[i];
-        update.state->locked = true;
-        update.state->waitMilliseconds = waitMilliseconds;
-    }
-    return code;
-}
 
 namespace {
 
@@ -349,7 +289,8 @@ namespace {
 // left out, or to be added. An entry is one unit: all of its lines are
 // added, or none; it is added when neither the file nor the entries taken
 // before hold it and its day keeps within the list's 50 entries.
-void TakeEntries(const Offered& offered, MonthState& state, MonthImport& result) {
+void TakeEntries(const Offered& offered, MonthState& state) {
+    MonthImport& result = state.result;
     std::set<std::string> taken;
     for (const std::vector<std::string>& entry : offered.entries) {
         std::string joined = Joined(entry);
@@ -372,80 +313,165 @@ void TakeEntries(const Offered& offered, MonthState& state, MonthImport& result)
     }
 }
 
-}  // namespace
+// Ends the update: a new file being written is removed and the lock given
+// up; `why`, if any, says why nothing was written.
+void End(MonthState& state, Refusal why = {}) {
+    if (state.stage == Stage::Writing) platform::AbandonReplacement(state.replacement);
+    if (state.stage == Stage::Locked || state.stage == Stage::Read || state.stage == Stage::Writing) {
+        platform::UnlockForUpdate(state.lock);
+    }
+    state.stage = Stage::Ended;
+    if (!std::holds_alternative<std::monostate>(why)) state.result.refusal = std::move(why);
+}
 
-void ReadMonthUpdate(MonthUpdate& update, const MonthEntries& entries) {
-    if (!update.state || !update.state->locked) return;
-    MonthState& state = *update.state;
-    state.text = MonthText{};
-    state.lines.clear();
+// What keeps a locked update from replacing its month file, looked at
+// before the file is read; the model a missing one is made like is found.
+// The path is walked at each reading (a month read again included), so a
+// link planted since is judged too.
+Refusal CheckMonthFile(MonthState& state) {
+    state.modelName.clear();
+    state.modelPath.clear();
     // The stamp comes before the reading: a change during the reading is a
     // change the commit sees.
     platform::ReplacementCheck check;
-    update.result = MonthImport{};
-    // The path is walked at each of them (a month begun again included), so
-    // a link planted since is judged too: its refusal is kept for the report.
-    state.modelName.clear();
-    state.modelPath.clear();
-    update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check);
-    update.result.refusedLink = platform::LastLinkRefusal();
-    if (update.result.error == 0 && check.stamp.kind == platform::FileKind::Missing) {
+    if (const uint16_t code = platform::CheckReplacement(state.hostPath.c_str(), check)) return FailureOf(code);
+    if (check.stamp.kind == platform::FileKind::Missing) {
         FindModel(state.boardDirectory, state.hostPath, state.modelName, state.modelPath);
         if (!state.modelPath.empty()) {
-            update.result.error = platform::CheckReplacement(state.hostPath.c_str(), check, state.modelPath.c_str());
-            update.result.refusedLink = platform::LastLinkRefusal();
+            const uint16_t code = platform::CheckReplacement(state.hostPath.c_str(), check, state.modelPath.c_str());
+            if (code != 0 && platform::LastLinkRefusal().Refused()) return FailureOf(code);
+            // The month file was looked at already: what failed is the model.
+            if (code != 0) return refusal::ModelNotRead{state.modelName, code};
         }
     }
-    if (update.result.error == 0) update.result = ReplaceableOrWhy(check, state.modelName);
-    if (!update.result.Refused()) {
-        state.read = check.stamp;
+    if (Refusal why = ReplaceableOrWhy(check, state.modelName); !std::holds_alternative<std::monostate>(why)) {
+        return why;
+    }
+    state.read = check.stamp;
+    return {};
+}
+
+// Writes the old text and the new lines to a new file and puts it in place
+// of the old one, while the old one is still the file as it was read.
+uint16_t WriteMonth(MonthState& state) {
+    uint16_t code = platform::BeginReplacement(state.hostPath.c_str(), state.replacement, state.modelPath.c_str());
+    if (code != 0) return code;
+    state.stage = Stage::Writing;
+    state.replacement.checkUnchanged = true;
+    state.replacement.unchanged = state.read;
+    // A writer that keeps the file open (a ">>" loop) would write on into
+    // the old file after the rename: the commit waits for it to close it.
+    state.replacement.waitForWriters = true;
+    state.replacement.writerWaitMilliseconds = state.waitMilliseconds;
+    code = WriteMonthText(state.hostPath, state.text, state.lines, state.replacement);
+    if (code != 0) return code;
+    code = platform::CommitReplacement(state.replacement);
+    state.stage = Stage::Locked;
+    return code;
+}
+
+}  // namespace
+
+MonthUpdate::MonthUpdate() = default;
+MonthUpdate::MonthUpdate(MonthUpdate&&) noexcept = default;
+MonthUpdate& MonthUpdate::operator=(MonthUpdate&& other) noexcept {
+    Cancel();
+    state = std::move(other.state);
+    return *this;
+}
+MonthUpdate::~MonthUpdate() { Cancel(); }
+
+void MonthUpdate::Prepare(std::string_view boardDirectory, std::string_view dosName) {
+    Cancel();
+    state = std::make_unique<MonthState>();
+    state->boardDirectory = boardDirectory;
+    const std::string name(dosName);
+    if (const uint16_t code = platform::DosNameInHostDirectory(boardDirectory, name.c_str(), state->hostPath)) {
+        End(*state, refusal::Failed{code});
+    }
+}
+
+uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds) {
+    std::vector<MonthState*> prepared;
+    std::vector<std::string> paths;
+    for (MonthUpdate* update : updates) {
+        if (!update->state || update->state->stage != Stage::Prepared) continue;
+        prepared.push_back(update->state.get());
+        paths.push_back(update->state->hostPath);
+    }
+    std::vector<platform::UpdateLock> locks;
+    platform::UpdateLock unheld;
+    const uint16_t code = platform::LockAllForUpdate(paths, waitMilliseconds, locks, unheld);
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        MonthState& state = *prepared[i];
+        if (code == 0) {
+            state.lock = locks[i];
+            state.waitMilliseconds = waitMilliseconds;
+            state.stage = Stage::Locked;
+        } else if (unheld.file.path.empty()) {
+            End(state, refusal::Failed{code});
+        } else if (code == platform::DosLockViolation) {
+            End(state, refusal::LockHeld{unheld.file});
+        } else {
+            End(state, refusal::LockNotTaken{code, unheld.file});
+        }
+    }
+    return code;
+}
+
+void MonthUpdate::Read(const MonthEntries& entries) {
+    if (!state || state->stage != Stage::Locked) return;
+    state->text = MonthText{};
+    state->lines.clear();
+    state->result = MonthImport{};
+    Refusal why = CheckMonthFile(*state);
+    if (std::holds_alternative<std::monostate>(why)) {
         Offered offered;
         if (const uint16_t code = TakeOffered(entries, offered)) {
-            update.result.error = code;
+            why = refusal::Failed{code};
         } else {
-            update.result = ReadMonthText(state.hostPath, state.text, offered);
-            update.result.refusedLink = platform::LastLinkRefusal();
-            if (!update.result.Refused()) TakeEntries(offered, state, update.result);
+            why = ReadMonthText(state->hostPath, state->text, offered);
+            if (std::holds_alternative<std::monostate>(why)) TakeEntries(offered, *state);
         }
     }
-    state.open = !update.result.Refused();
-    if (!state.open) CancelMonthUpdate(update);
-}
-
-const std::string& MonthHostPath(const MonthUpdate& update) { return update.state->hostPath; }
-
-void FinishMonthUpdate(MonthUpdate& update) {
-    if (!update.state || !update.state->open) return;
-    MonthState& state = *update.state;
-    if (!state.lines.empty()) {
-        update.result.error = ReplaceMonthFile(state.hostPath, state.modelPath, state.read, state.waitMilliseconds,
-                                               state.text, state.lines);
-        // The replacement's last walk of the path is the one that failed, if one did.
-        if (update.result.error != 0) update.result.refusedLink = platform::LastLinkRefusal();
-        update.result.changed = update.result.error == platform::ReplacedFileChanged;
-        if (update.result.error == 0) update.result.added = state.lines.size();
+    if (std::holds_alternative<std::monostate>(why)) {
+        state->stage = Stage::Read;
+    } else {
+        End(*state, std::move(why));
     }
-    // A month file changed under the update is read again under the same
-    // lock (ReadMonthUpdate); otherwise the update is over.
-    state.open = false;
-    if (!update.result.changed) CancelMonthUpdate(update);
 }
 
-void CancelMonthUpdate(MonthUpdate& update) {
-    if (!update.state || !update.state->locked) return;
-    platform::UnlockForUpdate(update.state->lock);
-    update.state->locked = false;
-    update.state->open = false;
-}
-
-void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const MonthEntries& entries) {
-    FinishMonthUpdate(update);
-    for (int tries = 1; update.result.changed && tries < MonthTries; ++tries) {
-        ReadMonthUpdate(update, entries);
-        FinishMonthUpdate(update);
+void MonthUpdate::Finish(const MonthEntries& entries) {
+    for (int tries = 1; state && state->stage == Stage::Read && !state->lines.empty(); ++tries) {
+        const uint16_t code = WriteMonth(*state);
+        if (code == 0) {
+            state->result.added = state->lines.size();
+            break;
+        }
+        // The replacement's last walk of the path is the one that failed.
+        if (code != platform::ReplacedFileChanged || tries == MonthTries) {
+            End(*state, FailureOf(code));
+            return;
+        }
+        // A month file changed under the update is read again under the
+        // same lock, its entries offered anew.
+        if (state->stage == Stage::Writing) platform::AbandonReplacement(state->replacement);
+        state->stage = Stage::Locked;
+        Read(entries);
     }
-    CancelMonthUpdate(update);
+    Cancel();
 }
+
+void MonthUpdate::Cancel() {
+    if (state && state->stage != Stage::Ended) End(*state);
+}
+
+const MonthImport& MonthUpdate::Result() const {
+    static const MonthImport none;
+    return state ? state->result : none;
+}
+
+const std::string& MonthUpdate::HostPath() const { return state->hostPath; }
 
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries) {
     const MonthEntries offer = [&](const EntryTaker& take) -> uint16_t {
@@ -453,14 +479,11 @@ MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vecto
         return 0;
     };
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, dosName, offer);
-    FinishMonthUpdateAgainstChanges(update, offer);
-    return update.result;
-}
-
-void AbandonPendingAppend() {
-    if (Pending != nullptr) platform::AbandonReplacement(*Pending);
-    Pending = nullptr;
+    update.Prepare({}, dosName);
+    LockMonthUpdates({&update}, UpdateWaitMilliseconds);
+    update.Read(offer);
+    update.Finish(offer);
+    return update.Result();
 }
 
 }  // namespace tqimport

@@ -21,8 +21,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "platform/file_kind.h"
 #include "platform/file_replace.h"
 #include "platform/link_refusal.h"
 
@@ -32,86 +34,108 @@ namespace tqimport {
 /// (tqimport --wait).
 inline constexpr uint32_t UpdateWaitMilliseconds = 5000;
 
-/// How many writes of a month file an update tries in all when someone else
-/// changes the file between its reading and its rename each time; after the
-/// last, the month is left as the other writer left it.
+/// How many times a month's update writes its file in all, in the run as in
+/// AppendEntries: the first write, and one more each time someone else
+/// changed the file between its reading and its rename, after which the file
+/// is read again and its entries offered anew. When the last write finds it
+/// changed too, the month is refused as changed (ReplacedFileChanged), left
+/// as the other writer left it.
 inline constexpr int MonthTries = 3;
 
+/// Why a month file is left alone, each with what its message shows
+/// (report.cpp gives each its message, in this order).
+namespace refusal {
+
+/// The board's lock was held all the while the import waited.
+struct LockHeld {
+    platform::LockFileFacts lockFile;
+};
+/// The board's lock could not be taken: `error`, which is
+/// platform::LockFileRefused for a lock file not to be used (what `lockFile`
+/// says of it).
+struct LockNotTaken {
+    uint16_t error = 0;
+    platform::LockFileFacts lockFile;
+};
+/// A symbolic link on the way to the file, in a directory that others can
+/// write, belongs to neither the caller nor the directory's owner, so it was
+/// not followed.
+struct LinkNotFollowed {
+    platform::LinkRefusal link;
+};
+/// A look, read, open or write failed with this DOS or I/O code; among them
+/// access denied for a file that may not be written, ReplacedFileChanged for
+/// a file that someone else changed at every try, ReplacedFileOpenForWriting
+/// for one that another program kept open for writing all the wait.
+struct Failed {
+    uint16_t error = 0;
+};
+/// The file is missing, and the month file that a new one is made like (a
+/// DOS name) could not be looked at: `error`.
+struct ModelNotRead {
+    std::string model;
+    uint16_t error = 0;
+};
+/// The month file is this kind of file, not a regular file.
+struct NotAFile {
+    platform::FileKind kind = platform::FileKind::Other;
+};
+/// The file or its directory cannot be written, for a read-only file system
+/// or an append-only or immutable mark, whatever the permissions say.
+struct WriteBlocked {
+    platform::WriteBlock block = platform::WriteBlock::None;
+};
+/// The file has this many names (hard links), which a new file in its place
+/// would part.
+struct ManyNames {
+    uint64_t names = 0;
+};
+/// No new file can be made in the file's directory.
+struct DirectoryNotWritable {
+    std::string directory;
+};
+/// The file's owner ("user:group"), which a new file could not keep, and
+/// what it would have had instead; `model` (a DOS name) when the file is
+/// missing and these are those of the month file a new one is made like.
+struct OwnerNotKept {
+    std::string owner;
+    std::string newOwner;
+    std::string model;
+};
+/// An extended attribute of the file that a new file made by the user
+/// `maker` could not be given; `model` as for OwnerNotKept.
+struct AttributeNotKept {
+    std::string attribute;
+    std::string maker;
+    std::string model;
+};
+/// The text ends at a Ctrl-Z that is not the end of the file, so added lines
+/// would never be read.
+struct CtrlZBeforeEnd {};
+/// This line of the text (from 1) holds an LF without a CR before it, which
+/// TQTODAY does not take as a line end.
+struct BareLineFeed {
+    size_t line = 0;
+};
+
+}  // namespace refusal
+
+/// Nothing (std::monostate): the month file can be, or was, written.
+using Refusal = std::variant<std::monostate, refusal::LockHeld, refusal::LockNotTaken, refusal::LinkNotFollowed,
+                             refusal::Failed, refusal::ModelNotRead, refusal::NotAFile, refusal::WriteBlocked,
+                             refusal::ManyNames, refusal::DirectoryNotWritable, refusal::OwnerNotKept,
+                             refusal::AttributeNotKept, refusal::CtrlZBeforeEnd, refusal::BareLineFeed>;
+
+/// What an update did with a month file's entries, or why it left the file
+/// alone.
 struct MonthImport {
     size_t added = 0;     ///< lines added
     size_t present = 0;   ///< lines the file held already
     size_t repeated = 0;  ///< lines of entries offered before in the same update, not added again
     size_t dayFull = 0;   ///< entries left out: their day would have had more than 50
-    uint16_t error = 0;   ///< DOS or I/O code of a failed read, open or write
-    bool busy = false;    ///< the board's lock was held all the while we waited
-    /// The board's lock file, when its lock was not had (busy, refused, or
-    /// `error`); its path is empty otherwise.
-    platform::LockFileFacts lockFile;
-    /// Nothing was added: the text ends at a Ctrl-Z that is not the end of
-    /// the file, so added lines would never be read.
-    bool ctrlZBeforeEnd = false;
-    /// Nothing was added: the first line of the text (from 1) that holds an
-    /// LF without a CR before it, which TQTODAY does not take as a line end;
-    /// 0 when there is none.
-    size_t bareLineFeedLine = 0;
-    /// Nothing was added: the month file is this kind of file, not a regular
-    /// file (Missing and Regular: it is no obstacle).
-    platform::FileKind notAFile = platform::FileKind::Missing;
-    /// Nothing was added: the file or its directory cannot be written, for
-    /// a read-only file system or an append-only or immutable mark, whatever
-    /// the permissions say; None when nothing such stands in the way.
-    platform::WriteBlock writeBlock = platform::WriteBlock::None;
-    /// Nothing was added: the file's number of names (hard links), which a
-    /// new file in its place would part; 0 when it has one.
-    uint64_t names = 0;
-    /// Nothing was added: the file's owner ("user:group"), which the new file
-    /// could not keep, and what it would have had instead; empty when kept.
-    std::string owner;
-    std::string newOwner;
-    /// Nothing was added: an extended attribute of the file that a new file
-    /// made by the user `maker` could not be given; empty when kept.
-    std::string attributeNotKept;
-    std::string maker;
-    /// With `owner` or `attributeNotKept`: the file is missing, and they are
-    /// those of this month file (a DOS name), which a new one is made like.
-    std::string model;
-    /// Nothing was added: the directory, in which no new file can be made;
-    /// empty when it is writable.
-    std::string readOnlyDirectory;
-    /// Nothing was added: the file changed (someone else wrote it) between
-    /// its reading and the commit; `error` is then
-    /// platform::ReplacedFileChanged. The update can be begun again.
-    bool changed = false;
-    /// Nothing was added: a symbolic link on the way to the file, in a
-    /// directory that others can write, belongs to neither the caller nor
-    /// the directory's owner, so it was not followed (`error` is then access
-    /// denied); empty when no link was refused.
-    platform::LinkRefusal refusedLink;
+    Refusal refusal;      ///< why nothing was added, if for a reason
 
-    /// After BeginMonthUpdate: whether the file is left alone, for a
-    /// failure, another import, or a file that must not be added to.
-    bool Refused() const {
-        return error != 0 || busy || refusedLink.Refused() || ctrlZBeforeEnd || bareLineFeedLine != 0 ||
-               notAFile != platform::FileKind::Missing || writeBlock != platform::WriteBlock::None || names != 0 ||
-               !owner.empty() || !attributeNotKept.empty() || !readOnlyDirectory.empty();
-    }
-};
-
-/// What a month file holds and the lines that go in (month_append.cpp).
-struct MonthState;
-
-/// One month file's update: begun (locked and read), then finished (written)
-/// or cancelled. Memory holds the entries offered to the month and the lines
-/// that go in, which are at most the 50 lines of each day's list; the month
-/// file itself is read as a stream, whatever its size.
-struct MonthUpdate {
-    MonthUpdate();
-    MonthUpdate(MonthUpdate&&) noexcept;
-    MonthUpdate& operator=(MonthUpdate&&) noexcept;
-    ~MonthUpdate();
-
-    std::unique_ptr<MonthState> state;  ///< none until begun
-    MonthImport result;
+    bool Refused() const { return !std::holds_alternative<std::monostate>(refusal); }
 };
 
 /// Takes one entry (its month-file lines).
@@ -119,68 +143,76 @@ using EntryTaker = std::function<void(const std::vector<std::string>&)>;
 
 /// Gives the entries offered to one month, each to `take`, in their order;
 /// returns 0 or a DOS error code, which ends the update. Called at each
-/// reading of the month file (a month begun again included).
+/// reading of the month file (a month read again included).
 using MonthEntries = std::function<uint16_t(const EntryTaker& take)>;
 
-/// Takes the update lock of the month file `dosName` in the board's host
-/// directory (empty: the current one) and reads the file against the
-/// entries; a failure, or a file that the update must not replace (not a
-/// regular file, more than one name, an owner, attribute or directory that a
-/// new file could not keep), is left in `result`. A missing file is made like
-/// the first of the board's other month files that is a regular file. The
-/// same as PrepareMonthUpdate, LockMonthUpdates of it alone and
-/// ReadMonthUpdate.
-void BeginMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName,
-                      const MonthEntries& entries);
+/// What a month file holds, the lines that go in and where the update is
+/// (month_append.cpp).
+struct MonthState;
 
-/// Finds the host path of the month file `dosName` in the board's host
-/// directory (empty: the current one); a failure is left in `result`.
-/// Nothing is locked or read yet.
-void PrepareMonthUpdate(MonthUpdate& update, std::string_view boardDirectory, std::string_view dosName);
+/// One month file's update, in its order: Prepare finds the file, then
+/// LockMonthUpdates takes the board's lock for it with the run's other
+/// months, Read reads the file against the month's entries, and Finish
+/// writes it. A refusal at any step ends the update, said in Result(); so
+/// does Cancel, at any step, and the update's end: the lock is given up and
+/// a new file being written removed, the month file as it was. Memory holds
+/// the entries offered to the month and the lines that go in, which are at
+/// most the 50 lines of each day's list; the month file itself is read as a
+/// stream, whatever its size.
+class MonthUpdate {
+public:
+    MonthUpdate();
+    MonthUpdate(MonthUpdate&&) noexcept;
+    MonthUpdate& operator=(MonthUpdate&&) noexcept;
+    ~MonthUpdate();
 
-/// Takes the update locks of all the prepared updates (those without a
-/// failure) within one wait of `waitMilliseconds`, all of them or none: an
-/// import that gives up has read and changed no month file. When the wait
-/// runs out every update is left busy; another failure is left in each
-/// update. Returns 0 or the DOS error code.
+    /// Begins anew with the month file `dosName` in the board's host
+    /// directory (empty: the current one): its host path found. Nothing is
+    /// locked or read yet.
+    void Prepare(std::string_view boardDirectory, std::string_view dosName);
+
+    /// Reads the month file of a locked update against the entries: first
+    /// the entries, then the file once, from its start to its end, noting
+    /// which of them it holds and how many entries each day has; then each
+    /// entry is counted as present, offered already, left out, or to be
+    /// added. A file that the update must not replace (not a regular file,
+    /// more than one name, an owner, attribute or directory that a new file
+    /// could not keep) is refused before it is opened. A missing file is made
+    /// like the first of the board's other month files that is a regular
+    /// file.
+    void Read(const MonthEntries& entries);
+
+    /// Writes the new lines of a read update, if any, and ends it. A file
+    /// that someone else changed meanwhile is read again under the same lock
+    /// against the entries anew and written, up to MonthTries writes in all.
+    void Finish(const MonthEntries& entries);
+
+    /// Ends the update where it stands, writing nothing.
+    void Cancel();
+
+    const MonthImport& Result() const;
+    /// The host path of the month file, once prepared.
+    const std::string& HostPath() const;
+
+private:
+    friend uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds);
+
+    std::unique_ptr<MonthState> state;
+};
+
+/// Takes the board's lock for all the prepared updates (those not refused)
+/// within one wait of `waitMilliseconds`, all of them or none: an import
+/// that gives up has read and changed no month file. When the lock is not
+/// had, every one of them is refused for it. Returns 0 or the DOS error
+/// code.
 uint16_t LockMonthUpdates(const std::vector<MonthUpdate*>& updates, uint32_t waitMilliseconds);
 
-/// Reads the month file of a locked update afresh (a month begun again when
-/// its file changed under the update): first the entries, then the file
-/// once, from its start to its end, noting which of them it holds and how
-/// many entries each day has; then each entry is counted as present,
-/// offered already, left out, or to be added. A failure or a refusal is
-/// left in `result` and gives up the lock.
-void ReadMonthUpdate(MonthUpdate& update, const MonthEntries& entries);
-
-/// The host path of the month file of a begun update.
-const std::string& MonthHostPath(const MonthUpdate& update);
-
-/// Writes the new lines, if any, and gives up the lock. When someone else
-/// changed the month file meanwhile, nothing is written, `result.changed` is
-/// set and the lock is kept: ReadMonthUpdate then reads the file as it is
-/// now (or CancelMonthUpdate ends it).
-void FinishMonthUpdate(MonthUpdate& update);
-
-/// Gives up the lock and writes nothing.
-void CancelMonthUpdate(MonthUpdate& update);
-
-/// Writes the new lines as FinishMonthUpdate does. A month file that
-/// someone else changed meanwhile is read again under the same lock against
-/// the entries anew, up to MonthTries writes in all. The lock is given up at
-/// the end.
-void FinishMonthUpdateAgainstChanges(MonthUpdate& update, const MonthEntries& entries);
-
 /// Adds the entries (each its lines, the first one carrying the type letter
-/// and key) to a month file (a DOS name in the current directory), creating the file when it is
-/// missing. Lines end in CR LF. When nothing is to be added the file is not
-/// written. On any failure the file keeps its old bytes. A file changed by
-/// someone else meanwhile is read and added to again, up to MonthTries
-/// writes in all.
+/// and key) to a month file (a DOS name in the current directory), creating
+/// the file when it is missing: one update, the board's lock waited for as
+/// long as an import does by default. Lines end in CR LF. When nothing is to
+/// be added the file is not written. On any failure the file keeps its old
+/// bytes.
 MonthImport AppendEntries(std::string_view dosName, const std::vector<std::vector<std::string>>& entries);
-
-/// Removes the new file of an append under way, leaving the month file as it
-/// was; for a run ended by a break.
-void AbandonPendingAppend();
 
 }  // namespace tqimport

@@ -18,8 +18,9 @@
 
 namespace tqimport {
 
-/// Behind an error that ended the run before any month file was written.
-inline constexpr std::string_view NoMonthChanged = "; no month file changed";
+/// An error that ended the run before any month file was written: "WHAT;
+/// no month file changed" (a format of whole_message.h).
+inline constexpr std::string_view NoMonthChanged = "{}; no month file changed";
 
 /// "FILE: N entries, N continuation lines, N comment lines; skipped: ...",
 /// with what else the file held, and from `tally` the texts that were not
@@ -33,9 +34,9 @@ std::string SkippedLine(std::string_view file, size_t line, std::string_view why
 /// and the entries left out.
 std::string MonthSummary(std::string_view name, const MonthImport& result);
 
-/// Why a month file was left alone when it was read (MonthImport::Refused);
-/// `hostPath` names it in the command that converts its line ends.
-std::string MonthRefusal(const MonthImport& result, std::string_view hostPath);
+/// Why a month file was left alone (MonthImport::refusal); `hostPath` names
+/// it in the command that converts its line ends.
+std::string RefusalText(const Refusal& reason, std::string_view hostPath);
 
 /// Whose a board is that the importing user may not write: the owner of
 /// its directory and those of its month files, each name once.

@@ -5,15 +5,16 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "platform/one_line_text.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
 #include "sources/today_key.h"
 #include "toolkit/dos_error_text.h"
+#include "toolkit/tool_break.h"
 #include "toolkit/tool_messages.h"
 #include "toolkit/tool_options.h"
 #include "tqimport/calendar_file.h"
@@ -22,6 +23,7 @@
 #include "tqimport/entry_spool.h"
 #include "tqimport/month_append.h"
 #include "tqimport/report.h"
+#include "tqimport/whole_message.h"
 
 namespace tqimport {
 namespace {
@@ -31,8 +33,9 @@ constexpr std::string_view Interrupted = "interrupted; the month file being writ
 constexpr std::string_view OutOfMemory = "not enough memory for the import; no month file changed";
 constexpr std::string_view OutOfMemoryAfterWrites =
     "not enough memory for the import; the month file being written, if any, is as it was before";
-constexpr std::string_view CannotEnterText = "cannot enter";
-constexpr std::string_view CannotSpoolText = "cannot keep the calendars' entries in a temporary file in ";
+constexpr std::string_view CannotEnterText = "cannot enter ({})";
+constexpr std::string_view CannotSpoolText =
+    "cannot keep the calendars' entries in a temporary file in {} ({}); no month file changed";
 
 constexpr std::string_view UsageLine = "usage: tqimport [--kind S|B|R] [--into DIR] [--wait SECONDS] FILE...\n";
 constexpr std::string_view Help = "Adds the entries of calendar files to TQTODAY's events files, TODAY.JAN ...\n"
@@ -63,7 +66,8 @@ constexpr std::array<std::string_view, 3> ValueOptions{KindOption, IntoOption, W
 // --wait takes whole seconds up to an hour; more is not a wait but a hang.
 constexpr uint32_t MaxWaitSeconds = 3600;
 constexpr uint32_t MillisecondsPerSecond = 1000;
-constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 to 3600, not ";
+constexpr std::string_view WaitRange = "takes a whole number of seconds from 0 to 3600, not {}";
+constexpr std::string_view KindChoice = "takes S, B or R, not {}";
 static_assert(UpdateWaitMilliseconds == 5 * MillisecondsPerSecond && MaxWaitSeconds == 3600,
               "the help and WaitRange give the default and the largest wait in words");
 constexpr std::string_view NoCalendarFile = "no calendar file named";
@@ -104,7 +108,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
             parsed.into = value;
         } else if (option == WaitOption) {
             if (!TakeWaitSeconds(value, parsed.waitMilliseconds)) {
-                problem = {option, std::string(WaitRange) + platform::EscapedForOneLine(value)};
+                problem = {option, Filled<WaitRange>(platform::EscapedForOneLine(value))};
                 return false;
             }
         } else if (value == "S" || value == "s") {
@@ -114,7 +118,7 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
         } else if (value == "R" || value == "r") {
             parsed.type = sources::ReminderType;
         } else {
-            problem = {option, "takes S, B or R, not " + platform::EscapedForOneLine(value)};
+            problem = {option, Filled<KindChoice>(platform::EscapedForOneLine(value))};
             return false;
         }
     }
@@ -122,37 +126,17 @@ bool TakeArguments(const toolkit::ToolArguments& given, Arguments& parsed, toolk
     return true;
 }
 
-// "WHAT (WHY)", what went wrong and the reason.
-std::string Because(std::string_view what, std::string_view why) {
-    return std::string(what) + " (" + std::string(why) + ")";
-}
-
 // A calendar, or a file it includes, that could not be read: the reader's
 // "FILE: what went wrong", and that nothing was changed.
 std::string CalendarProblem(std::string_view problem) {
-    return toolkit::ErrorLine(ProgramName, std::string(problem) + std::string(NoMonthChanged));
+    return toolkit::ErrorLine(ProgramName, Filled<NoMonthChanged>(problem));
 }
 
 // The temporary file that holds the calendars' entries failed; its directory
 // is named, since a wrong TMPDIR is the likely cause.
 std::string SpoolProblem(uint16_t code) {
     const std::string directory = platform::EscapedHostNameForOneLine(platform::SpoolDirectory());
-    return toolkit::ErrorLine(
-        ProgramName,
-        Because(std::string(CannotSpoolText) + directory, toolkit::DosErrorText(code)) + std::string(NoMonthChanged));
-}
-
-// A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call: the
-// new file of a month being written is removed, so every month file holds
-// either its old bytes or all of its new lines.
-std::ostream* BreakOut = nullptr;
-std::ostream* BreakErr = nullptr;
-
-void EndAtBreak() {
-    AbandonPendingAppend();
-    if (BreakOut != nullptr) BreakOut->flush();
-    if (BreakErr != nullptr) *BreakErr << toolkit::ErrorLine(ProgramName, Interrupted) << '\n' << std::flush;
-    platform::TerminateProcess(platform::BreakExitCode);
+    return toolkit::ErrorLine(ProgramName, Filled<CannotSpoolText>(directory, toolkit::DosErrorText(code)));
 }
 
 // The entries of one month, read from the spool at each reading of its
@@ -165,10 +149,14 @@ MonthEntries SpooledMonth(EntrySpool& spool, uint16_t month, uint16_t& failed) {
     };
 }
 
-// Refused for the user's permission: access denied, and no link the walk
-// would not follow.
+// Refused for the user's permission: access denied to the month file or to
+// the board's lock file, and no link the walk would not follow.
 bool DeniedByPermission(const MonthImport& result) {
-    return result.error == platform::DosAccessDenied && !result.refusedLink.Refused();
+    if (const auto* failed = std::get_if<refusal::Failed>(&result.refusal)) {
+        return failed->error == platform::DosAccessDenied;
+    }
+    const auto* lock = std::get_if<refusal::LockNotTaken>(&result.refusal);
+    return lock != nullptr && lock->error == platform::DosAccessDenied;
 }
 
 // The line for a board whose every month file the user's permission
@@ -178,7 +166,7 @@ std::string BoardRefusal(const std::string& into, const std::vector<MonthUpdate*
                          const std::vector<std::string>& args) {
     if (used.empty()) return {};
     for (const MonthUpdate* update : used) {
-        if (!DeniedByPermission(update->result)) return {};
+        if (!DeniedByPermission(update->Result())) return {};
     }
     BoardOwners owners{into.empty() ? std::string(CurrentBoard) : into, platform::CallingUserName(), {}, {}};
     owners.directoryOwner = platform::OwnerOfHostPath(owners.board.c_str());
@@ -196,17 +184,16 @@ std::string BoardRefusal(const std::string& into, const std::vector<MonthUpdate*
     return BoardNotWritable(owners, args);
 }
 
-// Month files written whole so far in this run, for the words of a run
-// ended for want of memory.
-size_t MonthsWritten = 0;
-
 // The months an import adds to, each its update.
 struct Months {
     std::array<bool, MonthsInYear> used{};
     std::array<MonthUpdate, MonthsInYear> updates;
+    /// Month files written whole so far, for the words of a run ended for
+    /// want of memory.
+    size_t written = 0;
 
     void CancelAll() {
-        for (MonthUpdate& update : updates) CancelMonthUpdate(update);
+        for (MonthUpdate& update : updates) update.Cancel();
     }
 };
 
@@ -256,7 +243,7 @@ bool EnterBoard(const std::string& into, std::ostream& err) {
     if (code == platform::DosFileNotFound) {
         err << toolkit::ErrorLine(ProgramName, into, NoSuchBoard) << '\n';
     } else {
-        err << toolkit::ErrorLine(ProgramName, into, Because(CannotEnterText, toolkit::DosErrorText(code))) << '\n';
+        err << toolkit::ErrorLine(ProgramName, into, Filled<CannotEnterText>(toolkit::DosErrorText(code))) << '\n';
     }
     return false;
 }
@@ -274,14 +261,14 @@ bool LockAndReadMonths(const Arguments& arguments, const std::vector<std::string
     std::vector<MonthUpdate*> used;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         if (!months.used[month - 1]) continue;
-        PrepareMonthUpdate(months.updates[month - 1], arguments.into, sources::MonthFileNameOf(month));
+        months.updates[month - 1].Prepare(arguments.into, sources::MonthFileNameOf(month));
         used.push_back(&months.updates[month - 1]);
     }
     uint16_t spoolFailed = 0;
     if (LockMonthUpdates(used, arguments.waitMilliseconds) == 0) {
         for (uint16_t month = 1; month <= MonthsInYear && spoolFailed == 0; ++month) {
             if (months.used[month - 1]) {
-                ReadMonthUpdate(months.updates[month - 1], SpooledMonth(spool, month, spoolFailed));
+                months.updates[month - 1].Read(SpooledMonth(spool, month, spoolFailed));
             }
         }
     }
@@ -303,10 +290,12 @@ bool LockAndReadMonths(const Arguments& arguments, const std::vector<std::string
     bool lockSaid = false;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         const MonthUpdate& update = months.updates[month - 1];
-        if (!months.used[month - 1] || !update.result.Refused()) continue;
+        if (!months.used[month - 1] || !update.Result().Refused()) continue;
         refused = true;
-        const std::string why = MonthRefusal(update.result, MonthHostPath(update)) + std::string(NoMonthChanged);
-        if (update.result.lockFile.path.empty()) {
+        const Refusal& reason = update.Result().refusal;
+        const std::string why = Filled<NoMonthChanged>(RefusalText(reason, update.HostPath()));
+        if (!std::holds_alternative<refusal::LockHeld>(reason) &&
+            !std::holds_alternative<refusal::LockNotTaken>(reason)) {
             err << toolkit::ErrorLine(ProgramName, sources::MonthFileNameOf(month), why) << '\n';
         } else if (!std::exchange(lockSaid, true)) {
             err << toolkit::ErrorLine(ProgramName, why) << '\n';
@@ -325,19 +314,20 @@ int WriteMonths(EntrySpool& spool, Months& months, std::ostream& out, std::ostre
     uint16_t spoolFailed = 0;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         if (!months.used[month - 1]) continue;
-        FinishMonthUpdateAgainstChanges(months.updates[month - 1], SpooledMonth(spool, month, spoolFailed));
-        if (months.updates[month - 1].result.added > 0) ++MonthsWritten;
+        months.updates[month - 1].Finish(SpooledMonth(spool, month, spoolFailed));
+        if (months.updates[month - 1].Result().added > 0) ++months.written;
     }
     int exitCode = ExitDone;
     for (uint16_t month = 1; month <= MonthsInYear; ++month) {
         if (!months.used[month - 1]) continue;
         const std::string_view name = sources::MonthFileNameOf(month);
         const MonthUpdate& update = months.updates[month - 1];
-        if (update.result.Refused()) {
-            err << toolkit::ErrorLine(ProgramName, name, MonthRefusal(update.result, MonthHostPath(update))) << '\n';
+        if (update.Result().Refused()) {
+            err << toolkit::ErrorLine(ProgramName, name, RefusalText(update.Result().refusal, update.HostPath()))
+                << '\n';
             exitCode = ExitFailed;
         } else {
-            out << MonthSummary(name, update.result) << '\n';
+            out << MonthSummary(name, update.Result()) << '\n';
         }
     }
     return exitCode;
@@ -345,10 +335,11 @@ int WriteMonths(EntrySpool& spool, Months& months, std::ostream& out, std::ostre
 
 // The run in its phases: the arguments, the calendars read, the months
 // locked and read, then written.
-int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    BreakOut = &out;
-    BreakErr = &err;
-    platform::SetBreakHandler(EndAtBreak);
+int RunImport(const std::vector<std::string>& args, Months& months, std::ostream& out, std::ostream& err) {
+    // A break (Ctrl-C, SIGTERM, SIGHUP) ends the run at the next file call:
+    // the new file of a month being written is removed, so every month file
+    // holds either its old bytes or all of its new lines.
+    const toolkit::BreakEnding ending(ProgramName, Interrupted, out, err, [&months] { months.CancelAll(); });
     toolkit::ToolArguments given;
     toolkit::ArgumentProblem wrong;
     Arguments arguments;
@@ -362,7 +353,6 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return ExitFailed;
     }
     EntrySpool spool;
-    Months months;
     if (!ReadCalendars(arguments, spool, months, out, err) || !EnterBoard(arguments.into, err) ||
         !LockAndReadMonths(arguments, args, spool, months, err)) {
         return ExitFailed;
@@ -373,16 +363,16 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 }  // namespace
 
 int RunTqImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    MonthsWritten = 0;
+    Months months;
     try {
-        return RunImport(args, out, err);
+        return RunImport(args, months, out, err);
     } catch (const std::bad_alloc&) {
         // Memory holds one month's entries at a time; a host that cannot give
         // that much ends the run here, the new file of a month being written
         // removed, so every month file holds its old bytes or all its lines.
-        AbandonPendingAppend();
+        months.CancelAll();
         out.flush();
-        err << toolkit::ErrorLine(ProgramName, MonthsWritten == 0 ? OutOfMemory : OutOfMemoryAfterWrites) << '\n';
+        err << toolkit::ErrorLine(ProgramName, months.written == 0 ? OutOfMemory : OutOfMemoryAfterWrites) << '\n';
         return ExitFailed;
     }
 }

@@ -32,6 +32,8 @@ BIG_MONTH = b"".join(b"; the board's own note number %07d, kept by hand, with so
                      for i in range(900000))
 BIG_CALENDAR = "".join("07/%02d\tEntry %d of the day\n" % (1 + i % 31, i) for i in range(8000))
 APPENDS = 8
+# A user that no account has, for the cases run as root as another user.
+OTHER_USER = 64011
 
 
 def tqimport():
@@ -198,6 +200,42 @@ class ImportBoardFiles(unittest.TestCase):
         self.assert_refused(b"it has 2 names (hard links), which a new file in its place would part")
         self.assertEqual(os.stat(self.month).st_ino, os.stat(backup).st_ino)
         self.assertEqual(self.read(backup), SMALL_MONTH)
+
+    def test_a_missing_month_made_like_a_month_it_may_not_read_names_that_month(self):
+        """TODAY.JUL lies in a drop box, a directory (and a file) that the
+        user may write but not read; TODAY.JAN, missing from the readable
+        board, would be made like it. The reason names TODAY.JUL, not
+        TODAY.JAN, whose board is fine. As root, the import runs as a user
+        of its own, as whom root's reading is no more."""
+        drop_box = os.path.join(self.tmp.name, "drop-box")
+        os.mkdir(drop_box)
+        july = os.path.join(drop_box, "july")
+        self.write(july, SMALL_MONTH)
+        os.symlink(july, self.month)
+        os.unlink(self.december)
+        self.write(self.calendar, b"01/15\tNew in January\n07/04\tIndependence Day\n")
+        command = [tqimport(), "--into", self.board, self.calendar]
+        if os.geteuid() == 0:
+            program = os.path.join(self.tmp.name, "tqimport")
+            shutil.copy(tqimport(), program)
+            for path in (self.board, drop_box, july, self.calendar, self.month):
+                os.chown(path, OTHER_USER, OTHER_USER, follow_symlinks=False)
+            command = ["setpriv", "--reuid=%d" % OTHER_USER, "--regid=%d" % OTHER_USER, "--clear-groups", program,
+                       *command[1:]]
+        os.chmod(july, 0o200)
+        os.chmod(drop_box, 0o300)
+        try:
+            done = processes.run(command, capture_output=True, stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+        finally:
+            os.chmod(drop_box, 0o755)
+            os.chmod(july, 0o644)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr.decode().splitlines(), [
+            "tqimport: TODAY.JAN: it is missing, and TODAY.JUL, which a new file is made like, could not be read "
+            "(DOS error 5: access denied); nothing added; no month file changed",
+            "tqimport: TODAY.JUL: cannot add to it (DOS error 5: access denied); no month file changed"])
+        self.assertEqual(self.read(july), SMALL_MONTH)
+        self.assertEqual(sorted(os.listdir(self.board)), [".tqimport.lock", "TODAY.JUL"])
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the import as nobody on a board root owns")
     def test_an_owner_the_new_file_cannot_keep_is_named(self):

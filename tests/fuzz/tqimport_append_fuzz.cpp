@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -65,13 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqimport::MonthImport first;
     fuzz::Expect(fakedos::ExitCodeOf([&] { first = tqimport::AppendEntries("TODAY.JUL", entries); }) == -1,
                  "an import never ends the run");
-    fuzz::Expect(first.error == 0, "an import on a sound disk never fails");
+    fuzz::Expect(!first.Refused() || std::holds_alternative<tqimport::refusal::CtrlZBeforeEnd>(first.refusal) ||
+                     std::holds_alternative<tqimport::refusal::BareLineFeed>(first.refusal),
+                 "an import on a sound disk leaves a month alone only for what its text holds");
     fuzz::Expect(!fakedos::ReplacementOpen(), "no new file is left open");
     const std::string once = fakedos::FileBytes("TODAY.JUL");
     const std::string text = old.substr(0, old.find(CtrlZ));
-    fuzz::Expect((first.bareLineFeedLine != 0) == HoldsBareLineFeed(text),
+    const bool bareLineFeed = std::holds_alternative<tqimport::refusal::BareLineFeed>(first.refusal);
+    fuzz::Expect(bareLineFeed == HoldsBareLineFeed(text),
                  "a month file is left alone exactly when its text holds an LF without CR");
-    if (first.added == 0 || first.ctrlZBeforeEnd || first.bareLineFeedLine != 0) {
+    if (first.added == 0 || first.Refused()) {
         fuzz::Expect(once == old, "a month file with nothing added keeps its bytes");
         fuzz::Expect(first.added == 0, "nothing is added behind a Ctrl-Z before the end or to LF line ends");
     } else {

@@ -14,6 +14,7 @@
 #include "core/run_options.h"
 #include "display/display_writer.h"
 #include "platform/command_tail.h"
+#include "platform/dos_services.h"
 #include "platform/screen.h"
 #include "runtime/io_result.h"
 #include "runtime/open_mode.h"
@@ -28,20 +29,23 @@
 #include "sources/user_file.h"
 #include "support/fake_dos.h"
 #include "support/fake_terminal.h"
+#include "toolkit/tool_break.h"
 
 namespace runstate {
 
 /// The host fakes blank (an empty disk, DOS 5.0, 4 July 2024, a terminal
 /// present, no keys), the screen set up as the run's start leaves it, no
-/// command tail, the break check on; no pending I/O result, no exit
-/// procedure, the default open mode; the option defaults with both names
-/// empty; no date or key; empty lists; all three files unbound.
+/// command tail, the break check on, no break handler; no pending I/O
+/// result, no exit procedure, the default open mode; the option defaults
+/// with both names empty; no date or key; empty lists; all three files
+/// unbound; no companion program's ending at a break.
 inline void ResetRunState() {
     fakedos::Reset();
     platform::FakeTerminalReset();
     platform::InitScreen();
     platform::SetCommandTail("");
     platform::SetBreakCheck(true);
+    platform::SetBreakHandler(nullptr);
 
     runtime::DiscardIoResult();
     runtime::ExitProc = nullptr;
@@ -64,6 +68,8 @@ inline void ResetRunState() {
 
     display::OutputFile = runtime::TextFileRecord{};
     display::VariantExtension.Clear();
+
+    toolkit::ForgetBreakEnding();
 }
 
 }  // namespace runstate

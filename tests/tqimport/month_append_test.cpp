@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/dos_errors.h"
@@ -12,6 +15,7 @@
 #include "runtime/io_result.h"
 #include "support/fake_dos.h"
 #include "support/run_state.h"
+#include "toolkit/tool_break.h"
 #include "tqcheck/check_file.h"
 #include "tqimport/entry_lines.h"
 
@@ -31,6 +35,28 @@ MonthEntries Offer(Entries entries) {
     };
 }
 
+// The DOS code of a month left alone for a failure, DosLockViolation for the
+// board's lock held all the wait; 0 for any other outcome.
+uint16_t CodeOf(const MonthImport& result) {
+    if (std::holds_alternative<refusal::LockHeld>(result.refusal)) return platform::DosLockViolation;
+    const auto* failed = std::get_if<refusal::Failed>(&result.refusal);
+    return failed != nullptr ? failed->error : 0;
+}
+
+// The first line with an LF without CR of a month left alone for it; 0 when
+// it was not.
+size_t BareLineFeedLine(const MonthImport& result) {
+    const auto* bare = std::get_if<refusal::BareLineFeed>(&result.refusal);
+    return bare != nullptr ? bare->line : 0;
+}
+
+// An update prepared, locked and read, as a run begins each month.
+void Begin(MonthUpdate& update, std::string_view dosName, const MonthEntries& entries) {
+    update.Prepare({}, dosName);
+    LockMonthUpdates({&update}, UpdateWaitMilliseconds);
+    update.Read(entries);
+}
+
 class AppendEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override { runstate::ResetRunState(); }
@@ -38,7 +64,7 @@ protected:
 
 TEST_F(AppendEntriesTest, MissingFileIsCreatedWithCrLfLines) {
     const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(CodeOf(result), 0);
     EXPECT_EQ(result.added, 3u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), TwoEntriesBytes);
     EXPECT_FALSE(runtime::IoPending());
@@ -127,7 +153,7 @@ TEST_F(AppendEntriesTest, CtrlZBeforeTheEndLeavesTheFileAlone) {
     const std::string hidden = "S0701a\r\n\x1aS0702 never read\r\n";
     fakedos::PutFile("TODAY.JUL", hidden);
     MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_TRUE(result.ctrlZBeforeEnd);
+    EXPECT_TRUE(std::holds_alternative<refusal::CtrlZBeforeEnd>(result.refusal));
     EXPECT_EQ(result.added, 0u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), hidden);
 }
@@ -155,9 +181,9 @@ TEST_F(AppendEntriesTest, LfLineEndsLeaveTheFileAloneAsTqcheckWarnsOfThem) {
         runstate::ResetRunState();
         fakedos::PutFile("TODAY.JUL", c.bytes);
         const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-        EXPECT_EQ(result.bareLineFeedLine, c.line) << c.what;
+        EXPECT_EQ(BareLineFeedLine(result), c.line) << c.what;
         EXPECT_EQ(result.Refused(), c.line != 0) << c.what;
-        EXPECT_EQ(result.error, 0) << c.what;
+        EXPECT_EQ(CodeOf(result), 0) << c.what;
         if (c.line != 0) {
             EXPECT_EQ(result.added, 0u) << c.what;
             EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), c.bytes) << c.what;
@@ -184,7 +210,7 @@ TEST_F(AppendEntriesTest, CtrlZsThatEndTheFileAreNoObstacleWhereverTheyStand) {
          {std::pair{across, std::string("\x1a\x1a")}, std::pair{line, std::string(200, '\x1a')}}) {
         fakedos::PutFile("TODAY.JUL", text + tail);
         const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-        EXPECT_FALSE(result.ctrlZBeforeEnd);
+        EXPECT_FALSE(result.Refused());
         EXPECT_EQ(result.added, 3u);
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), text + TwoEntriesBytes) << tail.size();
     }
@@ -259,7 +285,7 @@ TEST_F(AppendEntriesTest, TheFileIsReadAsAStreamWhereverItsReadsEnd) {
         runstate::ResetRunState();
         fakedos::PutFile("TODAY.JUL", c.old);
         const MonthImport result = AppendEntries("TODAY.JUL", c.entries);
-        EXPECT_EQ(result.error, 0) << c.what;
+        EXPECT_EQ(CodeOf(result), 0) << c.what;
         EXPECT_EQ(result.present, c.present) << c.what;
         EXPECT_EQ(result.added, c.added) << c.what;
         EXPECT_EQ(result.dayFull, c.dayFull) << c.what;
@@ -296,7 +322,7 @@ TEST_F(AppendEntriesTest, AChangeBeforeTheCopyBeginsTheMonthAgain) {
             return bytes;
         }();
         const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-        EXPECT_EQ(result.error, 0) << change.what;
+        EXPECT_EQ(CodeOf(result), 0) << change.what;
         EXPECT_EQ(result.added, 3u) << change.what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), now + TwoEntriesBytes) << change.what;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << change.what;
@@ -312,8 +338,7 @@ TEST_F(AppendEntriesTest, AChangeBeforeTheCopyBeginsTheMonthAgain) {
         fakedos::BeforeNextReplacement(again);
         const MonthImport refused = AppendEntries("TODAY.JUL", TwoEntries);
         EXPECT_EQ(tries, MonthTries) << change.what;
-        EXPECT_TRUE(refused.changed) << change.what;
-        EXPECT_EQ(refused.error, platform::ReplacedFileChanged) << change.what;
+        EXPECT_EQ(CodeOf(refused), platform::ReplacedFileChanged) << change.what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), saved + std::to_string(MonthTries) + "\r\n") << change.what;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << change.what;
     }
@@ -322,22 +347,22 @@ TEST_F(AppendEntriesTest, AChangeBeforeTheCopyBeginsTheMonthAgain) {
 TEST_F(AppendEntriesTest, FailuresGiveTheirCodes) {
     fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
     fakedos::FailReads("TODAY.JUL", 161);
-    EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 161);
+    EXPECT_EQ(CodeOf(AppendEntries("TODAY.JUL", TwoEntries)), 161);
 
     fakedos::Reset();
     fakedos::PutFile("TODAY.JUL", "S0701a\r\n");
     fakedos::SetReadOnly("TODAY.JUL");
-    EXPECT_EQ(AppendEntries("TODAY.JUL", TwoEntries).error, 5);
+    EXPECT_EQ(CodeOf(AppendEntries("TODAY.JUL", TwoEntries)), 5);
     // Found when the month is begun, before any month file is written.
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, "TODAY.JUL", Offer(TwoEntries));
-    EXPECT_TRUE(update.result.Refused());
-    EXPECT_EQ(update.result.error, 5);
+    Begin(update, "TODAY.JUL", Offer(TwoEntries));
+    EXPECT_TRUE(update.Result().Refused());
+    EXPECT_EQ(CodeOf(update.Result()), 5);
 
     fakedos::Reset();
     fakedos::SetFreeSpace(10);
     const MonthImport full = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_EQ(full.error, runtime::IoDiskWrite);
+    EXPECT_EQ(CodeOf(full), runtime::IoDiskWrite);
     EXPECT_EQ(full.added, 0u);
     EXPECT_FALSE(runtime::IoPending());
 }
@@ -366,24 +391,31 @@ TEST_F(AppendEntriesTest, AFailureAtAnyPointLeavesTheOldBytes) {
         fakedos::PutFile("TODAY.JUL", old);
         fault.arrange();
         const MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-        EXPECT_EQ(result.error, fault.error) << fault.what;
+        EXPECT_EQ(CodeOf(result), fault.error) << fault.what;
         EXPECT_EQ(result.added, 0u) << fault.what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << fault.what;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << fault.what;
     }
-    // A break while the new file is written ends the run; the break
-    // handler's clean-up removes the new file, and the old one stands.
-    runstate::ResetRunState();
-    fakedos::PutFile("TODAY.JUL", old);
-    platform::SetBreakHandler([] {
-        AbandonPendingAppend();
-        platform::TerminateProcess(platform::BreakExitCode);
-    });
+    // A break while the new file is written ends the run; the run's
+    // clean-up at the break cancels the update, which removes the new file
+    // there and then (the process ends without unwinding), and the old one
+    // stands.
     for (int okWrites : {0, 1, 3}) {
+        runstate::ResetRunState();
+        fakedos::PutFile("TODAY.JUL", old);
+        MonthUpdate update;
+        bool removedAtBreak = false;
+        std::ostringstream out;
+        std::ostringstream err;
+        const toolkit::BreakEnding ending("tqimport", "interrupted", out, err, [&] {
+            update.Cancel();
+            removedAtBreak = !fakedos::ReplacementOpen();
+        });
+        Begin(update, "TODAY.JUL", Offer(TwoEntries));
         fakedos::PressBreakAtReplacementWrite(okWrites);
-        EXPECT_EQ(fakedos::ExitCodeOf([] { AppendEntries("TODAY.JUL", TwoEntries); }), platform::BreakExitCode);
+        EXPECT_EQ(fakedos::ExitCodeOf([&] { update.Finish(Offer(TwoEntries)); }), platform::BreakExitCode);
+        EXPECT_TRUE(removedAtBreak) << okWrites;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old) << okWrites;
-        EXPECT_FALSE(fakedos::ReplacementOpen()) << okWrites;
     }
 }
 
@@ -395,8 +427,7 @@ TEST_F(AppendEntriesTest, ALineAddedDuringTheImportSurvives) {
     fakedos::PutFile("TODAY.JUL", old);
     fakedos::BeforeNextCommit([&] { fakedos::PutFile("TODAY.JUL", old + sysop); });
     MonthImport result = AppendEntries("TODAY.JUL", TwoEntries);
-    EXPECT_EQ(result.error, 0);
-    EXPECT_FALSE(result.changed);
+    EXPECT_FALSE(result.Refused());
     EXPECT_EQ(result.added, 3u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), old + sysop + TwoEntriesBytes);
     EXPECT_FALSE(fakedos::ReplacementOpen());
@@ -420,8 +451,7 @@ TEST_F(AppendEntriesTest, ALineAddedDuringTheImportSurvives) {
     fakedos::BeforeNextCommit(writeAgain);
     result = AppendEntries("TODAY.JUL", TwoEntries);
     EXPECT_EQ(tries, MonthTries);
-    EXPECT_TRUE(result.changed);
-    EXPECT_EQ(result.error, platform::ReplacedFileChanged);
+    EXPECT_EQ(CodeOf(result), platform::ReplacedFileChanged);
     EXPECT_EQ(result.added, 0u);
     std::string kept = old;
     for (int i = 0; i < MonthTries; ++i) kept += sysop;
@@ -429,24 +459,20 @@ TEST_F(AppendEntriesTest, ALineAddedDuringTheImportSurvives) {
     EXPECT_FALSE(fakedos::ReplacementOpen());
 }
 
-// For a run that offers its entries itself: the finish reports the change
-// and the same update begins again from the file as it is now.
+// For a run that offers its entries itself: a month changed under the
+// update is read again from the file as it is now, against the entries as
+// the finish offers them then.
 TEST_F(AppendEntriesTest, AChangedUpdateBeginsAgainFromTheNewText) {
     fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
     MonthUpdate update;
-    BeginMonthUpdate(update, {}, "TODAY.JUL", Offer({{"S0704Mine"}}));
+    Begin(update, "TODAY.JUL", Offer({{"S0704Mine"}}));
     fakedos::BeforeNextCommit([] { fakedos::PutFile("TODAY.JUL", "S0701Old\r\nS0704Mine\r\n"); });
-    FinishMonthUpdate(update);
-    EXPECT_TRUE(update.result.changed);
-    EXPECT_EQ(update.result.added, 0u);
-
-    ReadMonthUpdate(update, Offer({{"S0704Mine"}, {"S0705Next"}}));
-    EXPECT_FALSE(update.result.Refused());
-    EXPECT_FALSE(update.result.changed);
-    FinishMonthUpdate(update);
-    EXPECT_EQ(update.result.present, 1u);
-    EXPECT_EQ(update.result.added, 1u);
+    update.Finish(Offer({{"S0704Mine"}, {"S0705Next"}}));
+    EXPECT_FALSE(update.Result().Refused());
+    EXPECT_EQ(update.Result().present, 1u);
+    EXPECT_EQ(update.Result().added, 1u);
     EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\nS0704Mine\r\nS0705Next\r\n");
+    EXPECT_FALSE(fakedos::ReplacementOpen());
 }
 
 // Only a regular file of one name is replaced; anything else is refused
@@ -466,17 +492,18 @@ TEST_F(AppendEntriesTest, AFileThatANewFileWouldNotStandForIsRefusedUnread) {
         fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
         fakedos::SetFileKind("TODAY.JUL", c.kind, c.links);
         MonthUpdate update;
-        BeginMonthUpdate(update, {}, "TODAY.JUL", Offer({{"S0704New"}}));
-        EXPECT_TRUE(update.result.Refused()) << what;
-        EXPECT_EQ(update.result.error, 0) << what;
+        Begin(update, "TODAY.JUL", Offer({{"S0704New"}}));
+        const Refusal& why = update.Result().refusal;
         if (c.kind == FileKind::Regular) {
-            EXPECT_EQ(update.result.names, c.links) << what;
+            ASSERT_TRUE(std::holds_alternative<refusal::ManyNames>(why)) << what;
+            EXPECT_EQ(std::get<refusal::ManyNames>(why).names, c.links) << what;
         } else {
-            EXPECT_EQ(update.result.notAFile, c.kind) << what;
+            ASSERT_TRUE(std::holds_alternative<refusal::NotAFile>(why)) << what;
+            EXPECT_EQ(std::get<refusal::NotAFile>(why).kind, c.kind) << what;
         }
         EXPECT_TRUE(fakedos::CallsOf(fakedos::CallKind::Open).empty()) << what;
-        FinishMonthUpdate(update);
-        EXPECT_EQ(update.result.added, 0u) << what;
+        update.Finish(Offer({{"S0704New"}}));
+        EXPECT_EQ(update.Result().added, 0u) << what;
         EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), "S0701Old\r\n") << what;
         EXPECT_FALSE(fakedos::ReplacementOpen()) << what;
     }

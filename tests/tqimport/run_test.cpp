@@ -7,6 +7,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_dos.h"
@@ -141,6 +142,45 @@ TEST_F(RunTqImportTest, AMonthFileLeftAloneChangesNoMonthFile) {
         EXPECT_EQ(fakedos::UpdateHoldsKept(), 0) << c.what << ": the board is still held";
         // The summary names the calendar, and no month file.
         EXPECT_EQ(out.str().find("TODAY."), std::string::npos) << out.str();
+    }
+}
+
+// A standard error that notes, at the first thing written to it, whether a
+// new month file was still open.
+class ErrorsAfterCleanUp : public std::stringbuf {
+public:
+    bool newFileOpenAtFirstLine = false;
+    bool written = false;
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        if (!std::exchange(written, true)) newFileOpenAtFirstLine = fakedos::ReplacementOpen();
+        return std::stringbuf::xsputn(text, size);
+    }
+};
+
+// A break while a month file is written ends the run there and then (the
+// process does not unwind): the new file is removed before the break is
+// said, the first month written stays, and what was reported is written out.
+TEST_F(RunTqImportTest, ABreakWhileAMonthIsWrittenLeavesItAsItWas) {
+    const std::string july = "S0701Old\r\n";
+    const std::string december = "S1201Old\r\n";
+    for (int okWrites : {0, 2}) {
+        runstate::ResetRunState();
+        fakedos::PutFile("cal.txt", "07/04\tNew in July\n12/25\tNew in December\n");
+        fakedos::PutFile("TODAY.JUL", july);
+        fakedos::PutFile("TODAY.DEC", december);
+        // July's new file takes three writes: the old text, its line and the
+        // line's end.
+        fakedos::PressBreakAtReplacementWrite(3 + okWrites);
+        ErrorsAfterCleanUp errors;
+        std::ostream errorStream(&errors);
+        EXPECT_EQ(fakedos::ExitCodeOf([&] { RunTqImport({"cal.txt"}, out, errorStream); }), 255) << okWrites;
+        EXPECT_FALSE(errors.newFileOpenAtFirstLine) << okWrites;
+        EXPECT_EQ(errors.str(), "tqimport: interrupted; the month file being written, if any, is as it was before\n");
+        EXPECT_EQ(fakedos::FileBytes("TODAY.JUL"), july + "S0704New in July\r\n") << okWrites;
+        EXPECT_EQ(fakedos::FileBytes("TODAY.DEC"), december) << okWrites;
+        EXPECT_FALSE(fakedos::ReplacementOpen()) << okWrites;
     }
 }
 
