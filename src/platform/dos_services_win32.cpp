@@ -41,13 +41,6 @@ namespace {
 
 // The code page of the program's texts, for a host text shown in them.
 constexpr UINT Cp437CodePage = 437;
-constexpr int SharingShift = 4;
-constexpr uint8_t SharingBits = 0x07;
-constexpr uint8_t SharingCompatibility = 0;
-constexpr uint8_t SharingDenyAll = 1;
-constexpr uint8_t SharingDenyWrite = 2;
-constexpr uint8_t SharingDenyRead = 3;
-constexpr uint8_t SharingDenyNone = 4;
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr const wchar_t* SpoolPrefix = L"tqs";
 constexpr uint8_t LockOperation = 0;
@@ -82,7 +75,7 @@ bool FlagsFor(uint8_t accessCode, DWORD& access, DWORD& share) {
         case AccessReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
         default: return false;
     }
-    return ShareFlagsFor((accessCode >> SharingShift) & SharingBits, share);
+    return ShareFlagsFor(accessCode & SharingBits, share);
 }
 
 // Opens or creates a file by its Windows name into a free slot.

@@ -17,7 +17,7 @@ constexpr std::string_view Directive = "include";
 constexpr std::string_view NotAFile = ", not a file";
 constexpr std::string_view Blanks = " \t";
 // Read only; others may read and write.
-constexpr uint8_t ReadDenyNoneCode = 0x40;
+constexpr uint8_t ReadDenyNoneCode = platform::AccessRead | platform::SharingDenyNone;
 
 // One calendar's reading: where its entries and reports go, and the files
 // read so far (each by its identity, whatever its name).

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr uint16_t CopyBlock = 4096;
-constexpr uint8_t ReadDenyNone = 0x40;
+constexpr uint8_t ReadDenyNone = platform::AccessRead | platform::SharingDenyNone;
 constexpr uint16_t MonthsInYear = 12;
 
 // Between the lines of an entry where an entry is kept as one string.
