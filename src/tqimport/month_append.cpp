@@ -12,6 +12,7 @@
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
 #include "platform/link_refusal.h"
+#include "platform/update_lock.h"
 #include "runtime/io_result.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"

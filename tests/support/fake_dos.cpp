@@ -57,10 +57,6 @@ size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
-std::vector<std::string> HeldUpdates;
-int HoldsKept = 0;
-int RefusedTries = 0;
-std::vector<uint32_t> Pauses;
 size_t SpoolCut = Unlimited;
 // The replacements being written, by their host number: the target's key and
 // the new bytes.
@@ -125,10 +121,7 @@ void Reset() {
     Disk.clear();
     Directories.clear();
     Open.clear();
-    HeldUpdates.clear();
-    HoldsKept = 0;
-    RefusedTries = 0;
-    Pauses.clear();
+    ResetUpdateLocks();
     SpoolCut = Unlimited;
     Replacements.clear();
     BreakAtReplacementWrite = -1;
@@ -205,15 +198,7 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
 }
 
 void PressBreak() { BreakFlag = true; }
-
-void HoldUpdate(const std::string& name, bool held) {
-    std::erase(HeldUpdates, KeyOf(name));
-    if (held) HeldUpdates.push_back(KeyOf(name));
-}
-
-int UpdateHoldsKept() { return HoldsKept; }
-int RefusedLockTries() { return RefusedTries; }
-const std::vector<uint32_t>& LockPauses() { return Pauses; }
+void BreakCheck() { CheckBreak(); }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
 
@@ -694,28 +679,5 @@ void AbandonReplacement(Replacement& replacement) {
     fakedos::Replacements.erase(replacement.host);
     replacement.host = -1;
 }
-
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
-    fakedos::CheckBreak();
-    lock = UpdateLock{};
-    const std::string key = fakedos::KeyOf(hostPath);
-    lock.file.path = HostPathIn(HostDirectoryOf(hostPath), UpdateLockFileName);
-    if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
-        ++fakedos::RefusedTries;
-        return DosLockViolation;
-    }
-    lock.host = 1;
-    ++fakedos::HoldsKept;
-    return DosOk;
-}
-
-void UnlockForUpdate(UpdateLock& lock) {
-    if (lock.host >= 0) --fakedos::HoldsKept;
-    lock.host = -1;
-}
-
-// A test's time does not pass: the rounds of a wait follow one another at
-// once, and each pause is kept.
-void PauseBetweenLockTries(uint32_t milliseconds) { fakedos::Pauses.push_back(milliseconds); }
 
 }  // namespace platform
