@@ -30,6 +30,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/file_kind_win32.h"
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/host_names_win32.h"
@@ -156,10 +157,10 @@ FileKind KindOfHostPath(const char* hostPath) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
 }
 
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
     CheckBreak();
     identity = FileIdentity{};
-    regularFile = false;
+    kind = FileKind::Missing;
     std::wstring path;
     if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
     // An open without access only looks at the file; a directory needs the
@@ -173,7 +174,7 @@ uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& re
     if (known) {
         identity = FileIdentity{info.dwVolumeSerialNumber,
                                 (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        regularFile = GetFileType(file) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        kind = FileKindOfHandle(file, info);
     }
     ::CloseHandle(file);
     return code;

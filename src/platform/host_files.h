@@ -46,10 +46,9 @@ uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& hand
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
 
 /// What is at a host path, found without opening it (an open of a FIFO
-/// would wait for its writer): its identity, and whether it is a regular
-/// file, which can be opened again and read from any offset. Returns 0, or a
-/// DOS error code.
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile);
+/// would wait for its writer): its identity, and its kind (a regular file can
+/// be opened again and read from any offset). Returns 0, or a DOS error code.
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind);
 
 /// Opens what is at a host path as a stream to read from its start to its
 /// end once: a file, a pipe, a FIFO or a character device, never a

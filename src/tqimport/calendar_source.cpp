@@ -36,7 +36,7 @@ struct SourceFile {
     std::string path;        ///< the host path; empty for standard input
     std::string shown;       ///< the name in messages
     std::string includedAt;  ///< "FILE:LINE" of the include that brought it in, if any
-    bool regular = false;
+    platform::FileKind kind = platform::FileKind::Missing;
     platform::DosHandle handle = platform::NoHandle;
     uint32_t offset = 0;  ///< of the next block of a regular file
 };
@@ -90,7 +90,7 @@ uint16_t ReadBlockAt(const std::string& file, uint32_t offset, char* block, uint
 // The next block of a file; `last` is set when it is the file's last (for a
 // regular file, a block shorter than asked for; for a stream, its end).
 uint16_t NextBlock(SourceFile& file, char* block, uint16_t& got, bool& last) {
-    if (file.regular) {
+    if (file.kind == platform::FileKind::Regular) {
         const uint16_t code = ReadBlockAt(file.path, file.offset, block, got);
         file.offset += got;
         last = got < CalendarReadBlock;
@@ -104,7 +104,7 @@ uint16_t NextBlock(SourceFile& file, char* block, uint16_t& got, bool& last) {
 // Opens a file that is no regular file for its reading; a regular file is
 // opened block by block.
 uint16_t OpenSource(SourceFile& file) {
-    if (file.regular || file.handle != platform::NoHandle) return 0;
+    if (file.kind == platform::FileKind::Regular || file.handle != platform::NoHandle) return 0;
     return platform::OpenHostStream(file.path.c_str(), file.handle);
 }
 
@@ -172,7 +172,7 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
         return false;
     }
     platform::FileIdentity identity;
-    const uint16_t identified = platform::DescribeHostPath(included.path.c_str(), identity, included.regular);
+    const uint16_t identified = platform::DescribeHostPath(included.path.c_str(), identity, included.kind);
     if (identified == 0 && !reading.read.insert(identity).second) {
         ++reader.calendar.counts.preprocessorLines;
         Report(reading, file, line, SkippedReadAlready);
@@ -288,7 +288,7 @@ bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const C
         if (code == 0) code = platform::IdentifyHandle(file.handle, identity);
     } else {
         file.path = file.shown = name;
-        code = platform::DescribeHostPath(name.c_str(), identity, file.regular);
+        code = platform::DescribeHostPath(name.c_str(), identity, file.kind);
     }
     if (code != 0) {
         problem = CannotRead(file, code);

@@ -333,11 +333,11 @@ FileKind KindOfHostPath(const char* hostPath) {
     return file->second.kind;
 }
 
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
     fakedos::CheckBreak();
     const std::string key = fakedos::KeyOf(hostPath);
     identity = FileIdentity{0, std::hash<std::string>{}(key)};
-    regularFile = fakedos::Disk.count(key) != 0 && !fakedos::Disk[key].stream;
+    kind = KindOfHostPath(hostPath);
     if (fakedos::Disk.count(key) != 0 || fakedos::IsDirectory(key)) return DosOk;
     identity = FileIdentity{};
     return DosFileNotFound;
