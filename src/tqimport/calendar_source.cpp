@@ -51,10 +51,9 @@ std::string ShownName(std::string_view name) { return platform::EscapedHostNameF
 // Whether a file missing at this path would be one of the system's calendar
 // files, which a package of their own installs.
 bool InSystemCalendars(std::string_view path) {
-    if (SystemCalendarDirectory.empty()) return false;
-    return path.size() > SystemCalendarDirectory.size() &&
-           path.substr(0, SystemCalendarDirectory.size()) == SystemCalendarDirectory &&
-           path[SystemCalendarDirectory.size()] == '/';
+    const std::string_view system = platform::SystemCalendarDirectory();
+    if (system.empty()) return false;
+    return path.size() > system.size() && path.substr(0, system.size()) == system && path[system.size()] == '/';
 }
 
 std::string CannotRead(const SourceFile& file, uint16_t code) {
@@ -120,7 +119,8 @@ uint16_t CloseSource(SourceFile& file) {
 // is found too, so that its reading fails saying so rather than "not found".
 std::string FindIncluded(const SourceFile& including, std::string_view name) {
     std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including.path), name)};
-    if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
+    const std::string_view system = platform::SystemCalendarDirectory();
+    if (!system.empty()) candidates.push_back(platform::HostPathIn(system, name));
     for (const std::string& candidate : candidates) {
         if (platform::HostPathExists(candidate.c_str()) ||
             platform::KindOfHostPath(candidate.c_str()) == platform::FileKind::LinkLoop) {
@@ -152,10 +152,11 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     included.includedAt = Place(file.shown, line);
     if (included.path.empty()) {
         std::string places = "beside it";
-        if (!SystemCalendarDirectory.empty()) {
-            places += " or in " + std::string(SystemCalendarDirectory);
+        const std::string system(platform::SystemCalendarDirectory());
+        if (!system.empty()) {
+            places += " or in " + system;
             // No system calendars at all: say where they come from.
-            if (!platform::HostPathExists(std::string(SystemCalendarDirectory).c_str())) {
+            if (!platform::HostPathExists(system.c_str())) {
                 places += SystemCalendarsPackageText;
             }
         }
