@@ -272,7 +272,7 @@ uint16_t OpenOnDisk(DosCall call, const std::string& key, bool dosName, DosHandl
         call.result = DosInvalidAccessCode;
     } else if (dosName && !fakedos::DirectoryKnown(key)) {
         call.result = DosPathNotFound;
-    } else if (dosName && fakedos::IsDirectory(key)) {
+    } else if (fakedos::IsDirectory(key)) {
         call.result = DosAccessDenied;
     } else if (fakedos::Disk.count(key) == 0) {
         call.result = DosFileNotFound;
@@ -606,7 +606,7 @@ namespace {
 FileStamp StampOf(const std::string& key) {
     FileStamp stamp;
     auto found = fakedos::Disk.find(key);
-    if (found == fakedos::Disk.end()) return stamp;
+    if (found == fakedos::Disk.end()) return fakedos::IsDirectory(key) ? FileStamp{FileKind::Directory} : stamp;
     stamp.kind = found->second.kind;
     stamp.links = found->second.links;
     stamp.size = found->second.bytes.size();
