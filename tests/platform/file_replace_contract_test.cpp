@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/dos_errors.h"
 #include "support/dos_disk.h"
@@ -29,6 +31,9 @@ using FileReplaceContractTest = dosdisk::DosContractTest;
 
 const std::string OldBytes = "S0701Old\r\n";
 const std::string NewBytes = "S0701Old\r\nS0704New\r\n";
+// Longer than the coarsest tick of a host's file times (a kernel's clock
+// tick).
+constexpr std::chrono::milliseconds FileTimeTick{20};
 
 // Begins a replacement of the file and writes the bytes to it.
 void BeginWith(const char* path, const std::string& bytes, Replacement& replacement) {
@@ -88,7 +93,11 @@ TEST_F(FileReplaceContractTest, AnAbandonedReplacementLeavesTheFileAsItWas) {
 }
 
 // Someone else's change between the stamp and the commit keeps the commit
-// from putting the new file in place: the file keeps what they gave it.
+// from putting the new file in place: the file keeps what they gave it. The
+// stamp is the same idea on every host: which file stands at the name, its
+// size and when it last changed (POSIX: inode, size, times in nanoseconds;
+// Windows: file index, size, last write time; the fake: its generation,
+// size and the in-memory disk's clock of changes).
 TEST_F(FileReplaceContractTest, ACommitRefusesAFileChangedSinceItsStamp) {
     const std::string sysop = "S0709     LINE ADDED BY THE SYSOP\r\n";
     const struct {
@@ -99,6 +108,15 @@ TEST_F(FileReplaceContractTest, ACommitRefusesAFileChangedSinceItsStamp) {
         {"nothing", [] {}, NewBytes},
         {"an append", [&] { PutFile("TODAY.JUL", OldBytes + sysop); }, OldBytes + sysop},
         {"another file renamed over it", [] { servicedisk::RenameOver("TODAY.JUL", OldBytes); }, OldBytes},
+        // A change, though it leaves the same bytes: the stamp tells when a
+        // file was written, not what it holds. The pause lets a host's clock
+        // of file times move on.
+        {"the same bytes written again",
+         [] {
+             std::this_thread::sleep_for(FileTimeTick);
+             PutFile("TODAY.JUL", OldBytes);
+         },
+         OldBytes},
     };
     for (const auto& c : cases) {
         PutFile("TODAY.JUL", OldBytes);

@@ -31,6 +31,9 @@ struct FakeFile {
     /// (ReplaceFile) is another one.
     uint64_t generation = 0;
     bool openForWriting = false;  ///< another program keeps it open for writing
+    /// When its bytes last changed, by the disk's clock of changes: the
+    /// marks of its last change in its stamp, as a host's file times are.
+    uint64_t changed = 0;
 };
 
 struct OpenFile {
@@ -66,6 +69,7 @@ int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
 std::function<void()> BeginAction;
 uint64_t Generations = 0;
+uint64_t ChangeClock = 0;
 int SpoolsMade = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
 const char* const CurrentDirectory = "C:\\BBS";
@@ -140,7 +144,10 @@ void Reset() {
 
 void SetVersion(uint8_t major, uint8_t minor) { Version = {major, minor}; }
 void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek) { Today = {2024, month, day, dayOfWeek}; }
-void PutFile(const std::string& name, const std::string& bytes) { Disk[KeyOf(name)].bytes = bytes; }
+void PutFile(const std::string& name, const std::string& bytes) {
+    Disk[KeyOf(name)].bytes = bytes;
+    Disk[KeyOf(name)].changed = ++ChangeClock;
+}
 void AddDirectory(const std::string& name) { Directories.push_back(KeyOf(name)); }
 bool FileExists(const std::string& name) { return Disk.count(KeyOf(name)) != 0; }
 std::string FileBytes(const std::string& name) { return FileExists(name) ? Disk[KeyOf(name)].bytes : std::string(); }
@@ -428,6 +435,7 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
         call.result = DosTooManyOpenFiles;
     } else {
         fakedos::Disk[key].bytes.clear();
+        fakedos::Disk[key].changed = ++fakedos::ChangeClock;
         fakedos::Open[handle] = fakedos::OpenFile{key, 0};
     }
     call.handle = handle;
@@ -502,6 +510,7 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
     } else {
         fakedos::FakeFile& file = fakedos::Disk[open->second.key];
         size_t& position = open->second.position;
+        file.changed = ++fakedos::ChangeClock;
         if (count == 0) {
             file.bytes.resize(position);
         } else {
@@ -602,7 +611,8 @@ void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode};
 // space apply to them.
 namespace {
 
-// The fake's stamp: what a file holds stands for when it was written.
+// The fake's stamp, as a host's: which file stands at the name (a file put
+// in its place is another), its size and when it last changed.
 FileStamp StampOf(const std::string& key) {
     FileStamp stamp;
     auto found = fakedos::Disk.find(key);
@@ -611,7 +621,7 @@ FileStamp StampOf(const std::string& key) {
     stamp.links = found->second.links;
     stamp.size = found->second.bytes.size();
     stamp.inode = found->second.generation;
-    stamp.modified = static_cast<int64_t>(std::hash<std::string>{}(found->second.bytes));
+    stamp.modified = static_cast<int64_t>(found->second.changed);
     return stamp;
 }
 
@@ -670,6 +680,7 @@ uint16_t CommitReplacement(Replacement& replacement) {
         return ReplacedFileChanged;
     }
     fakedos::Disk[found->second.first].bytes = std::move(found->second.second);
+    fakedos::Disk[found->second.first].changed = ++fakedos::ChangeClock;
     fakedos::Replacements.erase(found);
     replacement.host = -1;
     return DosOk;
