@@ -19,6 +19,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "replace_faults/replace_steps.h"
 #include "support/host_directory.h"
 
 namespace {
@@ -158,30 +159,7 @@ class ReplaceFaultsWin32Test : public ::testing::Test {
 protected:
     void TearDown() override { FailingCall = Call::None; }
 
-    // As an import replaces a month file: its stamp taken first, the new
-    // bytes written a line at a time, and the commit only while the file is
-    // as it was stamped. Returns the first code that is not 0.
-    uint16_t ReplaceAsAnImportDoes() const {
-        ReplacementCheck check;
-        uint16_t code = CheckReplacement(month_.c_str(), check);
-        if (code != DosOk) return code;
-        Replacement replacement;
-        if ((code = BeginReplacement(month_.c_str(), replacement)) != DosOk) return code;
-        replacement.checkUnchanged = true;
-        replacement.unchanged = check.stamp;
-        for (size_t start = 0; start < NewBytes.size();) {
-            const size_t end = NewBytes.find('\n', start) + 1;
-            const uint32_t count = static_cast<uint32_t>(end - start);
-            uint32_t written = 0;
-            code = WriteReplacement(replacement, NewBytes.data() + start, count, written);
-            if (code != DosOk || written != count) {
-                AbandonReplacement(replacement);
-                return code != DosOk ? code : CriticalWriteFault;
-            }
-            start = end;
-        }
-        return CommitReplacement(replacement);
-    }
+    uint16_t ReplaceAsAnImportDoes() const { return replacefaults::ReplaceAsAnImportDoes(month_, NewBytes); }
 
     // What the directory holds: the month file's bytes, or "(none)", and the
     // names of anything else.
