@@ -57,9 +57,12 @@ enum class WriteBlock { None, ReadOnlyFileSystem, AppendOnly, Immutable };
 /// What a replacement of a file would do beyond its contents, found before
 /// anything is written.
 struct ReplacementCheck {
-    FileStamp stamp;                ///< of the file the replacement would replace
-    bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
-    std::string directory;          ///< the target's directory
+    FileStamp stamp;       ///< of the file the replacement would replace
+    bool writable = true;  ///< the file may be written (as DOS sees it: not read-only)
+    /// The directory the target is in, as the path's walk reached it ("."
+    /// for the current one), for a message that it cannot be written; where
+    /// the host never finds that (Windows), empty.
+    std::string directory;
     bool directoryWritable = true;  ///< a new file can be made there
     /// Why the file or its directory cannot be written, beyond `writable` and
     /// `directoryWritable`, where the host says.
