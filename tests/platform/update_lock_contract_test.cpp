@@ -43,8 +43,10 @@ TEST_F(UpdateLockContractTest, TheBoardIsHeldOnceForAllItsFilesUntilTheLastHoldE
     EXPECT_EQ(january.file.path, HostPathIn("board", UpdateLockFileName));
     EXPECT_FALSE(BoardFree(july_)) << "every file of the board is held";
     EXPECT_TRUE(BoardFree(elsewhere_)) << "another directory is another board";
-    ASSERT_EQ(LockForUpdate(july_.c_str(), july), DosOk) << "the board held again by the program that holds it";
-    EXPECT_EQ(july.file.path, january.file.path);
+    // The board held again by the program that holds it, through another
+    // path to its directory.
+    const std::string julyAgain = HostPathIn(HostPathIn(HostPathIn("board", ".."), "board"), "TODAY.JUL");
+    ASSERT_EQ(LockForUpdate(julyAgain.c_str(), july), DosOk);
 
     UnlockForUpdate(january);
     EXPECT_EQ(january.host, -1);

@@ -26,14 +26,31 @@ intptr_t NextHost = 1;
 int RefusedTries = 0;
 std::vector<uint32_t> Pauses;
 
+constexpr char Separator = '\\';
+
 // The board of a file: its directory as named, in the disk's form of names
-// (letters in one case, "\" between directories).
+// (letters in one case, "\" between directories), with "." and ".." taken
+// as the hosts take them, so that every path to one directory names one
+// board.
 std::string BoardOf(const std::string& name) {
-    std::string board = platform::HostDirectoryOf(name);
-    for (char& c : board) {
+    std::string directory = platform::HostDirectoryOf(name);
+    for (char& c : directory) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c == '/') c = '\\';
+        if (c == '/') c = Separator;
     }
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= directory.size();) {
+        const size_t end = std::min(directory.find(Separator, start), directory.size());
+        const std::string part = directory.substr(start, end - start);
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string board;
+    for (const std::string& part : parts) board += (board.empty() ? "" : std::string(1, Separator)) + part;
     return board;
 }
 
