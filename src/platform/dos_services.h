@@ -45,6 +45,15 @@ inline constexpr uint8_t AccessRead = 0;
 inline constexpr uint8_t AccessWrite = 1;
 inline constexpr uint8_t AccessReadWrite = 2;
 
+/// Bits 4-6 of an access code: the sharing asked for, which an access code
+/// adds to its access ("read, deny none" is AccessRead | SharingDenyNone).
+inline constexpr uint8_t SharingBits = 0x70;
+inline constexpr uint8_t SharingCompatibility = 0x00;
+inline constexpr uint8_t SharingDenyAll = 0x10;
+inline constexpr uint8_t SharingDenyWrite = 0x20;
+inline constexpr uint8_t SharingDenyRead = 0x30;
+inline constexpr uint8_t SharingDenyNone = 0x40;
+
 /// The exit code of a run ended by Ctrl-C.
 inline constexpr uint8_t BreakExitCode = 255;
 

@@ -235,14 +235,14 @@ FileKind KindOfHostPath(const char* hostPath) {
     return FileKindOfMode(info.st_mode);
 }
 
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
     CheckBreak();
     identity = FileIdentity{};
-    regularFile = false;
+    kind = FileKind::Missing;
     struct stat info;
     if (stat(hostPath, &info) != 0) return HostError(HostDirection::Other);
     identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    regularFile = S_ISREG(info.st_mode);
+    kind = FileKindOfMode(info.st_mode);
     return DosOk;
 }
 

@@ -30,6 +30,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_services.h"
+#include "platform/file_kind_win32.h"
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/host_names_win32.h"
@@ -41,13 +42,6 @@ namespace {
 
 // The code page of the program's texts, for a host text shown in them.
 constexpr UINT Cp437CodePage = 437;
-constexpr int SharingShift = 4;
-constexpr uint8_t SharingBits = 0x07;
-constexpr uint8_t SharingCompatibility = 0;
-constexpr uint8_t SharingDenyAll = 1;
-constexpr uint8_t SharingDenyWrite = 2;
-constexpr uint8_t SharingDenyRead = 3;
-constexpr uint8_t SharingDenyNone = 4;
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr const wchar_t* SpoolPrefix = L"tqs";
 constexpr uint8_t LockOperation = 0;
@@ -82,7 +76,7 @@ bool FlagsFor(uint8_t accessCode, DWORD& access, DWORD& share) {
         case AccessReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
         default: return false;
     }
-    return ShareFlagsFor((accessCode >> SharingShift) & SharingBits, share);
+    return ShareFlagsFor(accessCode & SharingBits, share);
 }
 
 // Opens or creates a file by its Windows name into a free slot.
@@ -163,10 +157,10 @@ FileKind KindOfHostPath(const char* hostPath) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
 }
 
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
     CheckBreak();
     identity = FileIdentity{};
-    regularFile = false;
+    kind = FileKind::Missing;
     std::wstring path;
     if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
     // An open without access only looks at the file; a directory needs the
@@ -180,7 +174,7 @@ uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& re
     if (known) {
         identity = FileIdentity{info.dwVolumeSerialNumber,
                                 (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        regularFile = GetFileType(file) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        kind = FileKindOfHandle(file, info);
     }
     ::CloseHandle(file);
     return code;

@@ -1,5 +1,5 @@
-// Replacing a file whole, and holding a file for an update: the host
-// services that let a program rewrite a file it must never leave cut. The new
+// Replacing a file whole: the host service that lets a program rewrite a
+// file it must never leave cut. The new
 // contents go to a file of their own beside the file's target (through a
 // symbolic link, beside what it points to), reach the disk, and then take the
 // target's name in one step, with the old file's permissions, owner and (on
@@ -8,14 +8,14 @@
 // program, a failure, a signal or a kill, the file holds either its old bytes
 // or all of the new ones.
 //
-// One implementation per host: file_replace_posix.cpp and
-// update_lock_posix.cpp, file_replace_win32.cpp and update_lock_win32.cpp.
+// One implementation per host: file_replace_posix.cpp, file_replace_win32.cpp.
 // The tests link a fake on the in-memory disk (tests/support/fake_dos.cpp).
+// The hold on a board's updates, under which a replacement is made, is
+// update_lock.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/file_kind.h"
 
@@ -57,9 +57,12 @@ enum class WriteBlock { None, ReadOnlyFileSystem, AppendOnly, Immutable };
 /// What a replacement of a file would do beyond its contents, found before
 /// anything is written.
 struct ReplacementCheck {
-    FileStamp stamp;                ///< of the file the replacement would replace
-    bool writable = true;           ///< the file may be written (as DOS sees it: not read-only)
-    std::string directory;          ///< the target's directory
+    FileStamp stamp;       ///< of the file the replacement would replace
+    bool writable = true;  ///< the file may be written (as DOS sees it: not read-only)
+    /// The directory the target is in, as the path's walk reached it ("."
+    /// for the current one), for a message that it cannot be written; where
+    /// the host never finds that (Windows), empty.
+    std::string directory;
     bool directoryWritable = true;  ///< a new file can be made there
     /// Why the file or its directory cannot be written, beyond `writable` and
     /// `directoryWritable`, where the host says.
@@ -146,66 +149,5 @@ uint16_t CommitReplacement(Replacement& replacement);
 
 /// Closes and removes the new file; the target stays as it was.
 void AbandonReplacement(Replacement& replacement);
-
-/// The board's lock file, one in each board's directory (the directory of
-/// a month file's host path as named, not a symbolic link's target), of this
-/// name on every host.
-inline constexpr const char* UpdateLockFileName = ".tqimport.lock";
-
-/// Given by LockForUpdate when what stands at the lock file's name is not to
-/// be used: not a regular file of one name, or, in a directory that others
-/// can write, a file of someone who is neither the caller nor the
-/// directory's owner. The lock's `file` says what it is.
-inline constexpr uint16_t LockFileRefused = 0x7F02;
-
-/// The board's lock file, as the hold found it.
-struct LockFileFacts {
-    std::string path;  ///< where the host keeps the lock file
-    /// When the file was refused (LockFileRefused): its owner's name, and
-    /// whether it is a symbolic link, what kind of file, of how many names,
-    /// its mode and the most its directory lets it grant.
-    std::string owner;
-    bool symbolicLink = false;
-    FileKind kind = FileKind::Regular;
-    uint64_t links = 1;
-    uint32_t mode = 0;
-    uint32_t allowedMode = 0;
-};
-
-/// A hold on the updating of the files of one board, taken by one program
-/// at a time, and only by a user who may write the board: on POSIX a write
-/// lock on the board's lock file, which only the board's writers may open for
-/// writing (update_lock_posix.cpp); on Windows the lock file opened with no
-/// sharing and deleted when closed, which only who may create files in the
-/// board can make. Within one program the hold is counted: the same board
-/// may be held again, and is let go when every hold is given up.
-struct UpdateLock {
-    intptr_t host = -1;
-    LockFileFacts file;
-};
-
-/// Tries once to take the hold on updating the file at the host path
-/// `hostPath` (the hold on its board). Returns 0, or DosLockViolation while
-/// another program has it, LockFileRefused, or another DOS error code (access
-/// denied where the lock file cannot be opened for writing), with
-/// `lock.file` filled in.
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock);
-
-/// Gives the hold up.
-void UnlockForUpdate(UpdateLock& lock);
-
-/// Takes the holds on updating all the files at the host paths within one
-/// wait of up to `waitMilliseconds`: each round tries every hold once and,
-/// when another program has one of them, gives up those it took before it
-/// tries again, so that two programs that want some of the same files never
-/// wait on each other. Returns 0 with one lock for each path, or
-/// DosLockViolation when the wait ran out (or another DOS error code) with
-/// none held and `unheld` the lock that was not had. The same on every host
-/// (update_locks.cpp), over LockForUpdate and PauseBetweenLockTries.
-uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
-                          std::vector<UpdateLock>& locks, UpdateLock& unheld);
-
-/// Waits `milliseconds` before the holds are tried again.
-void PauseBetweenLockTries(uint32_t milliseconds);
 
 }  // namespace platform

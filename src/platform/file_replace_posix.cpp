@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/break_check.h"
+#include "platform/disk_write_posix.h"
 #include "platform/dos_errors.h"
 #include "platform/file_attributes_posix.h"
 #include "platform/file_kind_posix.h"
@@ -364,16 +365,10 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const 
 
 uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written) {
     CheckBreak();
-    const char* next = static_cast<const char*>(bytes);
-    written = 0;
-    while (written < count) {
-        const ssize_t n = write(static_cast<int>(replacement.host), next + written, count - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))) break;
-        if (n < 0) return HostError(HostDirection::Writing);
-        written += static_cast<uint32_t>(n);
-    }
-    return DosOk;
+    size_t done = 0;
+    const uint16_t code = WriteUntilDiskFull(static_cast<int>(replacement.host), bytes, count, done);
+    written = static_cast<uint32_t>(done);
+    return code;
 }
 
 uint16_t CommitReplacement(Replacement& replacement) {

@@ -11,6 +11,7 @@
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
+#include "platform/file_kind_win32.h"
 #include "platform/file_replace.h"
 #include "platform/host_names_win32.h"
 
@@ -77,18 +78,10 @@ uint16_t StampAt(const std::wstring& path, FileStamp& stamp) {
         if (error == ERROR_FILE_NOT_FOUND) return DosOk;
         return DosErrorFromHost(static_cast<int>(error), HostDirection::Other);
     }
-    const DWORD type = GetFileType(file);
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0;
+    stamp.kind = FileKindOfHandle(file, info);
     CloseHandle(file);
-    if (type == FILE_TYPE_CHAR) {
-        stamp.kind = FileKind::CharacterDevice;
-    } else if (type == FILE_TYPE_PIPE) {
-        stamp.kind = FileKind::Fifo;
-    } else if (!known) {
-        stamp.kind = FileKind::Other;
-    } else {
-        stamp.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
+    if (stamp.kind == FileKind::Regular || stamp.kind == FileKind::Directory) {
         stamp.links = info.nNumberOfLinks;
         stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         stamp.device = info.dwVolumeSerialNumber;

@@ -5,7 +5,8 @@
 //
 // The opens, the identity and the existence test are host services
 // (dos_services_posix.cpp, dos_services_win32.cpp; the tests link a fake,
-// tests/support/fake_dos.cpp); the path texts are the same in a test as on
+// tests/support/fake_dos.cpp); the path texts and the system's calendar
+// directory are the same in a test as on
 // the host (host_paths_posix.cpp, host_paths_win32.cpp).
 #pragma once
 
@@ -46,10 +47,9 @@ uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& hand
 uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity);
 
 /// What is at a host path, found without opening it (an open of a FIFO
-/// would wait for its writer): its identity, and whether it is a regular
-/// file, which can be opened again and read from any offset. Returns 0, or a
-/// DOS error code.
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile);
+/// would wait for its writer): its identity, and its kind (a regular file can
+/// be opened again and read from any offset). Returns 0, or a DOS error code.
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind);
 
 /// Opens what is at a host path as a stream to read from its start to its
 /// end once: a file, a pipe, a FIFO or a character device, never a
@@ -98,6 +98,11 @@ uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosN
 
 /// The directory part of a host path; empty when it names none ("a.cal").
 std::string HostDirectoryOf(std::string_view hostPath);
+
+/// Where the system keeps its calendar files, which a calendar may include
+/// by name; empty where the host has none (Windows), and an include is then
+/// looked for only beside the including file.
+std::string_view SystemCalendarDirectory();
 
 /// `name` taken in `directory`: the name itself when it is absolute or the
 /// directory is empty, else the two joined by the host's separator.

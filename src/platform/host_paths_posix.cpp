@@ -17,6 +17,8 @@ std::string HostDirectoryOf(std::string_view hostPath) {
     return directory.empty() ? std::string(1, Separator) : std::string(directory);
 }
 
+std::string_view SystemCalendarDirectory() { return "/usr/share/calendar"; }
+
 std::string HostPathIn(std::string_view directory, std::string_view name) {
     if (directory.empty() || name.starts_with(Separator)) return std::string(name);
     std::string path(directory);

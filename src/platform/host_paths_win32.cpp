@@ -27,6 +27,8 @@ std::string HostDirectoryOf(std::string_view hostPath) {
     return std::string(hostPath.substr(0, end));
 }
 
+std::string_view SystemCalendarDirectory() { return ""; }
+
 std::string HostPathIn(std::string_view directory, std::string_view name) {
     if (directory.empty() || DriveLength(name) > 0 || (!name.empty() && IsSeparator(name[0]))) {
         return std::string(name);

@@ -4,24 +4,15 @@
 
 #include <array>
 
+#include "platform/screen_cells.h"
 #include "platform/terminal.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t Blank = ' ';
-constexpr uint8_t StartAttribute = ColorLightGray;  // light gray on black
 constexpr char Backspace = 8;
 constexpr char LineFeed = 10;
 constexpr char CarriageReturn = 13;
-
-using CellGrid = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
-
-constexpr CellGrid BlankGrid() {
-    CellGrid grid{};
-    for (auto& row : grid) row.fill(Cell{Blank, StartAttribute});
-    return grid;
-}
 
 struct Window {
     int left = 1;
@@ -31,7 +22,6 @@ struct Window {
 };
 
 struct ScreenState {
-    CellGrid cells = BlankGrid();
     Window window;
     int cursorX = 1;  // window-relative
     int cursorY = 1;
@@ -62,7 +52,7 @@ bool IsFullScreen(const Window& w) {
 // Stores a cell (screen coordinates) and mirrors it if it changed; the
 // terminal already shows every cell that did not.
 void PutCell(int column, int row, Cell cell) {
-    Cell& current = state.cells[row - 1][column - 1];
+    Cell& current = ScreenCell(column, row);
     if (current.character == cell.character && current.attribute == cell.attribute) {
         return;
     }
@@ -76,10 +66,10 @@ void ShowCursor() {
 
 // Fills the window with blanks in the current colours.
 void BlankWindow() {
-    const Cell blank{Blank, state.attribute};
+    const Cell blank{BlankCharacter, state.attribute};
     const Window& w = state.window;
     if (IsFullScreen(w)) {
-        for (auto& row : state.cells) row.fill(blank);
+        FillScreenCells(blank);
         if (Showing()) TerminalClearAll(state.attribute);
         return;
     }
@@ -96,11 +86,11 @@ void ScrollWindowUp() {
     const Window& w = state.window;
     for (int row = w.top; row < w.bottom; ++row) {
         for (int column = w.left; column <= w.right; ++column) {
-            PutCell(column, row, state.cells[row][column - 1]);
+            PutCell(column, row, ScreenCell(column, row + 1));
         }
     }
     for (int column = w.left; column <= w.right; ++column) {
-        PutCell(column, w.bottom, Cell{Blank, state.attribute});
+        PutCell(column, w.bottom, Cell{BlankCharacter, state.attribute});
     }
 }
 
@@ -216,13 +206,6 @@ bool ScreenShown() { return Showing(); }
 void CloseConsole() {
     if (Showing()) TerminalClose(AbsoluteX(), AbsoluteY());
     state.closed = true;
-}
-
-Cell CellAt(int column, int row) {
-    if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) {
-        return Cell{Blank, StartAttribute};
-    }
-    return state.cells[row - 1][column - 1];
 }
 
 uint8_t CurrentAttribute() { return state.attribute; }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace platform {
 namespace {
 
@@ -54,13 +56,6 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
     }
     if (path.ends_with(Separator)) components.emplace_back(Here);
     for (auto it = components.rbegin(); it != components.rend(); ++it) pending.push_back(std::move(*it));
-}
-
-// `name` in the directory met as `directory` ("" for the current one).
-std::string Joined(const std::string& directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    if (directory.ends_with(Separator)) return directory + std::string(name);
-    return directory + Separator + std::string(name);
 }
 
 // Starts (again) at the root or at the current directory.
@@ -151,7 +146,7 @@ int WalkTrustedPath(const char* path, TrustedPlace& place, LinkRefusal& refusal)
             const int fd = openat(directory.fd, name.c_str(), DirectoryFlags);
             if (fd < 0) return errno;
             directory.Reset(fd);
-            directoryPath = Joined(directoryPath, Up);
+            directoryPath = HostPathIn(directoryPath, Up);
             if (last) return arrive(std::string(Here));
             continue;
         }
@@ -168,7 +163,7 @@ int WalkTrustedPath(const char* path, TrustedPlace& place, LinkRefusal& refusal)
             int error = 0;
             if (!MayFollow(directory.fd, info, directoryOwner, error)) {
                 if (error != 0) return error;
-                refusal.link = Joined(directoryPath, name);
+                refusal.link = HostPathIn(directoryPath, name);
                 refusal.owner = UserNameOf(info.st_uid);
                 refusal.directoryOwner = UserNameOf(directoryOwner);
                 refusal.caller = UserNameOf(geteuid());
@@ -190,7 +185,7 @@ int WalkTrustedPath(const char* path, TrustedPlace& place, LinkRefusal& refusal)
         const int fd = openat(directory.fd, name.c_str(), DirectoryFlags | O_NOFOLLOW);
         if (fd < 0) return errno;
         directory.Reset(fd);
-        directoryPath = Joined(directoryPath, name);
+        directoryPath = HostPathIn(directoryPath, name);
     }
     return arrive(std::string(Here));
 }

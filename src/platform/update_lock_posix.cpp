@@ -27,9 +27,9 @@
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
 #include "platform/file_kind_posix.h"
-#include "platform/file_replace.h"
 #include "platform/host_files.h"
 #include "platform/trusted_path_posix.h"
+#include "platform/update_lock.h"
 
 namespace platform {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "platform/break_check.h"
 #include "platform/dos_errors.h"
-#include "platform/file_replace.h"
 #include "platform/host_files.h"
 #include "platform/host_names_win32.h"
+#include "platform/update_lock.h"
 
 namespace platform {
 namespace {

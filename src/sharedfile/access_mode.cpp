@@ -15,11 +15,11 @@ struct OpenModeRow {
 
 // Indexed by AccessMode.
 constexpr std::array<OpenModeRow, 5> OpenModeTable = {{
-    {0x20, 0x00},  // ReadDenyWrite
-    {0x11, 0x01},  // WriteDenyAll
-    {0x02, 0x02},  // DefaultAccess
-    {0x40, 0x00},  // ReadDenyNone
-    {0x41, 0x01},  // WriteDenyNone
+    {platform::AccessRead | platform::SharingDenyWrite, platform::AccessRead},   // ReadDenyWrite
+    {platform::AccessWrite | platform::SharingDenyAll, platform::AccessWrite},   // WriteDenyAll
+    {platform::AccessReadWrite, platform::AccessReadWrite},                      // DefaultAccess
+    {platform::AccessRead | platform::SharingDenyNone, platform::AccessRead},    // ReadDenyNone
+    {platform::AccessWrite | platform::SharingDenyNone, platform::AccessWrite},  // WriteDenyNone
 }};
 
 }  // namespace

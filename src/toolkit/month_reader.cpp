@@ -11,7 +11,7 @@ namespace toolkit {
 namespace {
 
 // Read only; others may read and write.
-constexpr uint8_t ReadDenyNoneCode = 0x40;
+constexpr uint8_t ReadDenyNoneCode = platform::AccessRead | platform::SharingDenyNone;
 
 uint16_t OpenForInput(runtime::TextFileRecord& file, std::string_view dosName) {
     file = runtime::TextFileRecord{};

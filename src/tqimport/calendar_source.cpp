@@ -24,7 +24,7 @@ constexpr std::string_view NotFound = "not found beside it";
 constexpr std::string_view NotFoundInSystem = "not found beside it or in {}";
 constexpr std::string_view Blanks = " \t";
 // Read only; others may read and write.
-constexpr uint8_t ReadDenyNoneCode = 0x40;
+constexpr uint8_t ReadDenyNoneCode = platform::AccessRead | platform::SharingDenyNone;
 
 // One calendar's reading: where its entries and reports go, and the files
 // read so far (each by its identity, whatever its name).
@@ -43,7 +43,7 @@ struct SourceFile {
     std::string path;        ///< the host path; empty for standard input
     std::string shown;       ///< the name in messages
     std::string includedAt;  ///< "FILE:LINE" of the include that brought it in, if any
-    bool regular = false;
+    platform::FileKind kind = platform::FileKind::Missing;
     platform::DosHandle handle = platform::NoHandle;
     uint32_t offset = 0;  ///< of the next block of a regular file
 };
@@ -61,10 +61,9 @@ std::string ShownName(std::string_view name) { return platform::EscapedHostNameF
 // Whether a file missing at this path would be one of the system's calendar
 // files, which a package of their own installs.
 bool InSystemCalendars(std::string_view path) {
-    if (SystemCalendarDirectory.empty()) return false;
-    return path.size() > SystemCalendarDirectory.size() &&
-           path.substr(0, SystemCalendarDirectory.size()) == SystemCalendarDirectory &&
-           path[SystemCalendarDirectory.size()] == '/';
+    const std::string_view system = platform::SystemCalendarDirectory();
+    if (system.empty()) return false;
+    return path.size() > system.size() && path.substr(0, system.size()) == system && path[system.size()] == '/';
 }
 
 std::string CannotRead(const SourceFile& file, uint16_t code) {
@@ -99,7 +98,7 @@ uint16_t ReadBlockAt(const std::string& file, uint32_t offset, char* block, uint
 // The next block of a file; `last` is set when it is the file's last (for a
 // regular file, a block shorter than asked for; for a stream, its end).
 uint16_t NextBlock(SourceFile& file, char* block, uint16_t& got, bool& last) {
-    if (file.regular) {
+    if (file.kind == platform::FileKind::Regular) {
         const uint16_t code = ReadBlockAt(file.path, file.offset, block, got);
         file.offset += got;
         last = got < CalendarReadBlock;
@@ -113,7 +112,7 @@ uint16_t NextBlock(SourceFile& file, char* block, uint16_t& got, bool& last) {
 // Opens a file that is no regular file for its reading; a regular file is
 // opened block by block.
 uint16_t OpenSource(SourceFile& file) {
-    if (file.regular || file.handle != platform::NoHandle) return 0;
+    if (file.kind == platform::FileKind::Regular || file.handle != platform::NoHandle) return 0;
     return platform::OpenHostStream(file.path.c_str(), file.handle);
 }
 
@@ -129,7 +128,8 @@ uint16_t CloseSource(SourceFile& file) {
 // is found too, so that its reading fails saying so rather than "not found".
 std::string FindIncluded(const SourceFile& including, std::string_view name) {
     std::vector<std::string> candidates{platform::HostPathIn(platform::HostDirectoryOf(including.path), name)};
-    if (!SystemCalendarDirectory.empty()) candidates.push_back(platform::HostPathIn(SystemCalendarDirectory, name));
+    const std::string_view system = platform::SystemCalendarDirectory();
+    if (!system.empty()) candidates.push_back(platform::HostPathIn(system, name));
     for (const std::string& candidate : candidates) {
         if (platform::HostPathExists(candidate.c_str()) ||
             platform::KindOfHostPath(candidate.c_str()) == platform::FileKind::LinkLoop) {
@@ -161,10 +161,11 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
     included.includedAt = Place(file.shown, line);
     if (included.path.empty()) {
         std::string why(NotFound);
-        if (!SystemCalendarDirectory.empty()) {
-            why = Filled<NotFoundInSystem>(SystemCalendarDirectory);
+        const std::string system(platform::SystemCalendarDirectory());
+        if (!system.empty()) {
+            why = Filled<NotFoundInSystem>(system);
             // No system calendars at all: say where they come from.
-            if (!platform::HostPathExists(std::string(SystemCalendarDirectory).c_str())) {
+            if (!platform::HostPathExists(system.c_str())) {
                 why += SystemCalendarsPackageText;
             }
         }
@@ -180,7 +181,7 @@ bool Include(Reading& reading, const SourceFile& file, size_t line, std::string_
         return false;
     }
     platform::FileIdentity identity;
-    const uint16_t identified = platform::DescribeHostPath(included.path.c_str(), identity, included.regular);
+    const uint16_t identified = platform::DescribeHostPath(included.path.c_str(), identity, included.kind);
     if (identified == 0 && !reading.read.insert(identity).second) {
         ++reader.calendar.counts.preprocessorLines;
         Report(reading, file, line, SkippedReadAlready);
@@ -295,7 +296,7 @@ bool ReadCalendarSource(const std::string& name, CalendarReader& reader, const C
         if (code == 0) code = platform::IdentifyHandle(file.handle, identity);
     } else {
         file.path = file.shown = name;
-        code = platform::DescribeHostPath(name.c_str(), identity, file.regular);
+        code = platform::DescribeHostPath(name.c_str(), identity, file.kind);
     }
     if (code != 0) {
         problem = CannotRead(file, code);

@@ -3,7 +3,8 @@
 // again for each block, anything else (a pipe, a FIFO, standard input) is
 // read through one handle kept open. "#include <name>" and "#include "name""
 // read the named file in the directive's place, looked for in the including
-// file's directory first, then in the system's calendar directory. Each file is read
+// file's directory first, then in the system's calendar directory
+// (platform::SystemCalendarDirectory). Each file is read
 // once however often it is included, so an include cycle ends; the other
 // preprocessor lines are passed over.
 #pragma once
@@ -17,14 +18,6 @@
 #include "tqimport/calendar_file.h"
 
 namespace tqimport {
-
-/// Where the system keeps its calendar files; Windows has none, and there an
-/// include is looked for only beside the including file.
-#ifdef _WIN32
-inline constexpr std::string_view SystemCalendarDirectory = "";
-#else
-inline constexpr std::string_view SystemCalendarDirectory = "/usr/share/calendar";
-#endif
 
 /// Said of a system calendar file that is not there: which package brings
 /// them ("...: cannot read (DOS error 2: file not found; ...)").

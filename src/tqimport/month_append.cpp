@@ -14,6 +14,7 @@
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
 #include "platform/link_refusal.h"
+#include "platform/update_lock.h"
 #include "runtime/io_result.h"
 #include "sources/day_lists.h"
 #include "sources/event_line.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr uint16_t CopyBlock = 4096;
-constexpr uint8_t ReadDenyNone = 0x40;
+constexpr uint8_t ReadDenyNone = platform::AccessRead | platform::SharingDenyNone;
 constexpr uint16_t MonthsInYear = 12;
 
 // Between the lines of an entry where an entry is kept as one string.

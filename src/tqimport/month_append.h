@@ -27,6 +27,7 @@
 #include "platform/file_kind.h"
 #include "platform/file_replace.h"
 #include "platform/link_refusal.h"
+#include "platform/update_lock.h"
 
 namespace tqimport {
 

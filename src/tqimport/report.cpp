@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "platform/one_line_text.h"
+#include "platform/update_lock.h"
 #include "sources/day_lists.h"
 #include "toolkit/counting.h"
 #include "toolkit/dos_error_text.h"

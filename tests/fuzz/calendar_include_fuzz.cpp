@@ -31,7 +31,7 @@ std::string FileName(size_t k) {
     const std::string base = std::to_string(k) + ".cal";
     switch (k % 4) {
         case 2: return "x/" + base;
-        case 3: return platform::HostPathIn(tqimport::SystemCalendarDirectory, base);
+        case 3: return platform::HostPathIn(platform::SystemCalendarDirectory(), base);
         default: return base;
     }
 }
@@ -59,8 +59,8 @@ struct Expansion {
 std::string Resolve(const Expansion& expansion, const std::string& including, std::string_view name) {
     const std::string beside = platform::HostPathIn(platform::HostDirectoryOf(including), name);
     if (expansion.texts.count(KeyOf(beside)) != 0) return beside;
-    if (tqimport::SystemCalendarDirectory.empty()) return {};
-    const std::string system = platform::HostPathIn(tqimport::SystemCalendarDirectory, name);
+    if (platform::SystemCalendarDirectory().empty()) return {};
+    const std::string system = platform::HostPathIn(platform::SystemCalendarDirectory(), name);
     return expansion.texts.count(KeyOf(system)) != 0 ? system : std::string();
 }
 

@@ -9,15 +9,30 @@ folder includes. A program may link more: the host services it runs on.
 
 Every folder uses (includes or links) only the layers that MAY_USE gives it,
 and no folders use each other round a cycle.
+
+The libraries are held as well, from the symbols of their object files (the
+listing's fifth column; its sixth says which are the host's libraries): a
+library that calls a function another library defines must link it, or, for
+the host's libraries, the seam of the host services (HOST_SEAM), which links
+no code and stands for whichever host or fakes a program links; and no
+libraries call each other round a cycle. So the host's libraries never call
+the portable libraries over them.
 """
 import os
 import re
+import subprocess
 import tempfile
 import unittest
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".cpp")
 PROGRAM = "EXECUTABLE"
+# What the libraries above the host link to call the host's services.
+HOST_SEAM = "tq_host_services"
+# The kinds of symbol nm gives a definition that only one library makes: code,
+# data, read-only data, zeroed data. Weak and inline definitions, which each
+# user makes for itself, tie no library to another.
+STRONG_DEFINITIONS = set("TDRB")
 
 # The layers, bottom to top, each with the layers it may use (the table of
 # doc/ARCHITECTURE.md): platform, with the host's libraries, at the bottom;
@@ -43,7 +58,7 @@ def read_targets(links_file, source_dir):
     targets = {}
     with open(links_file, encoding="utf-8") as listing:
         for row in listing:
-            name, kind, sources, links = row.rstrip("\n").split("\t")
+            name, kind, sources, links = row.rstrip("\n").split("\t")[:4]
             folders = set()
             for source in filter(None, sources.split(";")):
                 if os.path.isabs(source):
@@ -116,6 +131,91 @@ def layer_problems(source_dir, targets, may_use):
     return problems
 
 
+def read_libraries(links_file):
+    """{name: (object files, whether it is one of the host's libraries,
+    [linked names])} of every library of the listing."""
+    libraries = {}
+    with open(links_file, encoding="utf-8") as listing:
+        for row in listing:
+            name, kind, _, links, objects, host = row.rstrip("\n").split("\t")
+            if kind != PROGRAM:
+                libraries[name] = (list(filter(None, objects.split(";"))), host == "1",
+                                   list(filter(None, links.split(";"))))
+    return libraries
+
+
+def object_symbols(objects):
+    """The global symbols that the object files define strongly, and those
+    they call without defining them."""
+    defined, undefined = set(), set()
+    if not objects:
+        return defined, undefined
+    listing = subprocess.run(["nm", "-g", "-P", *objects], check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or fields[0].endswith(":"):
+            continue
+        symbol, kind = fields[0], fields[1]
+        if kind == "U":
+            undefined.add(symbol)
+        elif kind in STRONG_DEFINITIONS:
+            defined.add(symbol)
+    return defined, undefined - defined
+
+
+def library_problems(libraries, symbols):
+    """One line for each library that calls another without linking it (or,
+    for a host's library, without linking the seam), and each cycle of
+    libraries that call or link each other. `libraries`: as read_libraries
+    gives them; `symbols`: {name: (defined, undefined)}."""
+    hosts = {name for name, (_, host, _) in libraries.items() if host}
+
+    def recorded(name):
+        """The libraries a library links, through the links of those it links,
+        and the host's libraries when the seam is among them."""
+        seen, todo = set(), [name]
+        while todo:
+            for link in libraries[todo.pop()][2]:
+                if link in libraries and link not in seen:
+                    seen.add(link)
+                    todo.append(link)
+                if link == HOST_SEAM:
+                    seen.add(HOST_SEAM)
+        if HOST_SEAM in seen:
+            seen |= hosts - {name}
+        return seen
+
+    definers = {}
+    for name, (defined, _) in symbols.items():
+        for symbol in defined:
+            definers.setdefault(symbol, set()).add(name)
+    problems = []
+    uses = {}
+    for name in sorted(libraries):
+        reach = recorded(name)
+        called = {}
+        for symbol in symbols[name][1]:
+            for definer in definers.get(symbol, set()) - {name}:
+                called.setdefault(definer, set()).add(symbol)
+        for definer in sorted(set(called) - reach):
+            how = f"{definer} or {HOST_SEAM}" if definer in hosts else definer
+            problems.append(f"library {name} calls {demangled(sorted(called[definer])[0])} of {definer} "
+                            f"but does not link {how}")
+        links = {link for link in libraries[name][2] if link in libraries}
+        if HOST_SEAM in libraries[name][2]:
+            links |= hosts
+        uses[name] = (set(called) | links) - {name}
+    for group in cycles(uses):
+        problems.append("cycle: libraries " + ", ".join(group) + " call or link each other")
+    return problems
+
+
+def demangled(symbol):
+    """A symbol as its source names it."""
+    result = subprocess.run(["c++filt", symbol], capture_output=True, text=True)
+    return result.stdout.strip() or symbol
+
+
 # The fixtures' layers: low at the bottom, mid on it, top on mid, and side
 # beside top on low alone.
 FIXTURE_MAY_USE = {"low": set(), "mid": {"low"}, "top": {"mid", "low"}, "side": {"low"}, "lone": set()}
@@ -133,6 +233,49 @@ class LayersTest(unittest.TestCase):
         source_dir = os.environ["TQ_SOURCE_DIR"]
         targets = read_targets(os.environ["TQ_LAYER_LINKS"], source_dir)
         self.assertEqual(layer_problems(source_dir, targets, MAY_USE), [])
+
+    def test_the_libraries_call_and_link_one_way(self):
+        libraries = read_libraries(os.environ["TQ_LAYER_LINKS"])
+        self.assertIn(HOST_SEAM, libraries["tq_platform"][2])
+        self.assertTrue(any(host for _, host, _ in libraries.values()), "no library is the host's")
+        symbols = {name: object_symbols(objects) for name, (objects, _, _) in libraries.items()}
+        self.assertEqual(library_problems(libraries, symbols), [])
+
+    def test_a_call_without_a_link_and_a_circle_of_libraries_are_named(self):
+        # text at the bottom, the host on it, the portable services over the
+        # host through the seam: the table of src/CMakeLists.txt.
+        libraries = {
+            "text": ([], False, []),
+            "host": ([], True, ["text"]),
+            "portable": ([], False, ["text", HOST_SEAM]),
+            "user": ([], False, ["portable"]),
+        }
+        symbols = {
+            "text": ({"_Z4Pathv"}, set()),
+            "host": ({"_Z4Readv"}, {"_Z4Pathv"}),
+            "portable": ({"_Z4Runsv"}, {"_Z4Readv", "_Z4Pathv"}),
+            "user": (set(), {"_Z4Runsv", "_Z4Readv"}),
+        }
+        self.assertEqual(library_problems(libraries, symbols), [])
+        cases = [
+            # As the platform's libraries were: the host served a run of reads
+            # by the portable library's function, which called the host.
+            ("the host calling up", {"host": ({"_Z4Readv"}, {"_Z4Pathv", "_Z4Runsv"})}, {}, [
+                "library host calls Runs() of portable but does not link portable",
+                "cycle: libraries host, portable call or link each other",
+            ]),
+            ("a call of the host without the seam", {}, {"portable": ([], False, ["text"])}, [
+                "library portable calls Read() of host but does not link host or tq_host_services",
+                "library user calls Read() of host but does not link host or tq_host_services",
+            ]),
+            ("a link round a circle", {}, {"text": ([], False, ["user"])}, [
+                "cycle: libraries host, portable, text, user call or link each other",
+            ]),
+        ]
+        for what, changed_symbols, changed_libraries, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(library_problems({**libraries, **changed_libraries}, {**symbols, **changed_symbols}),
+                                 expected)
 
     def test_a_missing_and_an_unused_link_are_both_named(self):
         with tempfile.TemporaryDirectory() as source_dir:

@@ -20,6 +20,8 @@ using HostFilesTest = hosttest::HostDirectoryTest;
 // A directory deeper than a DOS name reaches.
 const std::string Deep = std::string(70, 'd');
 
+// What a host path to a file refuses to open, on every host and the fake,
+// is in host_files_contract_test.cpp.
 TEST_F(HostFilesTest, AHostPathOpensAsItStandsBeyondTheLengthOfADosName) {
     fs::create_directory(Deep);
     WriteHostFile(fs::path(Deep) / "events.txt", "long way");
@@ -28,22 +30,9 @@ TEST_F(HostFilesTest, AHostPathOpensAsItStandsBeyondTheLengthOfADosName) {
     ASSERT_EQ(OpenHostFile(path.c_str(), 0x40, handle), DosOk);
     EXPECT_EQ(Read(handle, 20), "long way");
     EXPECT_EQ(CloseHandle(handle), DosOk);
-
-    const struct {
-        std::string path;
-        uint8_t access;
-        uint16_t code;
-    } refused[] = {
-        {HostPathIn(Deep, "missing"), 0, DosFileNotFound},
-        {"", 0, DosFileNotFound},
-        {Deep, 0, DosAccessDenied},
-        {path, 3, DosInvalidAccessCode},
-    };
-    for (const auto& c : refused) {
-        handle = 0;
-        EXPECT_EQ(OpenHostFile(c.path.c_str(), c.access, handle), c.code) << c.path;
-        EXPECT_EQ(handle, NoHandle);
-    }
+    handle = 0;
+    EXPECT_EQ(OpenHostFile(HostPathIn(Deep, "missing").c_str(), 0, handle), DosFileNotFound);
+    EXPECT_EQ(handle, NoHandle);
 }
 
 TEST_F(HostFilesTest, OneFileUnderTwoNamesHasOneIdentity) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/dos_errors.h"
-#include "platform/file_replace.h"
+#include "platform/update_lock.h"
 #include "support/host_directory.h"
 
 namespace platform {

@@ -31,6 +31,9 @@ struct FakeFile {
     /// (ReplaceFile) is another one.
     uint64_t generation = 0;
     bool openForWriting = false;  ///< another program keeps it open for writing
+    /// When its bytes last changed, by the disk's clock of changes: the
+    /// marks of its last change in its stamp, as a host's file times are.
+    uint64_t changed = 0;
 };
 
 struct OpenFile {
@@ -57,10 +60,6 @@ size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
-std::vector<std::string> HeldUpdates;
-int HoldsKept = 0;
-int RefusedTries = 0;
-std::vector<uint32_t> Pauses;
 size_t SpoolCut = Unlimited;
 // The replacements being written, by their host number: the target's key and
 // the new bytes.
@@ -70,6 +69,7 @@ int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
 std::function<void()> BeginAction;
 uint64_t Generations = 0;
+uint64_t ChangeClock = 0;
 int SpoolsMade = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
 const char* const CurrentDirectory = "C:\\BBS";
@@ -125,10 +125,7 @@ void Reset() {
     Disk.clear();
     Directories.clear();
     Open.clear();
-    HeldUpdates.clear();
-    HoldsKept = 0;
-    RefusedTries = 0;
-    Pauses.clear();
+    ResetUpdateLocks();
     SpoolCut = Unlimited;
     Replacements.clear();
     BreakAtReplacementWrite = -1;
@@ -147,7 +144,10 @@ void Reset() {
 
 void SetVersion(uint8_t major, uint8_t minor) { Version = {major, minor}; }
 void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek) { Today = {2024, month, day, dayOfWeek}; }
-void PutFile(const std::string& name, const std::string& bytes) { Disk[KeyOf(name)].bytes = bytes; }
+void PutFile(const std::string& name, const std::string& bytes) {
+    Disk[KeyOf(name)].bytes = bytes;
+    Disk[KeyOf(name)].changed = ++ChangeClock;
+}
 void AddDirectory(const std::string& name) { Directories.push_back(KeyOf(name)); }
 bool FileExists(const std::string& name) { return Disk.count(KeyOf(name)) != 0; }
 std::string FileBytes(const std::string& name) { return FileExists(name) ? Disk[KeyOf(name)].bytes : std::string(); }
@@ -205,15 +205,7 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
 }
 
 void PressBreak() { BreakFlag = true; }
-
-void HoldUpdate(const std::string& name, bool held) {
-    std::erase(HeldUpdates, KeyOf(name));
-    if (held) HeldUpdates.push_back(KeyOf(name));
-}
-
-int UpdateHoldsKept() { return HoldsKept; }
-int RefusedLockTries() { return RefusedTries; }
-const std::vector<uint32_t>& LockPauses() { return Pauses; }
+void BreakCheck() { CheckBreak(); }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
 
@@ -287,7 +279,7 @@ uint16_t OpenOnDisk(DosCall call, const std::string& key, bool dosName, DosHandl
         call.result = DosInvalidAccessCode;
     } else if (dosName && !fakedos::DirectoryKnown(key)) {
         call.result = DosPathNotFound;
-    } else if (dosName && fakedos::IsDirectory(key)) {
+    } else if (fakedos::IsDirectory(key)) {
         call.result = DosAccessDenied;
     } else if (fakedos::Disk.count(key) == 0) {
         call.result = DosFileNotFound;
@@ -348,11 +340,11 @@ FileKind KindOfHostPath(const char* hostPath) {
     return file->second.kind;
 }
 
-uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, bool& regularFile) {
+uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
     fakedos::CheckBreak();
     const std::string key = fakedos::KeyOf(hostPath);
     identity = FileIdentity{0, std::hash<std::string>{}(key)};
-    regularFile = fakedos::Disk.count(key) != 0 && !fakedos::Disk[key].stream;
+    kind = KindOfHostPath(hostPath);
     if (fakedos::Disk.count(key) != 0 || fakedos::IsDirectory(key)) return DosOk;
     identity = FileIdentity{};
     return DosFileNotFound;
@@ -443,6 +435,7 @@ uint16_t CreateHandle(const char* name, DosHandle& handle) {
         call.result = DosTooManyOpenFiles;
     } else {
         fakedos::Disk[key].bytes.clear();
+        fakedos::Disk[key].changed = ++fakedos::ChangeClock;
         fakedos::Open[handle] = fakedos::OpenFile{key, 0};
     }
     call.handle = handle;
@@ -517,6 +510,7 @@ uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint1
     } else {
         fakedos::FakeFile& file = fakedos::Disk[open->second.key];
         size_t& position = open->second.position;
+        file.changed = ++fakedos::ChangeClock;
         if (count == 0) {
             file.bytes.resize(position);
         } else {
@@ -617,16 +611,17 @@ void TerminateProcess(uint8_t exitCode) { throw fakedos::ProcessEnded{exitCode};
 // space apply to them.
 namespace {
 
-// The fake's stamp: what a file holds stands for when it was written.
+// The fake's stamp, as a host's: which file stands at the name (a file put
+// in its place is another), its size and when it last changed.
 FileStamp StampOf(const std::string& key) {
     FileStamp stamp;
     auto found = fakedos::Disk.find(key);
-    if (found == fakedos::Disk.end()) return stamp;
+    if (found == fakedos::Disk.end()) return fakedos::IsDirectory(key) ? FileStamp{FileKind::Directory} : stamp;
     stamp.kind = found->second.kind;
     stamp.links = found->second.links;
     stamp.size = found->second.bytes.size();
     stamp.inode = found->second.generation;
-    stamp.modified = static_cast<int64_t>(std::hash<std::string>{}(found->second.bytes));
+    stamp.modified = static_cast<int64_t>(found->second.changed);
     return stamp;
 }
 
@@ -685,6 +680,7 @@ uint16_t CommitReplacement(Replacement& replacement) {
         return ReplacedFileChanged;
     }
     fakedos::Disk[found->second.first].bytes = std::move(found->second.second);
+    fakedos::Disk[found->second.first].changed = ++fakedos::ChangeClock;
     fakedos::Replacements.erase(found);
     replacement.host = -1;
     return DosOk;
@@ -694,28 +690,5 @@ void AbandonReplacement(Replacement& replacement) {
     fakedos::Replacements.erase(replacement.host);
     replacement.host = -1;
 }
-
-uint16_t LockForUpdate(const char* hostPath, UpdateLock& lock) {
-    fakedos::CheckBreak();
-    lock = UpdateLock{};
-    const std::string key = fakedos::KeyOf(hostPath);
-    lock.file.path = HostPathIn(HostDirectoryOf(hostPath), UpdateLockFileName);
-    if (std::find(fakedos::HeldUpdates.begin(), fakedos::HeldUpdates.end(), key) != fakedos::HeldUpdates.end()) {
-        ++fakedos::RefusedTries;
-        return DosLockViolation;
-    }
-    lock.host = 1;
-    ++fakedos::HoldsKept;
-    return DosOk;
-}
-
-void UnlockForUpdate(UpdateLock& lock) {
-    if (lock.host >= 0) --fakedos::HoldsKept;
-    lock.host = -1;
-}
-
-// A test's time does not pass: the rounds of a wait follow one another at
-// once, and each pause is kept.
-void PauseBetweenLockTries(uint32_t milliseconds) { fakedos::Pauses.push_back(milliseconds); }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/file_replace.h"
+#include "support/fake_update_lock.h"
 
 namespace fakedos {
 
@@ -89,18 +90,8 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks = 0);
 
 /// Sets the Ctrl-C flag.
 void PressBreak();
-
-/// Another program holds the update of the file (LockForUpdate refuses) or
-/// gives it up.
-void HoldUpdate(const std::string& name, bool held);
-/// The holds on updating that LockForUpdate gave and UnlockForUpdate has
-/// not taken back.
-int UpdateHoldsKept();
-/// The tries of LockForUpdate that another program's hold refused, and each
-/// pause between the rounds of a wait (PauseBetweenLockTries), in
-/// milliseconds, in order.
-int RefusedLockTries();
-const std::vector<uint32_t>& LockPauses();
+/// The break check every fake DOS call makes first.
+void BreakCheck();
 
 /// Sets the Ctrl-C flag as the replacement write after the first `okWrites`
 /// ones is made.

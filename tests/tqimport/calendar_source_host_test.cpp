@@ -1,3 +1,4 @@
+#include "platform/host_files.h"
 #include "tqimport/calendar_source.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +111,11 @@ TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
     EXPECT_FALSE(Read("main.cal"));
     EXPECT_EQ(problem.substr(problem.find("main.cal:3:")),
               "main.cal:3: cannot include no-such.cal (not found beside it" +
-                  (SystemCalendarDirectory.empty() ? std::string() : " or in " + std::string(SystemCalendarDirectory)) +
+                  (platform::SystemCalendarDirectory().empty()
+                       ? std::string()
+                       : " or in " + std::string(platform::SystemCalendarDirectory())) +
                   // Where the system's calendars come from, when there are none.
-                  (SystemCalendarDirectory.empty() || fs::exists(SystemCalendarDirectory)
+                  (platform::SystemCalendarDirectory().empty() || fs::exists(platform::SystemCalendarDirectory())
                        ? std::string()
                        : std::string(SystemCalendarsPackageText)) +
                   ")");
@@ -122,8 +125,8 @@ TEST_F(CalendarSourceTest, FailsNamingWhatCannotBeRead) {
     EXPECT_NE(problem.find("absent.cal: cannot read ("), std::string::npos) << problem;
     EXPECT_EQ(problem.find(SystemCalendarsPackageText), std::string::npos) << problem;
     // A system calendar that is not there: the package that brings them.
-    if (!SystemCalendarDirectory.empty()) {
-        const std::string system = std::string(SystemCalendarDirectory) + "/calendar.tq-no-such";
+    if (!platform::SystemCalendarDirectory().empty()) {
+        const std::string system = std::string(platform::SystemCalendarDirectory()) + "/calendar.tq-no-such";
         EXPECT_FALSE(Read(system));
         EXPECT_EQ(problem, system + ": cannot read (DOS error 2: file not found" +
                                std::string(SystemCalendarsPackageText) + ")");
@@ -153,7 +156,8 @@ TEST_F(CalendarSourceTest, ADeviceIsRefusedAsAnInclude) {
 
 // A file that only the system's calendar directory holds is found there.
 TEST_F(CalendarSourceTest, LooksInTheSystemDirectoryAfterTheIncludingOne) {
-    if (SystemCalendarDirectory.empty() || !fs::exists(fs::path(SystemCalendarDirectory) / "calendar.lotr")) {
+    if (platform::SystemCalendarDirectory().empty() ||
+        !fs::exists(fs::path(platform::SystemCalendarDirectory()) / "calendar.lotr")) {
         GTEST_SKIP() << "no system calendar files";
     }
     Write("main.cal", "#include <calendar.lotr>\n");

@@ -286,6 +286,29 @@ TEST_F(RunTqImportTest, ASpoolThatCannotBeWrittenChangesNoMonthFile) {
     EXPECT_FALSE(fakedos::SpoolOpen());
 }
 
+// The board is held from before the first month file is replaced until the
+// last one is in place, and let go when the import ends: every month's
+// replacement is begun and committed under the hold.
+TEST_F(RunTqImportTest, TheBoardIsHeldWhileItsMonthFilesAreReplaced) {
+    fakedos::PutFile("cal.txt", "02/14\tIn February\n07/04\tIn July\n");
+    fakedos::PutFile("TODAY.JUL", "S0701Old\r\n");
+    int heldAtReplacements = 0;
+    const auto lookAtTheHold = [&] { heldAtReplacements += fakedos::BoardHeld("TODAY.JUL") ? 1 : 0; };
+    fakedos::BeforeNextReplacement([&] {
+        lookAtTheHold();
+        fakedos::BeforeNextReplacement(lookAtTheHold);
+    });
+    fakedos::BeforeNextCommit([&] {
+        lookAtTheHold();
+        fakedos::BeforeNextCommit(lookAtTheHold);
+    });
+    EXPECT_EQ(Run({"cal.txt"}), ExitDone) << err.str();
+    EXPECT_EQ(heldAtReplacements, 4) << "two begins and two commits, each under the hold";
+    EXPECT_EQ(fakedos::FileBytes("TODAY.FEB"), "S0214In February\r\n");
+    EXPECT_FALSE(fakedos::BoardHeld("TODAY.JUL")) << "the board is kept after the import";
+    EXPECT_EQ(fakedos::UpdateHoldsKept(), 0);
+}
+
 // A month file that someone changes while the import writes it is read again
 // under the same lock (taking the lock again would fail here), and the
 // month's entries, read once from a pipe, are offered again from the spool.

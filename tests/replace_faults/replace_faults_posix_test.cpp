@@ -22,6 +22,8 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
+#include "platform/update_lock.h"
+#include "replace_faults/replace_steps.h"
 #include "support/host_directory.h"
 
 namespace {
@@ -213,31 +215,7 @@ protected:
         return CommitReplacement(replacement);
     }
 
-    // As an import replaces a month file: its stamp taken first, the new
-    // bytes written a line at a time, and the commit only while the file is
-    // as it was stamped. Returns the first code that is not 0.
-    uint16_t ReplaceAsAnImportDoes() const {
-        ReplacementCheck check;
-        uint16_t code = CheckReplacement(month_.c_str(), check);
-        if (code != DosOk) return code;
-        Replacement replacement;
-        if ((code = BeginReplacement(month_.c_str(), replacement)) != DosOk) return code;
-        replacement.checkUnchanged = true;
-        replacement.unchanged = check.stamp;
-        replacement.waitForWriters = true;
-        for (size_t start = 0; start < NewBytes.size();) {
-            const size_t end = NewBytes.find('\n', start) + 1;
-            const uint32_t count = static_cast<uint32_t>(end - start);
-            uint32_t written = 0;
-            code = WriteReplacement(replacement, NewBytes.data() + start, count, written);
-            if (code != DosOk || written != count) {
-                AbandonReplacement(replacement);
-                return code != DosOk ? code : CriticalWriteFault;
-            }
-            start = end;
-        }
-        return CommitReplacement(replacement);
-    }
+    uint16_t ReplaceAsAnImportDoes() const { return replacefaults::ReplaceAsAnImportDoes(month_, NewBytes); }
 
     // The names in the directory besides the month file.
     std::vector<std::string> Leftovers() const {

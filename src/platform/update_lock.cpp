@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
-#include "platform/file_replace.h"
+#include "platform/update_lock.h"
 
 namespace platform {
 namespace {
