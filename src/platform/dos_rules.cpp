@@ -195,7 +195,11 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     const int64_t target = base + offset;
     if (target < 0) return DosInvalidFunction;
     if (target > MaxDosPosition) return CriticalSeekError;
-    if (const uint16_t moved = native::MoveTo(slot->file, target)) return moved;
+    // Where am I (a move by 0 from the pointer) moves nothing.
+    const bool stays = method == SeekFromCurrent && offset == 0;
+    if (!stays) {
+        if (const uint16_t moved = native::MoveTo(slot->file, target)) return moved;
+    }
     position = static_cast<int32_t>(target);
     return DosOk;
 }

@@ -35,6 +35,14 @@ int DescriptorOf(const NativeFile& file) { return static_cast<int>(file.host); }
 // without any write permission bit.
 bool IsReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & AnyWriteBit) == 0; }
 
+// The size of an open file as the host has it.
+uint16_t SizeOfDescriptor(int fd, int64_t& size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return HostError(HostDirection::Other);
+    size = info.st_size;
+    return DosOk;
+}
+
 // An opened descriptor as a native file of its kind.
 uint16_t Opened(int fd, NativeFile& file) {
     struct stat info;
@@ -166,6 +174,7 @@ uint16_t Close(const NativeFile& file) {
 }
 
 uint16_t Read(const NativeFile& file, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    if (ReadInReadAhead(DescriptorOf(file), buffer, count, bytesRead)) return DosOk;
     return ReadWithReadAhead(DescriptorOf(file), file.kind == FileKind::Regular, buffer, count, bytesRead);
 }
 
@@ -213,13 +222,11 @@ uint16_t Position(const NativeFile& file, int64_t& position) {
 
 uint16_t Size(const NativeFile& file, int64_t& size) {
     off_t bytes;
-    if (!SizeInReadAhead(DescriptorOf(file), bytes)) {
-        struct stat info;
-        if (fstat(DescriptorOf(file), &info) != 0) return HostError(HostDirection::Other);
-        bytes = info.st_size;
+    if (SizeInReadAhead(DescriptorOf(file), bytes)) {
+        size = bytes;
+        return DosOk;
     }
-    size = bytes;
-    return DosOk;
+    return SizeOfDescriptor(DescriptorOf(file), size);
 }
 
 uint16_t MoveTo(const NativeFile& file, int64_t position) {

@@ -142,20 +142,6 @@ uint16_t TopUp(size_t block) {
     return DosOk;
 }
 
-// The common read: all count bytes in the buffer of this descriptor.
-// Returns true with them copied and counted; false, having done nothing,
-// when the read is to be made otherwise.
-bool ReadInReadAhead(int fd, void* buffer, uint16_t count, uint16_t& bytesRead) {
-    // This runs for every record of the user file: the common case, one copy.
-    if (Cache.owner != fd || count > ReadAheadSize / 2) return false;
-    EndViewOf(fd);
-    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
-    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
-    Cache.position += static_cast<off_t>(count);
-    bytesRead = count;
-    return true;
-}
-
 }  // namespace
 
 bool ReadRunWithReadAhead(int fd, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead, uint16_t& code) {
@@ -173,6 +159,17 @@ bool ReadRunWithReadAhead(int fd, uint16_t block, uint16_t blocks, char*& bytes,
     Cache.position += static_cast<off_t>(served);
     Cache.viewHolder = fd;
     bytesRead = static_cast<uint16_t>(served);
+    return true;
+}
+
+bool ReadInReadAhead(int fd, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    // This runs for every record of the user file: the common case, one copy.
+    if (Cache.owner != fd || count > ReadAheadSize / 2) return false;
+    EndViewOf(fd);
+    if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
+    std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
+    Cache.position += static_cast<off_t>(count);
+    bytesRead = count;
     return true;
 }
 

@@ -22,6 +22,11 @@ inline constexpr size_t ReadAheadSize = 64 * 1024;
 /// would never reach the next DOS call's check.
 uint16_t ReadWithReadAhead(int fd, bool regularFile, void* buffer, uint16_t count, uint16_t& bytesRead);
 
+/// The common read: all count bytes in the buffer of this descriptor.
+/// Returns true with them copied and counted; false, having done nothing,
+/// when the read is ReadWithReadAhead's to make.
+bool ReadInReadAhead(int fd, void* buffer, uint16_t count, uint16_t& bytesRead);
+
 /// A run of reads of `block` bytes (ReadHandleRun) on a regular file's
 /// descriptor, served as a view of the buffer: every whole block the buffer
 /// holds, up to `blocks`, after a refill when it holds less than one; at the

@@ -62,6 +62,17 @@ DosCall NewCall(CallKind kind, const char* name = "") {
     return call;
 }
 
+// The file a handle has open: the one whose identity on the disk (its key)
+// the handle gives; nullptr for a handle that is not open.
+FakeFile* FileOfHandle(platform::DosHandle handle) {
+    platform::FileIdentity identity;
+    if (platform::dosrules::IdentifyHandle(handle, identity) != platform::DosOk) return nullptr;
+    for (auto& [key, file] : Disk) {
+        if (std::hash<std::string>{}(key) == identity.file) return &file;
+    }
+    return nullptr;
+}
+
 // Records a DOS call and gives its result back.
 uint16_t Record(const DosCall& call) {
     Recorded.push_back(call);
@@ -316,7 +327,13 @@ uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32
     call.handle = handle;
     call.offset = offset;
     call.method = method;
-    call.result = dosrules::MoveFilePointer(handle, offset, method, position);
+    position = 0;
+    fakedos::FakeFile* file = fakedos::FileOfHandle(handle);
+    if (file != nullptr && file->seekFailure != 0 && file->okSeeksLeft-- <= 0) {
+        call.result = file->seekFailure;
+    } else {
+        call.result = dosrules::MoveFilePointer(handle, offset, method, position);
+    }
     return fakedos::Record(call);
 }
 

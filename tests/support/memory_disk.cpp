@@ -1,7 +1,9 @@
 // The native disk in memory (platform/native_disk.h), under the production
 // DOS rules: DOS names and host paths both name the disk's files; a DOS name
-// needs its directory, a host path is found whatever its directory. Faults
-// that a test sets on a file (fake_dos.h) strike here, as the host's would.
+// needs its directory, a host path is found whatever its directory. The
+// faults that a test sets on a file's reads and writes and the disk's free
+// space (fake_dos.h) strike here, as the host's would; a seek's fault, which
+// counts DOS seeks, strikes in the fake's MoveFilePointer.
 #include "support/memory_disk.h"
 
 #include <algorithm>
@@ -39,12 +41,8 @@ platform::native::NativeFile Opened(const std::string& key, bool stream) {
 OpenFile& OpenOf(const platform::native::NativeFile& file) { return OpenFiles.at(file.host); }
 FakeFile& FileOf(const platform::native::NativeFile& file) { return Disk[OpenOf(file).key]; }
 
-// A seek of a file whose seeks fail once its good ones are used up; a pipe
-// has no position at all.
-uint16_t SeekRefusal(const FakeFile& file) {
-    if (file.seekFailure != 0 && file.okSeeksLeft <= 0) return file.seekFailure;
-    return file.stream ? platform::DosInvalidFunction : platform::DosOk;
-}
+// A pipe has no position at all.
+uint16_t SeekRefusal(const FakeFile& file) { return file.stream ? platform::DosInvalidFunction : platform::DosOk; }
 
 }  // namespace
 
@@ -189,11 +187,8 @@ uint16_t Size(const NativeFile& file, int64_t& size) {
     return DosOk;
 }
 
-// A move is what counts as a seek against the good seeks a fault allows.
 uint16_t MoveTo(const NativeFile& file, int64_t position) {
-    FakeFile& moved = fakedos::FileOf(file);
-    if (const uint16_t code = fakedos::SeekRefusal(moved)) return code;
-    if (moved.seekFailure != 0) --moved.okSeeksLeft;
+    if (const uint16_t code = fakedos::SeekRefusal(fakedos::FileOf(file))) return code;
     fakedos::OpenOf(file).position = static_cast<size_t>(position);
     return DosOk;
 }
