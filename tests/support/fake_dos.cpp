@@ -51,10 +51,6 @@ void CheckBreak() {
     platform::TerminateProcess(255);
 }
 
-}  // namespace
-
-namespace {
-
 DosCall NewCall(CallKind kind, const char* name = "") {
     DosCall call;
     call.kind = kind;
