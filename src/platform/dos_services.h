@@ -1,11 +1,12 @@
 // The DOS services the program uses, played on the host: file handles, the
 // version, the date, the Ctrl-C check, the standard output and process end.
 //
-// What is the same on every host is written once (dos_services.cpp, and the
-// break check in break_check.cpp); the file services, the date and the
-// standard output once per host (dos_services_posix.cpp,
+// What is the same on every host is written once: the file services as the
+// DOS rules over each host's native disk (dos_rules.h, native_disk.h), given
+// here by dos_services.cpp, and the break check in break_check.cpp; the date
+// and the standard output once per host (dos_services_posix.cpp,
 // dos_services_win32.cpp). The tests link a recording fake
-// (tests/support/fake_dos.cpp) instead. Every file service first checks the
+// (tests/support/fake_dos.cpp) instead, the same rules over a disk in memory. Every file service first checks the
 // Ctrl-C flag, as DOS does with its break check on: when it is set, the break
 // handler runs (it ends the process).
 #pragma once

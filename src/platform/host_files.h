@@ -3,9 +3,10 @@
 // DOS names. A host path opens into the same handle table as a DOS name, so
 // the file is then read with the DOS handle services (dos_services.h).
 //
-// The opens, the identity and the existence test are host services
-// (dos_services_posix.cpp, dos_services_win32.cpp; the tests link a fake,
-// tests/support/fake_dos.cpp); the path texts and the system's calendar
+// The opens and the identity are DOS rules over the native disk
+// (dos_rules.h), the other queries host services (dos_services_posix.cpp,
+// dos_services_win32.cpp); the tests link a fake for both
+// (tests/support/fake_dos.cpp). The path texts and the system's calendar
 // directory are the same in a test as on
 // the host (host_paths_posix.cpp, host_paths_win32.cpp).
 #pragma once

@@ -15,29 +15,29 @@
 namespace platform {
 namespace {
 
-// The owner of an empty buffer: a value that no DosHandle takes, NoHandle
-// included, so that no handle ever finds an empty buffer its own.
-constexpr int32_t NoOwner = -1;
+// The owner of an empty buffer: a value that no descriptor takes, so that no
+// descriptor ever finds an empty buffer its own.
+constexpr int NoOwner = -1;
 
-// The buffer belongs to one handle at a time. It holds the bytes of the file
-// from offset `start` up to `end`, and the descriptor's own offset stands
-// right behind them. The handle's logical position may be anywhere: reads
+// The buffer belongs to one descriptor (one open handle) at a time. It holds
+// the bytes of the file from offset `start` up to `end`, and the descriptor's
+// own offset stands right behind them. The logical position may be anywhere:
+// reads
 // inside the buffer are served from it, and a seek only moves the position,
 // so the end test of a record file (where am I, how long is the file, back
 // again) keeps the buffer. The descriptor follows the position at the next
 // read outside the buffer, or when the buffer is dropped.
 struct ReadAhead {
-    int32_t owner = NoOwner;
-    int fd = -1;  // the owner's descriptor
+    int owner = NoOwner;  // the owner's descriptor
     off_t start = 0;
     off_t end = 0;
     off_t position = 0;
     // The file's size, taken at the first seek from the end after the buffer
     // was filled (-1 until then): a view of the file as fresh as its bytes.
     off_t size = -1;
-    // The handle whose run holds a view of the bytes, or NoOwner: until its
-    // next read or its close, nothing refills the buffer for another handle.
-    int32_t viewHolder = NoOwner;
+    // The descriptor whose run holds a view of the bytes, or NoOwner: until
+    // its next read or its close, nothing refills the buffer for another one.
+    int viewHolder = NoOwner;
     std::array<unsigned char, ReadAheadSize> bytes;
 };
 ReadAhead Cache;
@@ -58,7 +58,7 @@ void StartBufferAt(off_t offset) {
 // fill. False when the file was cut below the buffered bytes (or its size is
 // not to be had): the buffer is dropped and the descriptor makes the seek.
 bool TakeSize() {
-    Cache.size = SizeOf(Cache.fd);
+    Cache.size = SizeOf(Cache.owner);
     if (Cache.size >= Cache.end) return true;
     DropReadAhead();
     return false;
@@ -69,8 +69,8 @@ bool TakeSize() {
 // fill forgets it.
 bool KnowSize() { return Cache.size >= 0 || TakeSize(); }
 
-void DropReadAheadOf(DosHandle handle) {
-    if (Cache.owner == handle) DropReadAhead();
+void DropReadAheadOf(int fd) {
+    if (Cache.owner == fd) DropReadAhead();
 }
 
 uint16_t ReadError() { return DosErrorFromHost(errno, HostDirection::Reading); }
@@ -85,9 +85,8 @@ ssize_t ReadDirect(int fd, void* buffer, size_t count) {
 
 // A read that the buffer does not serve: of a regular file, as many bytes
 // as there are up to count; of a device, what one read gives.
-uint16_t ReadPastBuffer(DosHandle handle, int fd, bool regularFile, unsigned char* out, uint16_t count,
-                        uint16_t& bytesRead) {
-    DropReadAheadOf(handle);
+uint16_t ReadPastBuffer(int fd, bool regularFile, unsigned char* out, uint16_t count, uint16_t& bytesRead) {
+    DropReadAheadOf(fd);
     size_t total = 0;
     while (total < count) {
         const ssize_t n = ReadDirect(fd, out + total, count - total);
@@ -99,14 +98,13 @@ uint16_t ReadPastBuffer(DosHandle handle, int fd, bool regularFile, unsigned cha
     return DosOk;
 }
 
-// Makes the buffer the handle's, at its logical position.
-uint16_t TakeBuffer(DosHandle handle, int fd) {
-    if (Cache.owner != handle) {
+// Makes the buffer the descriptor's, at its logical position.
+uint16_t TakeBuffer(int fd) {
+    if (Cache.owner != fd) {
         DropReadAhead();
         const off_t offset = lseek(fd, 0, SEEK_CUR);
         if (offset < 0) return ReadError();
-        Cache.owner = handle;
-        Cache.fd = fd;
+        Cache.owner = fd;
         StartBufferAt(offset);
     } else if (Cache.position < Cache.start || Cache.position > Cache.end) {
         // A seek left the buffer: the descriptor goes there, a new buffer starts.
@@ -116,14 +114,14 @@ uint16_t TakeBuffer(DosHandle handle, int fd) {
     return DosOk;
 }
 
-// Ends the view of a handle's last run: its next read or its close.
-void EndViewOf(DosHandle handle) {
-    if (Cache.viewHolder == handle) Cache.viewHolder = NoOwner;
+// Ends the view of a descriptor's last run: its next read or its close.
+void EndViewOf(int fd) {
+    if (Cache.viewHolder == fd) Cache.viewHolder = NoOwner;
 }
 
-// Whether the buffer holds another handle's view, which a read of this one
-// must leave as it is.
-bool HeldForAnother(DosHandle handle) { return Cache.viewHolder != NoOwner && Cache.viewHolder != handle; }
+// Whether the buffer holds another descriptor's view, which a read of this
+// one must leave as it is.
+bool HeldForAnother(int fd) { return Cache.viewHolder != NoOwner && Cache.viewHolder != fd; }
 
 // Moves the bytes left in the buffer to its start and reads behind them from
 // the descriptor (whose offset stands right behind them) until a whole block
@@ -136,7 +134,7 @@ uint16_t TopUp(size_t block) {
     Cache.size = -1;
     while (static_cast<size_t>(Cache.end - Cache.start) < block) {
         const size_t held = static_cast<size_t>(Cache.end - Cache.start);
-        const ssize_t n = ReadDirect(Cache.fd, Cache.bytes.data() + held, Cache.bytes.size() - held);
+        const ssize_t n = ReadDirect(Cache.owner, Cache.bytes.data() + held, Cache.bytes.size() - held);
         if (n < 0) return held > 0 ? DosOk : ReadError();
         if (n == 0) break;
         Cache.end += n;
@@ -146,32 +144,28 @@ uint16_t TopUp(size_t block) {
 
 }  // namespace
 
-uint16_t ReadRunWithReadAhead(DosHandle handle, int fd, uint16_t block, uint16_t blocks, char*& bytes,
-                              uint16_t& bytesRead) {
+bool ReadRunWithReadAhead(int fd, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead, uint16_t& code) {
     bytesRead = 0;
-    EndViewOf(handle);
-    if (HeldForAnother(handle) || block == 0 || block > ReadAheadSize / 2) {
-        return ReadOneBlockRun(handle, block, bytes, bytesRead);
-    }
-    if (const uint16_t code = TakeBuffer(handle, fd)) return code;
-    if (Cache.end - Cache.position < block) {
-        if (const uint16_t code = TopUp(block)) return code;
-    }
+    EndViewOf(fd);
+    if (HeldForAnother(fd) || block == 0 || block > ReadAheadSize / 2) return false;
+    code = TakeBuffer(fd);
+    if (code == DosOk && Cache.end - Cache.position < block) code = TopUp(block);
+    if (code != DosOk) return true;
     const size_t available = static_cast<size_t>(Cache.end - Cache.position);
     const size_t most = std::min<size_t>(blocks, UINT16_MAX / block);
     const size_t whole = std::min(available / block, most);
     const size_t served = whole > 0 ? whole * block : available;
     bytes = reinterpret_cast<char*>(Cache.bytes.data() + (Cache.position - Cache.start));
     Cache.position += static_cast<off_t>(served);
-    Cache.viewHolder = handle;
+    Cache.viewHolder = fd;
     bytesRead = static_cast<uint16_t>(served);
-    return DosOk;
+    return true;
 }
 
-bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+bool ReadInReadAhead(int fd, void* buffer, uint16_t count, uint16_t& bytesRead) {
     // This runs for every record of the user file: the common case, one copy.
-    if (Cache.owner != handle || count > ReadAheadSize / 2) return false;
-    EndViewOf(handle);
+    if (Cache.owner != fd || count > ReadAheadSize / 2) return false;
+    EndViewOf(fd);
     if (Cache.position < Cache.start || Cache.position + static_cast<off_t>(count) > Cache.end) return false;
     std::memcpy(buffer, Cache.bytes.data() + (Cache.position - Cache.start), count);
     Cache.position += static_cast<off_t>(count);
@@ -179,15 +173,14 @@ bool ReadInReadAhead(DosHandle handle, void* buffer, uint16_t count, uint16_t& b
     return true;
 }
 
-uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buffer, uint16_t count,
-                           uint16_t& bytesRead) {
+uint16_t ReadWithReadAhead(int fd, bool regularFile, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    if (ReadInReadAhead(fd, buffer, count, bytesRead)) return DosOk;
     auto* out = static_cast<unsigned char*>(buffer);
-    EndViewOf(handle);
-    if (!regularFile || count > ReadAheadSize / 2 || HeldForAnother(handle)) {
-        return ReadPastBuffer(handle, fd, regularFile, out, count, bytesRead);
+    EndViewOf(fd);
+    if (!regularFile || count > ReadAheadSize / 2 || HeldForAnother(fd)) {
+        return ReadPastBuffer(fd, regularFile, out, count, bytesRead);
     }
-    if (ReadInReadAhead(handle, buffer, count, bytesRead)) return DosOk;
-    if (const uint16_t code = TakeBuffer(handle, fd)) return code;
+    if (const uint16_t code = TakeBuffer(fd)) return code;
     size_t total = 0;
     while (total < count) {
         if (Cache.position == Cache.end) {
@@ -211,44 +204,36 @@ uint16_t ReadWithReadAhead(DosHandle handle, int fd, bool regularFile, void* buf
     return DosOk;
 }
 
-bool MoveInReadAhead(DosHandle handle, int32_t offset, uint8_t method, int32_t& position, uint16_t& code) {
-    // This runs three times for every record of the user file: arithmetic
-    // only, once the file's size is known.
-    if (Cache.owner != handle) return false;
-    off_t target;
-    if (method == SeekFromStart) {
-        target = offset;
-    } else if (method == SeekFromCurrent) {
-        target = Cache.position + offset;
-    } else if (method == SeekFromEnd && KnowSize()) {
-        target = Cache.size + offset;
-    } else {
-        return false;
-    }
-    if (target < 0) {
-        code = DosInvalidFunction;  // as the host's own seek refuses it
-        position = 0;
-    } else if (target > MaxDosPosition) {
-        code = CriticalSeekError;  // the position stays where it was
-        position = 0;
-    } else {
-        Cache.position = target;
-        position = static_cast<int32_t>(target);
-        code = DosOk;
-    }
+// These run three times for every record of the user file: arithmetic only,
+// once the file's size is known.
+bool PositionInReadAhead(int fd, off_t& position) {
+    if (Cache.owner != fd) return false;
+    position = Cache.position;
+    return true;
+}
+
+bool SizeInReadAhead(int fd, off_t& size) {
+    if (Cache.owner != fd || !KnowSize()) return false;
+    size = Cache.size;
+    return true;
+}
+
+bool MoveInReadAhead(int fd, off_t position) {
+    if (Cache.owner != fd) return false;
+    Cache.position = position;
     return true;
 }
 
 void DropReadAhead() {
     if (Cache.owner == NoOwner) return;
-    if (Cache.position != Cache.end) lseek(Cache.fd, Cache.position, SEEK_SET);
+    if (Cache.position != Cache.end) lseek(Cache.owner, Cache.position, SEEK_SET);
     Cache.owner = NoOwner;
     Cache.end = Cache.start;
 }
 
-void ForgetReadAheadOf(DosHandle handle) {
-    EndViewOf(handle);
-    if (Cache.owner != handle) return;
+void ForgetReadAheadOf(int fd) {
+    EndViewOf(fd);
+    if (Cache.owner != fd) return;
     Cache.owner = NoOwner;
     Cache.end = Cache.start;
 }

@@ -78,7 +78,7 @@ void UnlockForUpdate(UpdateLock& lock);
 /// wait on each other. Returns 0 with one lock for each path, or
 /// DosLockViolation when the wait ran out (or another DOS error code) with
 /// none held and `unheld` the lock that was not had. The same on every host
-/// (update_locks.cpp), over LockForUpdate and PauseBetweenLockTries.
+/// (update_lock.cpp), over LockForUpdate and PauseBetweenLockTries.
 uint16_t LockAllForUpdate(const std::vector<std::string>& hostPaths, uint32_t waitMilliseconds,
                           std::vector<UpdateLock>& locks, UpdateLock& unheld);
 

@@ -1,7 +1,10 @@
 // The contract of the DOS file services, the same for every host and for
 // the fake the other tests link (tests/support/fake_dos.cpp): this file runs
 // in the POSIX and the Windows host test programs and in the fake's, each on
-// its own disk (support/dos_disk.h). What only a real disk can show (host
+// its own disk (support/dos_disk.h). The DOS rules are the same code on all
+// three (platform/dos_rules.cpp); what differs is the native disk below them.
+// A case that needs what only some disks have skips on the others, saying
+// whose case it is. What only a real disk can show (host
 // names, files larger than a DOS position, the host's date) is in
 // dos_services_host_test.cpp; what only one host has in its
 // *_posix_test.cpp or *_win32_test.cpp.
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host_files.h"
 #include "support/dos_disk.h"
 
 namespace platform {
@@ -22,6 +26,7 @@ using dosdisk::FileBytes;
 using dosdisk::FileExists;
 using dosdisk::MakeDirectory;
 using dosdisk::PutFile;
+using dosdisk::SetReadOnly;
 using DosContractTest = dosdisk::DosContractTest;
 
 // Bytes that tell their positions apart.
@@ -300,6 +305,89 @@ TEST_F(DosContractTest, LocksAndUnlocksRanges) {
     EXPECT_EQ(LockRegion(handle, 0, 0, 4), DosOk);
     EXPECT_EQ(LockRegion(handle, 1, 0, 4), DosOk);
     EXPECT_EQ(LockRegion(handle, 2, 0, 4), DosInvalidFunction);
+}
+
+TEST_F(DosContractTest, FilesMarkedReadOnlyAreReadButNeitherWrittenNorCreatedOverWhoeverAsks) {
+    PutFile("LOCKED", "keep");
+    SetReadOnly("LOCKED");
+    DosHandle handle = 0;
+    for (const uint8_t access : {1, 2, 0x42}) {
+        EXPECT_EQ(OpenHandle("LOCKED", access, handle), DosAccessDenied) << int{access};
+        EXPECT_EQ(OpenHostFile("LOCKED", access, handle), DosAccessDenied) << int{access};
+        EXPECT_EQ(handle, NoHandle);
+    }
+    EXPECT_EQ(CreateHandle("locked", handle), DosAccessDenied);
+    EXPECT_EQ(handle, NoHandle);
+    const DosHandle reader = Open("LOCKED", 0);
+    EXPECT_EQ(Read(reader, 10), "keep");
+    ASSERT_EQ(CloseHandle(reader), DosOk);
+    EXPECT_EQ(FileBytes("LOCKED"), "keep");
+}
+
+TEST_F(DosContractTest, ZeroByteWriteThroughAReadHandleIsRefusedAndCutsNothing) {
+    // The direction check comes before the end is set.
+    PutFile("FILE", "abcdef");
+    const DosHandle reader = Open("FILE", 0);
+    Seek(reader, 2, SeekFromStart);
+    uint16_t done = 0xFFFF;
+
+    EXPECT_EQ(WriteHandle(reader, "", 0, done), DosAccessDenied);
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(CloseHandle(reader), DosOk);
+    EXPECT_EQ(FileBytes("FILE"), "abcdef");
+}
+
+TEST_F(DosContractTest, DeviceInformationTellsDevicesFromFilesAndADeviceHasNoEndToCut) {
+    PutFile("FILE", "abc");
+    const std::string device = dosdisk::DeviceName();
+    const DosHandle file = Open("FILE", 2);
+    const DosHandle other = Open(device.c_str(), 2);
+    uint16_t info = 0xFFFF;
+
+    ASSERT_EQ(GetDeviceInformation(file, info), DosOk);
+    EXPECT_EQ(info & DeviceInfoIsDevice, 0);
+    ASSERT_EQ(GetDeviceInformation(other, info), DosOk);
+    EXPECT_EQ(info & DeviceInfoIsDevice, DeviceInfoIsDevice);
+    EXPECT_EQ(Write(other, ""), 0);
+    EXPECT_EQ(Write(other, "xyz"), 3);
+    EXPECT_EQ(GetDeviceInformation(FirstFileHandle + 5, info), DosInvalidHandle);
+    EXPECT_EQ(info, 0);
+}
+
+TEST_F(DosContractTest, AStreamReadsFromTheStartAndIsNotWritten) {
+    PutFile("FILE", "abcdef");
+    DosHandle stream = 0;
+    ASSERT_EQ(OpenHostStream("FILE", stream), DosOk);
+    uint16_t done = 0xFFFF;
+
+    EXPECT_EQ(Read(stream, 4), "abcd");
+    EXPECT_EQ(WriteHandle(stream, "x", 1, done), DosAccessDenied);
+    EXPECT_EQ(Read(stream, 4), "ef");
+    ASSERT_EQ(CloseHandle(stream), DosOk);
+    EXPECT_EQ(FileBytes("FILE"), "abcdef");
+}
+
+TEST_F(DosContractTest, AFifoIsNoFileToOpen) {
+    if (!dosdisk::MakeFifo("FIFO")) GTEST_SKIP() << "Windows has no FIFO: a case of POSIX and the in-memory disk";
+    DosHandle handle = 0;
+    EXPECT_EQ(OpenHandle("FIFO", 0, handle), DosAccessDenied);
+    EXPECT_EQ(OpenHostFile("FIFO", 0, handle), DosAccessDenied);
+    EXPECT_EQ(handle, NoHandle);
+}
+
+TEST_F(DosContractTest, SharingCodesAreEnforcedWhereTheDiskEnforcesThem) {
+    PutFile("FILE", "abc");
+    const DosHandle alone = Open("FILE", 0x12);  // read and write, deny all
+    DosHandle second = 0;
+    const uint16_t code = OpenHandle("FILE", 0x40, second);
+    if (dosdisk::EnforcesSharing()) {
+        EXPECT_EQ(code, DosSharingViolation);
+        EXPECT_EQ(second, NoHandle);
+    } else {
+        EXPECT_EQ(code, DosOk) << "POSIX and the in-memory disk accept sharing codes and enforce none";
+        EXPECT_EQ(Read(second, 3), "abc");
+    }
+    ASSERT_EQ(CloseHandle(alone), DosOk);
 }
 
 }  // namespace

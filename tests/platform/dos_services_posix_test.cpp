@@ -1,7 +1,7 @@
 // What the DOS file services are on POSIX alone: sharing bits that are not
-// enforced, the direction check of a 0-byte write, read-only files and host
-// permissions, a full device. The contract
-// of both hosts is dos_services_host_test.cpp.
+// enforced, read-only files and host permissions, a full device. The
+// contract of every disk is dos_services_contract_test.cpp, of both hosts
+// dos_services_host_test.cpp.
 #include "platform/dos_services.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,6 @@ TEST_F(DosServicesTest, SharingBitsAreAcceptedAndNotEnforced) {
     EXPECT_EQ(Write(both, "!"), 1);
     for (DosHandle h : {alone, writer, both}) EXPECT_EQ(CloseHandle(h), DosOk);
     EXPECT_EQ(HostFileBytes("FILE"), "XYcdef!");
-}
-
-TEST_F(DosServicesTest, ZeroByteWriteThroughAReadHandleIsRefusedAndCutsNothing) {
-    // The direction check comes before the end is set. (Under wine the
-    // Windows host gives invalid function here instead.)
-    WriteHostFile("FILE", "abcdef");
-    const DosHandle reader = Open("FILE", 0);
-    Seek(reader, 2, SeekFromStart);
-    uint16_t done = 0xFFFF;
-
-    EXPECT_EQ(WriteHandle(reader, "", 0, done), DosAccessDenied);
-    EXPECT_EQ(done, 0);
-    EXPECT_EQ(HostFileBytes("FILE"), "abcdef");
 }
 
 TEST_F(DosServicesTest, ReadOnlyFilesAreNotOpenedForWritingNorCreatedOver) {

@@ -27,6 +27,20 @@ void MakeDirectory(const std::string& name);
 bool FileExists(const std::string& name);
 /// The file's bytes; empty when there is no such file.
 std::string FileBytes(const std::string& name);
+/// Marks the file read-only: no write permission bit on POSIX, the
+/// read-only attribute on Windows.
+void SetReadOnly(const std::string& name);
+
+/// What only some disks have. A case that needs what its disk lacks skips,
+/// saying whose case it is.
+/// Makes an empty FIFO at the name; false on a disk that has none (Windows).
+bool MakeFifo(const std::string& name);
+/// The name of a character device that reads and writes (/dev/zero, NUL).
+std::string DeviceName();
+/// Whether the disk enforces the DOS sharing codes between opens (Windows,
+/// through CreateFileW); POSIX and the in-memory disk accept them and
+/// enforce none.
+bool EnforcesSharing();
 
 /// The fixture of the contract suite.
 class DosContractTest : public dostest::DosCallTest {

@@ -12,5 +12,18 @@ void PutFile(const std::string& name, const std::string& bytes) { fakedos::PutFi
 void MakeDirectory(const std::string& name) { fakedos::AddDirectory(name); }
 bool FileExists(const std::string& name) { return fakedos::FileExists(name); }
 std::string FileBytes(const std::string& name) { return fakedos::FileBytes(name); }
+void SetReadOnly(const std::string& name) { fakedos::SetReadOnly(name); }
+
+bool MakeFifo(const std::string& name) {
+    fakedos::PutStream(name, "");
+    return true;
+}
+
+std::string DeviceName() {
+    fakedos::PutDevice("NUL", "");
+    return "NUL";
+}
+
+bool EnforcesSharing() { return false; }
 
 }  // namespace dosdisk

@@ -1,3 +1,8 @@
+// The recording fake DOS: every DOS call goes to the production DOS rules
+// (platform/dos_rules.cpp) over the in-memory disk (memory_disk.cpp), and is
+// recorded with its result. The host services the rules do not give (the
+// host-path queries, the replacement, the update lock, the date, the
+// standard output) are played here on the same disk.
 #include "support/fake_dos.h"
 
 #include <algorithm>
@@ -5,62 +10,25 @@
 #include <map>
 #include <utility>
 
+#include "platform/break_check.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_rules.h"
 #include "platform/file_replace.h"
 #include "platform/host_files.h"
 #include "platform/link_refusal.h"
+#include "support/memory_disk.h"
 
 namespace fakedos {
 namespace {
 
-struct FakeFile {
-    std::string bytes;
-    bool readOnly = false;
-    uint16_t readFailure = 0;
-    int okReadsLeft = 0;
-    uint16_t writeFailure = 0;
-    uint16_t seekFailure = 0;
-    int okSeeksLeft = 0;
-    platform::FileKind kind = platform::FileKind::Regular;
-    uint64_t links = 1;
-    /// A pipe or FIFO: only a stream open reads it, it cannot seek, and it
-    /// gives its bytes once (it is empty after its first close).
-    bool stream = false;
-    bool removeAtClose = false;  ///< a spool file, which has no name
-    /// Which file stands at the name: a file put in its place by a rename
-    /// (ReplaceFile) is another one.
-    uint64_t generation = 0;
-    bool openForWriting = false;  ///< another program keeps it open for writing
-    /// When its bytes last changed, by the disk's clock of changes: the
-    /// marks of its last change in its stamp, as a host's file times are.
-    uint64_t changed = 0;
-};
-
-struct OpenFile {
-    std::string key;
-    size_t position = 0;
-    // The directions the access code allowed; DOS refuses the other one.
-    bool canRead = true;
-    bool canWrite = true;
-};
-
-constexpr size_t Unlimited = static_cast<size_t>(-1);
-constexpr uint8_t LockOperation = 0;
-constexpr uint8_t UnlockOperation = 1;
-
-std::map<std::string, FakeFile> Disk;
-std::vector<std::string> Directories;
-std::map<platform::DosHandle, OpenFile> Open;
 std::vector<DosCall> Recorded;
 std::string Output;
 std::string ErrorLines;
 platform::DosVersion Version = platform::HostDosVersion;
 platform::DosDate Today{2024, 7, 4, 4};
-size_t FreeSpace = Unlimited;
 bool BreakFlag = false;
 platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
-size_t SpoolCut = Unlimited;
 // The replacements being written, by their host number: the target's key and
 // the new bytes.
 std::map<intptr_t, std::pair<std::string, std::string>> Replacements;
@@ -69,30 +37,8 @@ int BreakAtReplacementWrite = -1;
 std::function<void()> CommitAction;
 std::function<void()> BeginAction;
 uint64_t Generations = 0;
-uint64_t ChangeClock = 0;
-int SpoolsMade = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
 const char* const CurrentDirectory = "C:\\BBS";
-// The key of standard input on the disk: no name reaches it.
-const std::string StandardInputKey = "<STANDARD INPUT>";
-
-std::string KeyOf(const std::string& name) {
-    std::string key = name;
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c == '/') c = '\\';
-    }
-    return key;
-}
-
-bool IsDirectory(const std::string& key) {
-    return std::find(Directories.begin(), Directories.end(), key) != Directories.end();
-}
-
-bool DirectoryKnown(const std::string& key) {
-    const size_t slash = key.rfind('\\');
-    return slash == std::string::npos || IsDirectory(key.substr(0, slash));
-}
 
 void CheckBreak() {
     if (!BreakFlag) return;
@@ -101,8 +47,6 @@ void CheckBreak() {
     platform::TerminateProcess(255);
 }
 
-}  // namespace
-
 DosCall NewCall(CallKind kind, const char* name = "") {
     DosCall call;
     call.kind = kind;
@@ -110,23 +54,35 @@ DosCall NewCall(CallKind kind, const char* name = "") {
     return call;
 }
 
-namespace {
-
-platform::DosHandle FreeHandle() {
-    for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) {
-        if (Open.find(h) == Open.end()) return h;
+// The file a handle has open: the one whose identity on the disk (its key)
+// the handle gives; nullptr for a handle that is not open.
+FakeFile* FileOfHandle(platform::DosHandle handle) {
+    platform::FileIdentity identity;
+    if (platform::dosrules::IdentifyHandle(handle, identity) != platform::DosOk) return nullptr;
+    for (auto& [key, file] : Disk) {
+        if (std::hash<std::string>{}(key) == identity.file) return &file;
     }
-    return platform::NoHandle;
+    return nullptr;
+}
+
+// Records a DOS call and gives its result back.
+uint16_t Record(const DosCall& call) {
+    Recorded.push_back(call);
+    return call.result;
 }
 
 }  // namespace
 
 void Reset() {
-    Disk.clear();
-    Directories.clear();
-    Open.clear();
+    BreakFlag = false;
+    Handler = nullptr;
+    // Every handle a test left open is closed, unrecorded; the free ones
+    // answer invalid handle, which is all there is to them.
+    for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) {
+        static_cast<void>(platform::dosrules::CloseHandle(h));
+    }
+    EmptyDisk();
     ResetUpdateLocks();
-    SpoolCut = Unlimited;
     Replacements.clear();
     BreakAtReplacementWrite = -1;
     CommitAction = nullptr;
@@ -136,9 +92,6 @@ void Reset() {
     ErrorLines.clear();
     Version = platform::HostDosVersion;
     Today = {2024, 7, 4, 4};
-    FreeSpace = Unlimited;
-    BreakFlag = false;
-    Handler = nullptr;
     OutputObserver = nullptr;
 }
 
@@ -146,7 +99,7 @@ void SetVersion(uint8_t major, uint8_t minor) { Version = {major, minor}; }
 void SetDate(uint8_t month, uint8_t day, uint8_t dayOfWeek) { Today = {2024, month, day, dayOfWeek}; }
 void PutFile(const std::string& name, const std::string& bytes) {
     Disk[KeyOf(name)].bytes = bytes;
-    Disk[KeyOf(name)].changed = ++ChangeClock;
+    MarkChanged(Disk[KeyOf(name)]);
 }
 void AddDirectory(const std::string& name) { Directories.push_back(KeyOf(name)); }
 bool FileExists(const std::string& name) { return Disk.count(KeyOf(name)) != 0; }
@@ -185,9 +138,9 @@ std::string SpoolName() {
     return spool == Disk.end() ? std::string() : spool->first;
 }
 
-std::string NextSpoolName() { return "<SPOOL " + std::to_string(SpoolsMade + 1) + ">"; }
+std::string NextSpoolName() { return SpoolKey(SpoolsMade + 1); }
 
-size_t OpenHandleCount() { return Open.size(); }
+size_t OpenHandleCount() { return OpenFileCount(); }
 
 void FailReads(const std::string& name, uint16_t code, int okReads) {
     FakeFile& file = Disk[KeyOf(name)];
@@ -205,6 +158,7 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
 }
 
 void PressBreak() { BreakFlag = true; }
+
 void BreakCheck() { CheckBreak(); }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
@@ -267,70 +221,119 @@ DosVersion GetDosVersion() {
     return fakedos::Version;
 }
 
-namespace {
+LinkRefusal LastLinkRefusal() { return {}; }
 
-// An open as both opens make it: the access code first, then (for a DOS
-// name) its directory, then the file itself. A host path names no directory
-// of the disk's: a missing one is not found, whatever its directory.
-uint16_t OpenOnDisk(DosCall call, const std::string& key, bool dosName, DosHandle& handle) {
-    handle = NoHandle;
-    const uint8_t access = call.accessCode & AccessBits;
-    if (access > AccessReadWrite) {
-        call.result = DosInvalidAccessCode;
-    } else if (dosName && !fakedos::DirectoryKnown(key)) {
-        call.result = DosPathNotFound;
-    } else if (fakedos::IsDirectory(key)) {
-        call.result = DosAccessDenied;
-    } else if (fakedos::Disk.count(key) == 0) {
-        call.result = DosFileNotFound;
-    } else if (access != AccessRead && fakedos::Disk[key].readOnly) {
-        call.result = DosAccessDenied;
-    } else if (fakedos::Disk[key].stream) {
-        call.result = DosAccessDenied;  // as the hosts refuse a FIFO
-    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
-        call.result = DosTooManyOpenFiles;
-    } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0, access != AccessWrite, access != AccessRead};
-    }
-    call.handle = handle;
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-}  // namespace
+// The DOS file services: the production rules, each call recorded.
 
 uint16_t OpenHandle(const char* name, uint8_t accessCode, DosHandle& handle) {
-    fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::Open, name);
     call.accessCode = accessCode;
-    return OpenOnDisk(call, fakedos::KeyOf(name), true, handle);
+    call.result = dosrules::OpenHandle(name, accessCode, handle);
+    call.handle = handle;
+    return fakedos::Record(call);
 }
 
 uint16_t OpenHostFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
-    fakedos::CheckBreak();
     DosCall call = fakedos::NewCall(CallKind::OpenHost, hostPath);
     call.accessCode = accessCode;
-    return OpenOnDisk(call, fakedos::KeyOf(hostPath), false, handle);
+    call.result = dosrules::OpenHostFile(hostPath, accessCode, handle);
+    call.handle = handle;
+    return fakedos::Record(call);
 }
 
 // The in-memory disk has no links: a board's file opens as any host file,
 // and no link is ever refused.
 uint16_t OpenBoardFile(const char* hostPath, uint8_t accessCode, DosHandle& handle) {
-    return OpenHostFile(hostPath, accessCode, handle);
+    DosCall call = fakedos::NewCall(CallKind::OpenHost, hostPath);
+    call.accessCode = accessCode;
+    call.result = dosrules::OpenBoardFile(hostPath, accessCode, handle);
+    call.handle = handle;
+    return fakedos::Record(call);
 }
 
-LinkRefusal LastLinkRefusal() { return {}; }
-
-// A file's identity on the in-memory disk is its name.
-uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) {
-    identity = FileIdentity{};
-    const auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) return DosInvalidHandle;
-    identity.file = std::hash<std::string>{}(open->second.key);
-    const auto file = fakedos::Disk.find(open->second.key);
-    if (file != fakedos::Disk.end()) identity.volume = file->second.generation;
-    return DosOk;
+uint16_t OpenHostStream(const char* hostPath, DosHandle& handle) {
+    DosCall call = fakedos::NewCall(CallKind::OpenHost, hostPath);
+    call.result = dosrules::OpenHostStream(hostPath, handle);
+    call.handle = handle;
+    return fakedos::Record(call);
 }
+
+uint16_t OpenStandardInputStream(DosHandle& handle) {
+    DosCall call = fakedos::NewCall(CallKind::OpenHost);
+    call.result = dosrules::OpenStandardInputStream(handle);
+    call.handle = handle;
+    return fakedos::Record(call);
+}
+
+uint16_t OpenSpoolFile(DosHandle& handle) { return dosrules::OpenSpoolFile(handle); }
+
+uint16_t IdentifyHandle(DosHandle handle, FileIdentity& identity) { return dosrules::IdentifyHandle(handle, identity); }
+
+uint16_t CreateHandle(const char* name, DosHandle& handle) {
+    DosCall call = fakedos::NewCall(CallKind::Create, name);
+    call.result = dosrules::CreateHandle(name, handle);
+    call.handle = handle;
+    return fakedos::Record(call);
+}
+
+uint16_t CloseHandle(DosHandle handle) {
+    DosCall call = fakedos::NewCall(CallKind::Close);
+    call.handle = handle;
+    call.result = dosrules::CloseHandle(handle);
+    return fakedos::Record(call);
+}
+
+uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
+    DosCall call = fakedos::NewCall(CallKind::Read);
+    call.handle = handle;
+    call.count = count;
+    call.result = dosrules::ReadHandle(handle, buffer, count, bytesRead);
+    call.done = bytesRead;
+    return fakedos::Record(call);
+}
+
+// A run is recorded as the one read it is on this disk.
+uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead) {
+    return dosrules::ReadHandleRun(handle, block, blocks, bytes, bytesRead);
+}
+
+uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
+    DosCall call = fakedos::NewCall(CallKind::Write);
+    call.handle = handle;
+    call.count = count;
+    call.result = dosrules::WriteHandle(handle, buffer, count, bytesWritten);
+    call.done = bytesWritten;
+    call.bytes.assign(static_cast<const char*>(buffer), bytesWritten);
+    return fakedos::Record(call);
+}
+
+uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
+    DosCall call = fakedos::NewCall(CallKind::Seek);
+    call.handle = handle;
+    call.offset = offset;
+    call.method = method;
+    position = 0;
+    fakedos::FakeFile* file = fakedos::FileOfHandle(handle);
+    if (file != nullptr && file->seekFailure != 0 && file->okSeeksLeft-- <= 0) {
+        call.result = file->seekFailure;
+    } else {
+        call.result = dosrules::MoveFilePointer(handle, offset, method, position);
+    }
+    return fakedos::Record(call);
+}
+
+uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) { return dosrules::GetDeviceInformation(handle, info); }
+
+uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32_t length) {
+    DosCall call = fakedos::NewCall(CallKind::Lock);
+    call.handle = handle;
+    call.result = dosrules::LockRegion(handle, operation, offset, length);
+    return fakedos::Record(call);
+}
+
+void CheckBreak() { fakedos::CheckBreak(); }
+
+// The host-path queries on the in-memory disk.
 
 FileKind KindOfHostPath(const char* hostPath) {
     const std::string key = fakedos::KeyOf(hostPath);
@@ -348,48 +351,6 @@ uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind
     if (fakedos::Disk.count(key) != 0 || fakedos::IsDirectory(key)) return DosOk;
     identity = FileIdentity{};
     return DosFileNotFound;
-}
-
-namespace {
-
-// A stream open: a file or a stream of the disk, read from its start.
-uint16_t OpenStream(const std::string& key, const char* name, DosHandle& handle) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::OpenHost, name);
-    handle = NoHandle;
-    if (fakedos::IsDirectory(key)) {
-        call.result = DosAccessDenied;
-    } else if (fakedos::Disk.count(key) == 0) {
-        call.result = DosFileNotFound;
-    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
-        call.result = DosTooManyOpenFiles;
-    } else {
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0, true, false};
-    }
-    call.handle = handle;
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-}  // namespace
-
-uint16_t OpenHostStream(const char* hostPath, DosHandle& handle) {
-    return OpenStream(fakedos::KeyOf(hostPath), hostPath, handle);
-}
-
-uint16_t OpenStandardInputStream(DosHandle& handle) {
-    fakedos::Disk[fakedos::StandardInputKey].stream = true;  // an empty one when none was set
-    return OpenStream(fakedos::StandardInputKey, "", handle);
-}
-
-uint16_t OpenSpoolFile(DosHandle& handle) {
-    fakedos::CheckBreak();
-    handle = fakedos::FreeHandle();
-    if (handle == NoHandle) return DosTooManyOpenFiles;
-    const std::string key = "<SPOOL " + std::to_string(++fakedos::SpoolsMade) + ">";
-    fakedos::Disk[key].removeAtClose = true;
-    fakedos::Open[handle] = fakedos::OpenFile{key, 0};
-    return DosOk;
 }
 
 std::string SpoolDirectory() { return fakedos::SpoolDirectoryName; }
@@ -418,174 +379,6 @@ uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosN
     if (dosName[0] == '\0') return DosFileNotFound;
     hostPath = HostPathIn(hostDirectory, dosName);
     return DosOk;
-}
-
-uint16_t CreateHandle(const char* name, DosHandle& handle) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Create, name);
-    const std::string key = fakedos::KeyOf(name);
-    handle = NoHandle;
-    if (!fakedos::DirectoryKnown(key)) {
-        call.result = DosPathNotFound;
-    } else if (fakedos::IsDirectory(key)) {
-        call.result = DosAccessDenied;
-    } else if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].readOnly) {
-        call.result = DosAccessDenied;
-    } else if ((handle = fakedos::FreeHandle()) == NoHandle) {
-        call.result = DosTooManyOpenFiles;
-    } else {
-        fakedos::Disk[key].bytes.clear();
-        fakedos::Disk[key].changed = ++fakedos::ChangeClock;
-        fakedos::Open[handle] = fakedos::OpenFile{key, 0};
-    }
-    call.handle = handle;
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-uint16_t CloseHandle(DosHandle handle) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Close);
-    call.handle = handle;
-    const auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) {
-        call.result = DosInvalidHandle;
-    } else {
-        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
-        if (file.stream) file.bytes.clear();  // a pipe gives its bytes once
-        if (file.removeAtClose) fakedos::Disk.erase(open->second.key);
-        fakedos::Open.erase(open);
-    }
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-uint16_t ReadHandle(DosHandle handle, void* buffer, uint16_t count, uint16_t& bytesRead) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Read);
-    call.handle = handle;
-    call.count = count;
-    bytesRead = 0;
-    auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) {
-        call.result = DosInvalidHandle;
-    } else if (!open->second.canRead) {
-        call.result = DosAccessDenied;
-    } else {
-        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
-        if (file.readFailure != 0 && file.okReadsLeft-- <= 0) {
-            call.result = file.readFailure;
-        } else {
-            const size_t position = open->second.position;
-            const size_t size = file.removeAtClose ? std::min(file.bytes.size(), fakedos::SpoolCut) : file.bytes.size();
-            const size_t available = position < size ? size - position : 0;
-            bytesRead = static_cast<uint16_t>(std::min<size_t>(count, available));
-            std::memcpy(buffer, file.bytes.data() + position, bytesRead);
-            open->second.position += bytesRead;
-        }
-    }
-    call.done = bytesRead;
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-// The fake serves a run as its one read, recorded as such.
-uint16_t ReadHandleRun(DosHandle handle, uint16_t block, uint16_t, char*& bytes, uint16_t& bytesRead) {
-    return ReadOneBlockRun(handle, block, bytes, bytesRead);
-}
-
-uint16_t WriteHandle(DosHandle handle, const void* buffer, uint16_t count, uint16_t& bytesWritten) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Write);
-    call.handle = handle;
-    call.count = count;
-    bytesWritten = 0;
-    auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) {
-        call.result = DosInvalidHandle;
-    } else if (!open->second.canWrite) {
-        call.result = DosAccessDenied;
-    } else if (fakedos::Disk[open->second.key].writeFailure != 0) {
-        call.result = fakedos::Disk[open->second.key].writeFailure;
-    } else {
-        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
-        size_t& position = open->second.position;
-        file.changed = ++fakedos::ChangeClock;
-        if (count == 0) {
-            file.bytes.resize(position);
-        } else {
-            const size_t growth = position + count > file.bytes.size() ? position + count - file.bytes.size() : 0;
-            size_t take = count;
-            if (growth > fakedos::FreeSpace) take = count - (growth - fakedos::FreeSpace);
-            if (file.bytes.size() < position + take) file.bytes.resize(position + take);
-            std::memcpy(file.bytes.data() + position, buffer, take);
-            position += take;
-            if (fakedos::FreeSpace != fakedos::Unlimited) {
-                fakedos::FreeSpace -= std::min(fakedos::FreeSpace, growth);
-            }
-            bytesWritten = static_cast<uint16_t>(take);
-        }
-        call.bytes.assign(static_cast<const char*>(buffer), bytesWritten);
-    }
-    call.done = bytesWritten;
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-uint16_t MoveFilePointer(DosHandle handle, int32_t offset, uint8_t method, int32_t& position) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Seek);
-    call.handle = handle;
-    call.offset = offset;
-    call.method = method;
-    position = 0;
-    auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) {
-        call.result = DosInvalidHandle;
-    } else {
-        const int64_t base = method == SeekFromStart ? 0
-                             : method == SeekFromCurrent
-                                 ? static_cast<int64_t>(open->second.position)
-                                 : static_cast<int64_t>(fakedos::Disk[open->second.key].bytes.size());
-        const int64_t target = base + offset;
-        fakedos::FakeFile& file = fakedos::Disk[open->second.key];
-        if (file.seekFailure != 0 && file.okSeeksLeft-- <= 0) {
-            call.result = file.seekFailure;
-        } else if (file.stream) {
-            call.result = DosInvalidFunction;
-        } else if (method > SeekFromEnd || target < 0) {
-            call.result = DosInvalidFunction;
-        } else if (target > MaxDosPosition) {
-            call.result = CriticalSeekError;
-        } else {
-            open->second.position = static_cast<size_t>(target);
-            position = static_cast<int32_t>(target);
-        }
-    }
-    fakedos::Recorded.push_back(call);
-    return call.result;
-}
-
-uint16_t GetDeviceInformation(DosHandle handle, uint16_t& info) {
-    fakedos::CheckBreak();
-    info = 0;
-    const auto open = fakedos::Open.find(handle);
-    if (open == fakedos::Open.end()) return DosInvalidHandle;
-    if (fakedos::Disk[open->second.key].kind != FileKind::Regular) info = DeviceInfoIsDevice;
-    return DosOk;
-}
-
-uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t, uint32_t) {
-    fakedos::CheckBreak();
-    DosCall call = fakedos::NewCall(CallKind::Lock);
-    call.handle = handle;
-    if (fakedos::Open.count(handle) == 0) {
-        call.result = DosInvalidHandle;
-    } else if (operation != fakedos::LockOperation && operation != fakedos::UnlockOperation) {
-        call.result = DosInvalidFunction;
-    }
-    fakedos::Recorded.push_back(call);
-    return call.result;
 }
 
 DosDate GetDate() { return fakedos::Today; }
@@ -680,7 +473,7 @@ uint16_t CommitReplacement(Replacement& replacement) {
         return ReplacedFileChanged;
     }
     fakedos::Disk[found->second.first].bytes = std::move(found->second.second);
-    fakedos::Disk[found->second.first].changed = ++fakedos::ChangeClock;
+    fakedos::MarkChanged(fakedos::Disk[found->second.first]);
     fakedos::Replacements.erase(found);
     replacement.host = -1;
     return DosOk;

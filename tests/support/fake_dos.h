@@ -1,8 +1,9 @@
 // A fake of the DOS services for tests: an in-memory disk, a settable version
 // and date, a record of every DOS call, the standard output kept as text, and
 // process end thrown as ProcessEnded so a test can look at what happened. Its
-// file services keep the hosts' contract: the same suite
-// (tests/platform/dos_services_contract_test.cpp) runs against both.
+// file services are the production DOS rules (platform/dos_rules.h) over the
+// in-memory disk (memory_disk.h), and the same contract suite
+// (tests/platform/dos_services_contract_test.cpp) runs on it and on the hosts.
 #pragma once
 
 #include <cstdint>
