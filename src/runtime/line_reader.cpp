@@ -29,17 +29,23 @@ bool FillAgain(LineReader& reader) {
     return file.BufferPos < file.BufferEnd;
 }
 
-// Marks the block of the fill that starts at byte `start`: a whole one with
-// the scan that looks at whole blocks, the fill's short last one a byte at a
-// time (nothing past the fill is read).
+// A byte that no scan marks, for the rest of a short block.
+constexpr char Unmarked = ' ';
+
+// Marks the block of the fill that starts at byte `start`. The fill's short
+// last block is marked from a copy of its bytes with unmarked ones after
+// them, as nothing past the fill may be read.
 void MarkBlock(LineReader& reader, size_t start) {
     const TextFileRecord& file = *reader.file;
-    const size_t count = std::min<size_t>(file.BufferEnd - start, MarkedBytes);
-    if (count == MarkedBytes) {
-        MarkBuffer(file.BufferPtr + start, count, reader.marking, reader.marks);
-    } else {
-        MarkBufferByByte(file.BufferPtr + start, count, reader.marking, reader.marks);
+    const char* block = file.BufferPtr + start;
+    const size_t count = file.BufferEnd - start;
+    char padded[MarkedBytes];
+    if (count < MarkedBytes) {
+        std::memset(padded, Unmarked, MarkedBytes);
+        std::memcpy(padded, block, count);
+        block = padded;
     }
+    MarkBuffer(block, reader.marking, reader.marks);
     const ByteMarks& feeds = reader.marks.bareLineFeeds;
     const ByteMarks& high = reader.marks.highBytes;
     const ByteMarks& nuls = reader.marks.nulBytes;
@@ -183,48 +189,28 @@ LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts) 
     return IoPending() ? LineStep::LineReadFailed : LineStep::Line;
 }
 
-void ReadLine(TextFileRecord& file, core::Text& line) {
+LineStep ReadLines(TextFileRecord& file, LineTaker take) {
     LineReader reader;
     StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
-    ReadNextLine(reader, text, facts);
-    line.Assign(text);
+    LineStep step;
+    while ((step = NextLine(reader, text, facts)) == LineStep::Line) take(text);
+    return step;
 }
 
-bool EndOfText(TextFileRecord& file) {
-    LineReader reader;
-    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
-    return ReaderAtEndOfText(reader);
-}
-
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
-    LineReader reader;
-    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
-    std::string_view text;
-    LineFacts facts;
-    while (true) {
-        switch (NextLine(reader, text, facts)) {
-            case LineStep::Line: take(text); break;
-            case LineStep::TextEnded: return LinesEnd::TextEnded;
-            case LineStep::EndTestFailed: return LinesEnd::EndTestFailed;
-            case LineStep::LineReadFailed: return LinesEnd::LineReadFailed;
-        }
-    }
-}
-
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
+LineStep ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
     if (file.FlushHook != nullptr || sieve.key.empty()) return ReadLines(file, take);
     LineReader reader;
     StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
     while (true) {
-        if (ReaderAtEndOfText(reader)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+        if (ReaderAtEndOfText(reader)) return IoPending() ? LineStep::EndTestFailed : LineStep::TextEnded;
         // Lines passed over: the end is tested again, as after a line read.
         if (PassOverSievedLines(reader, sieve)) continue;
         ReadNextLine(reader, text, facts);
-        if (IoPending()) return LinesEnd::LineReadFailed;
+        if (IoPending()) return LineStep::LineReadFailed;
         take(text);
     }
 }

@@ -13,9 +13,11 @@
 namespace runtime {
 namespace {
 
+using reference::EndOfText;
 using reference::ExpectedLine;
 using reference::ExpectedText;
 using reference::RandomText;
+using reference::ReadLine;
 using reference::ReferenceLines;
 
 // How the device splits the text into reads: into the record's buffer whole,
