@@ -163,6 +163,30 @@ bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
 
 }  // namespace
 
+size_t TakeWholeLines(LineReader& reader, WholeLine* lines, size_t capacity) {
+    TextFileRecord& file = *reader.file;
+    if (file.FlushHook != nullptr || IoPending() || file.StreamMode != StreamInput) return 0;
+    const char* bytes = file.BufferPtr;
+    const size_t end = file.BufferEnd;
+    size_t line = file.BufferPos;
+    size_t count = 0;
+    while (count < capacity && line < end) {
+        // The facts go straight to their place: a copy of them made right
+        // after the scan wrote them would wait for its stores.
+        WholeLine& whole = lines[count];
+        whole.facts = LineFacts{};
+        const size_t stop = ScanLine(reader, line, whole.facts);
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
+        whole.facts.endsWithCr = true;
+        whole.facts.lineFeedAfterCr = bytes[stop + 1] == LineFeed;
+        whole.text = std::string_view(bytes + line, std::min(stop - line, LineCapacity));
+        ++count;
+        line = stop + 1 + (whole.facts.lineFeedAfterCr ? 1 : 0);
+    }
+    file.BufferPos = static_cast<uint16_t>(line);
+    return count;
+}
+
 void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
     reader.file = &file;
     reader.marking = wanted == LineFactsWanted::All ? Marking::All : Marking::LineEnds;

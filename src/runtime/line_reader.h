@@ -79,6 +79,22 @@ LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts);
 /// stand in the record's buffer. It must not use the record.
 using LineTaker = void (*)(std::string_view line);
 
+/// A line that lies whole in the fill, as TakeWholeLines hands it on.
+struct WholeLine {
+    std::string_view text;  ///< its kept characters, in the fill until the next read
+    LineFacts facts;
+};
+
+/// Takes, from a local loop, the lines from the reader's place on that lie
+/// whole in the fill (ended by a CR whose next byte is in the fill too, so
+/// that whether an LF goes with it is known), at most `capacity` of them,
+/// into `lines`; gives how many. They are the lines, facts and places of
+/// NextLine's, which reads no byte for them; none are taken from a record
+/// with a flush hook (NextLine calls it after each line) or while a result
+/// is pending. It stops before any other line: one ended by a Ctrl-Z, or one
+/// that runs to the fill's end, which NextLine then takes.
+size_t TakeWholeLines(LineReader& reader, WholeLine* lines, size_t capacity);
+
 /// Reads every line to the end of the text and hands each to `take`: the
 /// loop of the end test and a line's read (NextLine), with the same lines,
 /// hook calls (the flush hook after each line) and results. A pending result
