@@ -1,6 +1,7 @@
 #include "runtime/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "runtime/io_result.h"
@@ -126,36 +127,50 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     return !IoPending();
 }
 
+// Whether the sieve drops the line at `line` of the fill, which ends at
+// `stop`: long enough, and its key differs from the sieve's. The key's last
+// character is looked at first, which mostly settles it.
+bool Dropped(const char* bytes, size_t line, size_t stop, const LineSieve& sieve) {
+    const size_t shortest = sieve.column + sieve.key.size();
+    if (stop - line < shortest) return false;
+    if (bytes[line + shortest - 1] != sieve.key.back()) return true;
+    return std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) != 0;
+}
+
+// Passes over the lines from `line` on that the sieve drops, ended by a CR
+// marked in the block at `start`, with the byte after it in the fill too (so
+// that whether an LF goes with it is known). The block's line ends are
+// walked a word at a time, a bit at a time. False at the first other line:
+// one to take, or one ended by a Ctrl-Z or by a CR at the fill's end.
+bool PassOverInBlock(const LineReader& reader, size_t start, const LineSieve& sieve, size_t& line) {
+    constexpr size_t WordBits = 64;
+    const char* bytes = reader.file->BufferPtr;
+    const size_t end = reader.file->BufferEnd;
+    for (size_t word = 0; word < MarkedBytes / WordBits; ++word) {
+        const size_t wordStart = start + word * WordBits;
+        uint64_t ends = reader.marks.lineEnds.words[word];
+        // The marks before the line's start are of lines already passed.
+        if (line > wordStart) ends &= line - wordStart >= WordBits ? 0 : ~uint64_t{0} << (line - wordStart);
+        for (; ends != 0; ends &= ends - 1) {
+            const size_t stop = wordStart + static_cast<size_t>(std::countr_zero(ends));
+            if (stop + 1 >= end || bytes[stop] == EndOfTextMark || !Dropped(bytes, line, stop, sieve)) return false;
+            line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
+        }
+    }
+    return true;
+}
+
 // Passes over the lines from BufferPos on that the sieve drops and that lie
-// whole in the fill: ended by a CR, the byte after it in the fill too (so
-// that whether an LF goes with it is known). Stops at the first other line:
-// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. The
-// line ends are found in the blocks' marks, as ScanLine finds them. True
-// when it passed over any.
+// whole in the fill, block by block (PassOverInBlock). Stops at the first
+// other line: one to take, one ended by a Ctrl-Z, one that runs to the
+// fill's end. True when it passed over any.
 bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
     TextFileRecord& file = *reader.file;
-    const char* bytes = file.BufferPtr;
-    const size_t end = file.BufferEnd;
-    const size_t shortest = sieve.column + sieve.key.size();
     const size_t first = file.BufferPos;
-    size_t line = first;  // where the line being looked at starts
-    size_t from = first;  // where its end is looked for
-    while (from < end) {
-        const size_t start = from - from % MarkedBytes;
+    size_t line = first;
+    for (size_t start = line - line % MarkedBytes; start < file.BufferEnd; start += MarkedBytes) {
         if (reader.markedBlock != start) MarkBlock(reader, start);
-        const size_t stop = start + NextMark(reader.marks.lineEnds, from - start);
-        const size_t blockEnd = std::min(start + MarkedBytes, end);
-        if (stop >= blockEnd) {
-            from = blockEnd;  // the line goes on in the next block
-            continue;
-        }
-        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
-        if (stop - line < shortest ||
-            std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) == 0) {
-            break;
-        }
-        line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
-        from = line;
+        if (!PassOverInBlock(reader, start, sieve, line)) break;
     }
     file.BufferPos = static_cast<uint16_t>(line);
     return line != first;

@@ -32,11 +32,15 @@ void Hand(std::string_view line) { Handed.emplace_back(line); }
 // from it in one column (by a digit or any other byte), or cut short; the
 // rest of the line short or now and then long, of any bytes but CR and
 // Ctrl-Z. They end in CR LF, CR, CR LF LF, a bare LF (no end) or nothing,
-// and a Ctrl-Z may come anywhere.
+// and a Ctrl-Z may come anywhere; now and then a line is empty.
 std::string RandomKeyedText(std::mt19937& random) {
     std::string text;
     const size_t lines = random() % 300;
     for (size_t n = 0; n < lines; ++n) {
+        if (random() % 12 == 0) {
+            text += random() % 2 == 0 ? "\r\n" : "\r";  // an empty line, whose CR may start a word of marks
+            continue;
+        }
         std::string line(1, static_cast<char>('A' + random() % 26));
         std::string key(Key);
         const unsigned kind = random() % 10;
