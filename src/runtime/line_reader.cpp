@@ -137,40 +137,44 @@ bool Dropped(const char* bytes, size_t line, size_t stop, const LineSieve& sieve
     return std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) != 0;
 }
 
-// Passes over the lines from `line` on that the sieve drops, ended by a CR
-// marked in the block at `start`, with the byte after it in the fill too (so
-// that whether an LF goes with it is known). The block's line ends are
-// walked a word at a time, a bit at a time. False at the first other line:
-// one to take, or one ended by a Ctrl-Z or by a CR at the fill's end.
-bool PassOverInBlock(const LineReader& reader, size_t start, const LineSieve& sieve, size_t& line) {
+// Hands `atEnd` each line end marked in the block at `start` from byte
+// `from` of the fill on, in order, while it says to go on: the block's marks
+// walked a word at a time, a bit at a time. False when `atEnd` stopped it.
+// The line that follows an end starts after it (and after an LF that goes
+// with it), so the marks after one are all at or past the next line.
+template <typename AtEnd>
+bool WalkLineEnds(const LineReader& reader, size_t start, size_t from, AtEnd&& atEnd) {
     constexpr size_t WordBits = 64;
-    const char* bytes = reader.file->BufferPtr;
-    const size_t end = reader.file->BufferEnd;
     for (size_t word = 0; word < MarkedBytes / WordBits; ++word) {
         const size_t wordStart = start + word * WordBits;
         uint64_t ends = reader.marks.lineEnds.words[word];
-        // The marks before the line's start are of lines already passed.
-        if (line > wordStart) ends &= line - wordStart >= WordBits ? 0 : ~uint64_t{0} << (line - wordStart);
+        if (from > wordStart) ends &= from - wordStart >= WordBits ? 0 : ~uint64_t{0} << (from - wordStart);
         for (; ends != 0; ends &= ends - 1) {
-            const size_t stop = wordStart + static_cast<size_t>(std::countr_zero(ends));
-            if (stop + 1 >= end || bytes[stop] == EndOfTextMark || !Dropped(bytes, line, stop, sieve)) return false;
-            line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
+            if (!atEnd(wordStart + static_cast<size_t>(std::countr_zero(ends)))) return false;
         }
     }
     return true;
 }
 
 // Passes over the lines from BufferPos on that the sieve drops and that lie
-// whole in the fill, block by block (PassOverInBlock). Stops at the first
-// other line: one to take, one ended by a Ctrl-Z, one that runs to the
-// fill's end. True when it passed over any.
+// whole in the fill: ended by a CR, the byte after it in the fill too (so
+// that whether an LF goes with it is known). Stops at the first other line:
+// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. True
+// when it passed over any.
 bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
     TextFileRecord& file = *reader.file;
+    const char* bytes = file.BufferPtr;
+    const size_t end = file.BufferEnd;
     const size_t first = file.BufferPos;
     size_t line = first;
-    for (size_t start = line - line % MarkedBytes; start < file.BufferEnd; start += MarkedBytes) {
+    const auto passOver = [&](size_t stop) {
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark || !Dropped(bytes, line, stop, sieve)) return false;
+        line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
+        return true;
+    };
+    for (size_t start = line - line % MarkedBytes; start < end; start += MarkedBytes) {
         if (reader.markedBlock != start) MarkBlock(reader, start);
-        if (!PassOverInBlock(reader, start, sieve, line)) break;
+        if (!WalkLineEnds(reader, start, line, passOver)) break;
     }
     file.BufferPos = static_cast<uint16_t>(line);
     return line != first;
@@ -180,23 +184,36 @@ bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
 
 size_t TakeWholeLines(LineReader& reader, WholeLine* lines, size_t capacity) {
     TextFileRecord& file = *reader.file;
-    if (file.FlushHook != nullptr || IoPending() || file.StreamMode != StreamInput) return 0;
+    if (capacity == 0 || file.FlushHook != nullptr || IoPending() || file.StreamMode != StreamInput) return 0;
     const char* bytes = file.BufferPtr;
     const size_t end = file.BufferEnd;
     size_t line = file.BufferPos;
+    size_t from = line;  // where the facts of the line at `line` go on from
     size_t count = 0;
-    while (count < capacity && line < end) {
-        // The facts go straight to their place: a copy of them made right
-        // after the scan wrote them would wait for its stores.
+    // The facts go straight to their place: a copy of them made right after
+    // they were written would wait for its stores.
+    lines[0].facts = LineFacts{};
+    const auto take = [&](size_t start, size_t stop) {
         WholeLine& whole = lines[count];
-        whole.facts = LineFacts{};
-        const size_t stop = ScanLine(reader, line, whole.facts);
-        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
+        AddFacts(reader, from - start, stop - start, whole.facts);
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) return false;
         whole.facts.endsWithCr = true;
         whole.facts.lineFeedAfterCr = bytes[stop + 1] == LineFeed;
         whole.text = std::string_view(bytes + line, std::min(stop - line, LineCapacity));
-        ++count;
-        line = stop + 1 + (whole.facts.lineFeedAfterCr ? 1 : 0);
+        line = from = stop + 1 + (whole.facts.lineFeedAfterCr ? 1 : 0);
+        if (++count == capacity) return false;
+        lines[count].facts = LineFacts{};
+        return true;
+    };
+    for (size_t start = line - line % MarkedBytes; start < end; start += MarkedBytes) {
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        if (!WalkLineEnds(reader, start, from, [&](size_t stop) { return take(start, stop); })) break;
+        // The line goes on in the next block: the facts of this one's part.
+        const size_t blockEnd = std::min(start + MarkedBytes, end);
+        if (from < blockEnd) {
+            AddFacts(reader, from - start, blockEnd - start, lines[count].facts);
+            from = blockEnd;
+        }
     }
     file.BufferPos = static_cast<uint16_t>(line);
     return count;
