@@ -37,46 +37,23 @@ import stat
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+import make_inputs  # an operator's lines of a day, as the bench's boards have them
 import processes
 import runenv
 
-MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
+MONTHS = make_inputs.MONTH_NAMES
 MONTH_WORDS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
-DAYS_IN_MONTH = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+DAYS_IN_MONTH = make_inputs.DAYS_IN_MONTH
 TODAY_MONTH = 7
 TODAY_DAY = 4
 TODAY = "0704"
 RUN_TIMEOUT = 120
-WORDS = ("the first harbour fair opens council signed ship bridge museum storm club sysop night "
-         "echo door game caller modem founded river market library festival").split()
-
-
-def words(rng, length):
-    return " ".join(rng.choice(WORDS) for _ in range(length // 6 + 1))[:length].rstrip()
 
 
 # ------------------------------------------------------------ month files
-
-def operator_day(rng, month, day):
-    """One day's lines as an operator writes them."""
-    key = f"{month:02d}{day:02d}"
-    lines = []
-    for _ in range(rng.choice([0, 1, 2, 3, 5, 8])):
-        roll = rng.random()
-        if roll < 0.05:
-            lines.append("; " + words(rng, rng.randint(5, 50)))
-        elif roll < 0.07:
-            lines.append("")
-        elif roll < 0.75:
-            kind = "S" if roll < 0.55 else "B"
-            lines.append(f"{kind}{key}{rng.randint(1066, 1999)} " + words(rng, rng.randint(10, 68)))
-            if rng.random() < 0.2:
-                lines.append(f"{kind}{key}    C" + words(rng, rng.randint(10, 60)))
-        else:
-            lines.append(f"R{key}    {rng.choice('      1234567C')}" + words(rng, rng.randint(10, 68)))
-    return lines
-
 
 def odd_line(rng, month):
     """A line that tqcheck warns of and tqimport takes."""
@@ -86,7 +63,7 @@ def odd_line(rng, month):
         f"S{rng.randint(1, 12):02d}15 key of another month",
         f"S{month:02d}3x key not digits",
         f"S{month:02d}00 no such day",
-        f"S{key}1999 " + words(rng, rng.randint(256, 600)),
+        f"S{key}1999 " + make_inputs.text_of_length(rng, rng.randint(256, 600)),
         f"S{key}1999 caf\u00e9 in UTF-8".encode("utf-8").decode("latin-1"),
         f"S{key}1999 caf\x82 in CP437",
         f"S{key}1999 a NUL\x00 in it",
@@ -97,7 +74,7 @@ def odd_line(rng, month):
 def operator_month(rng, month):
     lines = [f"; TODAY.{MONTHS[month - 1]}"]
     for day in range(1, DAYS_IN_MONTH[month - 1] + 1):
-        lines.extend(operator_day(rng, month, day))
+        lines.extend(make_inputs.day_lines(rng, month, day, rng.choice([0, 1, 2, 3, 5, 8])))
         if month == TODAY_MONTH and day == TODAY_DAY:
             lines.extend(f"{rng.choice('SBR')}{TODAY}{rng.randint(1900, 1999)} today {n}" for n in range(20))
         if rng.random() < 0.03:
@@ -174,12 +151,13 @@ def calendar(rng, months):
         for _ in range(rng.randint(1, 30)):
             day = TODAY_DAY if month == TODAY_MONTH and rng.random() < 0.3 else \
                 rng.randint(1, DAYS_IN_MONTH[month - 1])
-            text = rng.choice([words(rng, rng.randint(5, 70)).encode(), words(rng, rng.randint(100, 400)).encode(),
+            text = rng.choice([make_inputs.text_of_length(rng, rng.randint(5, 70)).encode(),
+                               make_inputs.text_of_length(rng, rng.randint(100, 400)).encode(),
                                "Caf\u00e9 Zo\u00eb \u2192 the pier \u2014 opens".encode(), "\u4e2d\u6587".encode(),
                                b"caf\xe9 in Latin-1"])
             lines.append(calendar_date(rng, month, day).encode() + b"\t" + text)
             for _ in range(rng.choice([0, 0, 0, 1, 2, 60])):
-                lines.append(b"\t" + words(rng, rng.randint(3, 60)).encode())
+                lines.append(b"\t" + make_inputs.text_of_length(rng, rng.randint(3, 60)).encode())
         lines.append(rng.choice([f"{MONTH_WORDS[month - 1]} Sun+1\ta weekday rule", "Easter-2\teaster",
                                  "*/15\tevery month", "02/30\tno such day", "13/01\tno such month",
                                  "// a comment", "#define X", "not a dated line", "07/05"]).encode())
