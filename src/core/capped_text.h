@@ -64,7 +64,8 @@ using Text = CappedText<MaxTextCapacity>;
 /// the end when it runs past it.
 inline std::string_view Piece(std::string_view text, size_t position, size_t count = MaxTextCapacity) {
     if (position < 1 || position > text.size()) return {};
-    return text.substr(position - 1, count);
+    // Built from the bounds just tested, with none of substr's own tests.
+    return std::string_view(text.data() + position - 1, std::min(count, text.size() - (position - 1)));
 }
 
 }  // namespace core

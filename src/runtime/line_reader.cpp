@@ -1,6 +1,7 @@
 #include "runtime/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "runtime/io_result.h"
@@ -29,17 +30,23 @@ bool FillAgain(LineReader& reader) {
     return file.BufferPos < file.BufferEnd;
 }
 
-// Marks the block of the fill that starts at byte `start`: a whole one with
-// the scan that looks at whole blocks, the fill's short last one a byte at a
-// time (nothing past the fill is read).
+// A byte that no scan marks, for the rest of a short block.
+constexpr char Unmarked = ' ';
+
+// Marks the block of the fill that starts at byte `start`. The fill's short
+// last block is marked from a copy of its bytes with unmarked ones after
+// them, as nothing past the fill may be read.
 void MarkBlock(LineReader& reader, size_t start) {
     const TextFileRecord& file = *reader.file;
-    const size_t count = std::min<size_t>(file.BufferEnd - start, MarkedBytes);
-    if (count == MarkedBytes) {
-        MarkBuffer(file.BufferPtr + start, count, reader.marking, reader.marks);
-    } else {
-        MarkBufferByByte(file.BufferPtr + start, count, reader.marking, reader.marks);
+    const char* block = file.BufferPtr + start;
+    const size_t count = file.BufferEnd - start;
+    char padded[MarkedBytes];
+    if (count < MarkedBytes) {
+        std::memset(padded, Unmarked, MarkedBytes);
+        std::memcpy(padded, block, count);
+        block = padded;
     }
+    MarkBuffer(block, reader.marking, reader.marks);
     const ByteMarks& feeds = reader.marks.bareLineFeeds;
     const ByteMarks& high = reader.marks.highBytes;
     const ByteMarks& nuls = reader.marks.nulBytes;
@@ -120,42 +127,97 @@ bool TakeLine(LineReader& reader, std::string_view& text, LineFacts& facts) {
     return !IoPending();
 }
 
+// Whether the sieve drops the line at `line` of the fill, which ends at
+// `stop`: long enough, and its key differs from the sieve's. (Testing the
+// key's last character before the whole key gained nothing measurable on the
+// bench's 1 GB files: medians of 182 ms with it and 184 without, within the
+// runs' spread of 20 ms.)
+bool Dropped(const char* bytes, size_t line, size_t stop, const LineSieve& sieve) {
+    return stop - line >= sieve.column + sieve.key.size() &&
+           std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) != 0;
+}
+
+// Hands `atEnd` each line end marked in the block at `start` from byte
+// `from` of the fill on, in order, while it says to go on: the block's marks
+// walked a word at a time, a bit at a time. False when `atEnd` stopped it.
+// The line that follows an end starts after it (and after an LF that goes
+// with it), so the marks after one are all at or past the next line.
+template <typename AtEnd>
+bool WalkLineEnds(const LineReader& reader, size_t start, size_t from, AtEnd&& atEnd) {
+    constexpr size_t WordBits = 64;
+    for (size_t word = 0; word < MarkedBytes / WordBits; ++word) {
+        const size_t wordStart = start + word * WordBits;
+        uint64_t ends = reader.marks.lineEnds.words[word];
+        if (from > wordStart) ends &= from - wordStart >= WordBits ? 0 : ~uint64_t{0} << (from - wordStart);
+        for (; ends != 0; ends &= ends - 1) {
+            if (!atEnd(wordStart + static_cast<size_t>(std::countr_zero(ends)))) return false;
+        }
+    }
+    return true;
+}
+
 // Passes over the lines from BufferPos on that the sieve drops and that lie
 // whole in the fill: ended by a CR, the byte after it in the fill too (so
 // that whether an LF goes with it is known). Stops at the first other line:
-// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. The
-// line ends are found in the blocks' marks, as ScanLine finds them. True
+// one to take, one ended by a Ctrl-Z, one that runs to the fill's end. True
 // when it passed over any.
 bool PassOverSievedLines(LineReader& reader, const LineSieve& sieve) {
     TextFileRecord& file = *reader.file;
     const char* bytes = file.BufferPtr;
     const size_t end = file.BufferEnd;
-    const size_t shortest = sieve.column + sieve.key.size();
     const size_t first = file.BufferPos;
-    size_t line = first;  // where the line being looked at starts
-    size_t from = first;  // where its end is looked for
-    while (from < end) {
-        const size_t start = from - from % MarkedBytes;
-        if (reader.markedBlock != start) MarkBlock(reader, start);
-        const size_t stop = start + NextMark(reader.marks.lineEnds, from - start);
-        const size_t blockEnd = std::min(start + MarkedBytes, end);
-        if (stop >= blockEnd) {
-            from = blockEnd;  // the line goes on in the next block
-            continue;
-        }
-        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) break;
-        if (stop - line < shortest ||
-            std::memcmp(bytes + line + sieve.column, sieve.key.data(), sieve.key.size()) == 0) {
-            break;
-        }
+    size_t line = first;
+    const auto passOver = [&](size_t stop) {
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark || !Dropped(bytes, line, stop, sieve)) return false;
         line = stop + 1 + (bytes[stop + 1] == LineFeed ? 1 : 0);
-        from = line;
+        return true;
+    };
+    for (size_t start = line - line % MarkedBytes; start < end; start += MarkedBytes) {
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        if (!WalkLineEnds(reader, start, line, passOver)) break;
     }
     file.BufferPos = static_cast<uint16_t>(line);
     return line != first;
 }
 
 }  // namespace
+
+size_t TakeWholeLines(LineReader& reader, WholeLine* lines, size_t capacity) {
+    TextFileRecord& file = *reader.file;
+    if (capacity == 0 || file.FlushHook != nullptr || IoPending() || file.StreamMode != StreamInput) return 0;
+    const char* bytes = file.BufferPtr;
+    const size_t end = file.BufferEnd;
+    size_t line = file.BufferPos;
+    size_t from = line;  // where the facts of the line at `line` go on from
+    size_t count = 0;
+    // The facts go straight to their place: a copy of them made right after
+    // they were written would wait for its stores.
+    lines[0].facts = LineFacts{};
+    const auto take = [&](size_t start, size_t stop) {
+        WholeLine& whole = lines[count];
+        AddFacts(reader, from - start, stop - start, whole.facts);
+        if (stop + 1 >= end || bytes[stop] == EndOfTextMark) return false;
+        whole.facts.endsWithCr = true;
+        whole.facts.lineFeedAfterCr = bytes[stop + 1] == LineFeed;
+        whole.text = std::string_view(bytes + line, std::min(stop - line, LineCapacity));
+        line = from = stop + 1 + (whole.facts.lineFeedAfterCr ? 1 : 0);
+        if (++count == capacity) return false;
+        lines[count].facts = LineFacts{};
+        return true;
+    };
+    for (size_t start = line - line % MarkedBytes; start < end; start += MarkedBytes) {
+        if (reader.markedBlock != start) MarkBlock(reader, start);
+        if (!WalkLineEnds(reader, start, from, [&](size_t stop) { return take(start, stop); })) break;
+        // The line goes on in the next block: the facts of this one's part.
+        const size_t blockEnd = std::min(start + MarkedBytes, end);
+        if (from < blockEnd) {
+            AddFacts(reader, from - start, blockEnd - start, lines[count].facts);
+            from = blockEnd;
+        }
+    }
+    file.BufferPos = static_cast<uint16_t>(line);
+    return count;
+}
 
 void StartLineReader(LineReader& reader, TextFileRecord& file, LineFactsWanted wanted) {
     reader.file = &file;
@@ -183,48 +245,28 @@ LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts) 
     return IoPending() ? LineStep::LineReadFailed : LineStep::Line;
 }
 
-void ReadLine(TextFileRecord& file, core::Text& line) {
+LineStep ReadLines(TextFileRecord& file, LineTaker take) {
     LineReader reader;
     StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
-    ReadNextLine(reader, text, facts);
-    line.Assign(text);
+    LineStep step;
+    while ((step = NextLine(reader, text, facts)) == LineStep::Line) take(text);
+    return step;
 }
 
-bool EndOfText(TextFileRecord& file) {
-    LineReader reader;
-    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
-    return ReaderAtEndOfText(reader);
-}
-
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take) {
-    LineReader reader;
-    StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
-    std::string_view text;
-    LineFacts facts;
-    while (true) {
-        switch (NextLine(reader, text, facts)) {
-            case LineStep::Line: take(text); break;
-            case LineStep::TextEnded: return LinesEnd::TextEnded;
-            case LineStep::EndTestFailed: return LinesEnd::EndTestFailed;
-            case LineStep::LineReadFailed: return LinesEnd::LineReadFailed;
-        }
-    }
-}
-
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
+LineStep ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve) {
     if (file.FlushHook != nullptr || sieve.key.empty()) return ReadLines(file, take);
     LineReader reader;
     StartLineReader(reader, file, LineFactsWanted::LengthAndEnd);
     std::string_view text;
     LineFacts facts;
     while (true) {
-        if (ReaderAtEndOfText(reader)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+        if (ReaderAtEndOfText(reader)) return IoPending() ? LineStep::EndTestFailed : LineStep::TextEnded;
         // Lines passed over: the end is tested again, as after a line read.
         if (PassOverSievedLines(reader, sieve)) continue;
         ReadNextLine(reader, text, facts);
-        if (IoPending()) return LinesEnd::LineReadFailed;
+        if (IoPending()) return LineStep::LineReadFailed;
         take(text);
     }
 }

@@ -1,5 +1,5 @@
-// Reading a text file's lines: the one line reader, for ReadLine, EndOfText
-// and ReadLines, and for the companion programs, which also want to know
+// Reading a text file's lines: the one line reader, for ReadLines (TQTODAY's
+// events file) and NextLine (the companion programs), which also want to know
 // what the line rules hide of a line (how long it was, its line feeds, its
 // high bytes, how it ended).
 //
@@ -66,33 +66,41 @@ bool ReaderAtEndOfText(LineReader& reader);
 /// read) and what it held in `facts`. Nothing while a result is pending.
 void ReadNextLine(LineReader& reader, std::string_view& text, LineFacts& facts);
 
-/// What NextLine found.
+/// What NextLine found: a line, or how the reading ended (at the end of
+/// the text, or with a result pending from the end test or from the read of
+/// a line).
 enum class LineStep : uint8_t { Line, TextEnded, EndTestFailed, LineReadFailed };
 
 /// The end test, then the line when the text goes on: as EndOfText and
 /// ReadLine. A failure is pending when it says so.
 LineStep NextLine(LineReader& reader, std::string_view& text, LineFacts& facts);
 
-/// Reads the next line into `line`. Does nothing while a result is pending.
-void ReadLine(TextFileRecord& file, core::Text& line);
-
-/// Whether the text has ended: no byte left, or the next byte is a Ctrl-Z.
-/// True while a result is pending.
-bool EndOfText(TextFileRecord& file);
-
 /// What takes each line from ReadLines: the line's characters, which may
 /// stand in the record's buffer. It must not use the record.
 using LineTaker = void (*)(std::string_view line);
 
-/// How ReadLines ended: at the end of the text, or with a result pending
-/// from the end test or from the read of a line.
-enum class LinesEnd : uint8_t { TextEnded, EndTestFailed, LineReadFailed };
+/// A line that lies whole in the fill, as TakeWholeLines hands it on.
+struct WholeLine {
+    std::string_view text;  ///< its kept characters, in the fill until the next read
+    LineFacts facts;
+};
+
+/// Takes, from a local loop, the lines from the reader's place on that lie
+/// whole in the fill (ended by a CR whose next byte is in the fill too, so
+/// that whether an LF goes with it is known), at most `capacity` of them,
+/// into `lines`; gives how many. They are the lines, facts and places of
+/// NextLine's, which reads no byte for them; none are taken from a record
+/// with a flush hook (NextLine calls it after each line) or while a result
+/// is pending. It stops before any other line: one ended by a Ctrl-Z, or one
+/// that runs to the fill's end, which NextLine then takes.
+size_t TakeWholeLines(LineReader& reader, WholeLine* lines, size_t capacity);
 
 /// Reads every line to the end of the text and hands each to `take`: the
-/// loop of EndOfText and ReadLine, with the same lines, hook calls (the
-/// flush hook after each line) and results. A pending result stops it where
-/// that loop would stop, before the line is handed on.
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take);
+/// loop of the end test and a line's read (NextLine), with the same lines,
+/// hook calls (the flush hook after each line) and results. A pending result
+/// stops it where that loop would stop, before the line is handed on. It
+/// gives the step that ended it: never a Line.
+LineStep ReadLines(TextFileRecord& file, LineTaker take);
 
 /// Which lines ReadLines may pass over without handing them on: those of at
 /// least column + key.size() characters whose characters from `column`
@@ -108,6 +116,6 @@ struct LineSieve {
 /// its own test. The lines that are handed on, the reads and the results are
 /// those of ReadLines; only a record without a flush hook is sieved (a line
 /// passed over makes no statement, so no hook call).
-LinesEnd ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve);
+LineStep ReadLines(TextFileRecord& file, LineTaker take, const LineSieve& sieve);
 
 }  // namespace runtime

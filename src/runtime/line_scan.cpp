@@ -19,9 +19,9 @@ bool EndsLine(char c) { return c == CarriageReturn || c == EndOfTextMark; }
 
 }  // namespace
 
-void MarkBufferByByte(const char* bytes, size_t count, Marking marking, BufferMarks& marks) {
+void MarkBufferByByte(const char* bytes, Marking marking, BufferMarks& marks) {
     marks = BufferMarks{};
-    for (size_t at = 0; at < count; ++at) {
+    for (size_t at = 0; at < MarkedBytes; ++at) {
         const char c = bytes[at];
         const size_t word = at / WordBits;
         const uint64_t bit = uint64_t{1} << (at % WordBits);
@@ -65,13 +65,10 @@ uint64_t MarkWord(const char* bytes) {
 
 }  // namespace
 
-void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMarks& marks) {
-    // The whole buffer is looked at; the bits of bytes past the fill are
-    // cleared.
-    const ByteMarks filled = MarksOfSpan(0, count);
+void MarkBufferSse2(const char* bytes, Marking marking, BufferMarks& marks) {
     const uint64_t endsLow = MarkWord<EndBits>(bytes);
     const uint64_t endsHigh = MarkWord<EndBits>(bytes + WordBits);
-    marks.lineEnds = {{endsLow & filled.words[0], endsHigh & filled.words[1]}};
+    marks.lineEnds = {{endsLow, endsHigh}};
     if (marking == Marking::LineEnds) {
         marks.bareLineFeeds = {};
         marks.highBytes = {};
@@ -79,21 +76,18 @@ void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMark
         return;
     }
     // An LF is bare unless the byte before it ends a line.
-    marks.bareLineFeeds = {
-        {MarkWord<FeedBits>(bytes) & ~(endsLow << 1) & filled.words[0],
-         MarkWord<FeedBits>(bytes + WordBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1)) & filled.words[1]}};
-    marks.highBytes = {
-        {MarkWord<HighBits>(bytes) & filled.words[0], MarkWord<HighBits>(bytes + WordBits) & filled.words[1]}};
-    marks.nulBytes = {
-        {MarkWord<NulBits>(bytes) & filled.words[0], MarkWord<NulBits>(bytes + WordBits) & filled.words[1]}};
+    marks.bareLineFeeds = {{MarkWord<FeedBits>(bytes) & ~(endsLow << 1),
+                            MarkWord<FeedBits>(bytes + WordBits) & ~(endsHigh << 1 | endsLow >> (WordBits - 1))}};
+    marks.highBytes = {{MarkWord<HighBits>(bytes), MarkWord<HighBits>(bytes + WordBits)}};
+    marks.nulBytes = {{MarkWord<NulBits>(bytes), MarkWord<NulBits>(bytes + WordBits)}};
 }
 #endif
 
-void MarkBuffer(const char* bytes, size_t count, Marking marking, BufferMarks& marks) {
+void MarkBuffer(const char* bytes, Marking marking, BufferMarks& marks) {
 #if defined(TQ_MARK_BUFFER_SSE2)
-    MarkBufferSse2(bytes, count, marking, marks);
+    MarkBufferSse2(bytes, marking, marks);
 #else
-    MarkBufferByByte(bytes, count, marking, marks);
+    MarkBufferByByte(bytes, marking, marks);
 #endif
 }
 

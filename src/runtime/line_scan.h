@@ -6,9 +6,10 @@
 // one bit per byte for each of the four; the reader then finds a line's end
 // and what it holds with bit operations.
 //
-// The scan is written twice: a byte at a time, which is the reference, and
-// sixteen bytes at a time with SSE2, which every x86-64 processor has. The
-// build chooses (MarkBuffer); the tests hold the SSE2 form to the reference.
+// The scan takes exactly a block of MarkedBytes bytes. It is written twice:
+// a byte at a time, which is the reference, and sixteen bytes at a time with
+// SSE2, which every x86-64 processor has. MarkBuffer is the one place that
+// chooses; the tests hold the SSE2 form to the reference.
 #pragma once
 
 #include <bit>
@@ -39,19 +40,18 @@ struct BufferMarks {
 /// bytes and the NULs (left without marks otherwise).
 enum class Marking : uint8_t { LineEnds, All };
 
-/// Marks bytes[0, count) (count at most MarkedBytes) into `marks`. All
-/// MarkedBytes bytes must be readable: those from count on are of an
-/// earlier fill, and get no marks.
-void MarkBuffer(const char* bytes, size_t count, Marking marking, BufferMarks& marks);
+/// Marks the block bytes[0, MarkedBytes) into `marks`: the scan's one form
+/// for this build, chosen here.
+void MarkBuffer(const char* block, Marking marking, BufferMarks& marks);
 
 /// The same, a byte at a time: the reference, and the form of every host
-/// without SSE2. It reads only bytes[0, count).
-void MarkBufferByByte(const char* bytes, size_t count, Marking marking, BufferMarks& marks);
+/// without SSE2.
+void MarkBufferByByte(const char* block, Marking marking, BufferMarks& marks);
 
 #if defined(__SSE2__)
 #define TQ_MARK_BUFFER_SSE2 1
 /// The same, sixteen bytes at a time.
-void MarkBufferSse2(const char* bytes, size_t count, Marking marking, BufferMarks& marks);
+void MarkBufferSse2(const char* block, Marking marking, BufferMarks& marks);
 #endif
 
 /// The bits that stand for bytes [from, to) of a buffer (from <= to <=

@@ -72,13 +72,13 @@ void CollectFileEntries() {
     const std::string_view today = TodayKey.View();
     const runtime::LineSieve sieve{KeyColumn - 1, today.size() == KeyLength ? today : std::string_view()};
     switch (runtime::ReadLines(EventsFile, &AddLineEntries, sieve)) {
-        case runtime::LinesEnd::TextEnded: break;
-        case runtime::LinesEnd::EndTestFailed:
+        case runtime::LineStep::EndTestFailed:
             runtime::IoCheck(runtime::ErrorPlace::EventsFileEnd, MonthFileName());
             break;
-        case runtime::LinesEnd::LineReadFailed:
+        case runtime::LineStep::LineReadFailed:
             runtime::IoCheck(runtime::ErrorPlace::EventsFileRead, MonthFileName());
             break;
+        default: break;  // the text ended
     }
     runtime::CloseText(EventsFile);
     runtime::DiscardIoResult();

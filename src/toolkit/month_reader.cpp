@@ -54,6 +54,7 @@ uint16_t StartReading(MonthFileReader& reader, uint16_t opened, platform::FileKi
     reader.line = {};
     reader.facts = runtime::LineFacts{};
     reader.offset = 0;
+    reader.wholeLines = reader.nextWhole = 0;
     if (opened == 0) runtime::StartLineReader(reader.lines, reader.file, runtime::LineFactsWanted::All);
     return opened;
 }
@@ -100,6 +101,20 @@ uint16_t OpenBoardMonthFile(MonthFileReader& reader, const std::string& hostPath
 
 bool NextMonthLine(MonthFileReader& reader) {
     if (reader.error != 0) return false;
+    if (reader.nextWhole == reader.wholeLines) {
+        reader.nextWhole = 0;
+        reader.wholeLines = runtime::TakeWholeLines(reader.lines, reader.whole.data(), reader.whole.size());
+    }
+    // Most lines lie whole in the fill; the others, and the end, are
+    // NextLine's.
+    if (reader.nextWhole < reader.wholeLines) {
+        const runtime::WholeLine& whole = reader.whole[reader.nextWhole++];
+        reader.line = whole.text;
+        reader.facts = whole.facts;
+        ++reader.lineNumber;
+        reader.offset += reader.facts.BytesTaken();
+        return true;
+    }
     switch (runtime::NextLine(reader.lines, reader.line, reader.facts)) {
         case runtime::LineStep::Line:
             ++reader.lineNumber;

@@ -5,6 +5,7 @@
 // the file is read once, as TQTODAY reads it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,9 +23,17 @@ struct MonthTail {
     size_t linesAfter = 0;  ///< lines with anything but Ctrl-Z in them behind that Ctrl-Z
 };
 
+/// How many lines that lie whole in the fill the reader takes at once.
+inline constexpr size_t WholeLinesAtOnce = 64;
+
 struct MonthFileReader {
     runtime::TextFileRecord file;
     runtime::LineReader lines;
+    /// Lines taken from the fill at once, those from `nextWhole` on not yet
+    /// given out; they are given before the reader reads again.
+    std::array<runtime::WholeLine, WholeLinesAtOnce> whole;
+    size_t wholeLines = 0;
+    size_t nextWhole = 0;
     uint16_t error = 0;  ///< the DOS or I/O code of a failed open or read
     /// After an open that failed: what the host says is at the path (a
     /// directory, a device, a FIFO, a loop of links, or Missing); Regular

@@ -16,7 +16,9 @@ constexpr unsigned char FirstHighByte = 0x80;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool AllBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
 
 // Whether the text has a byte of 0x80 or above, as all UTF-8 but plain ASCII has.
 bool HasHighBytes(std::string_view text) {

@@ -13,9 +13,11 @@
 namespace runtime {
 namespace {
 
+using reference::EndOfText;
 using reference::ExpectedLine;
 using reference::ExpectedText;
 using reference::RandomText;
+using reference::ReadLine;
 using reference::ReferenceLines;
 
 // How the device splits the text into reads: into the record's buffer whole,
@@ -64,6 +66,29 @@ protected:
         return step;
     }
 
+    // Every line by TakeWholeLines, a few at a time, and by NextLine where
+    // it takes none, and how the reading ended. The record's flush hook is
+    // taken away after the first line: with it, none are taken at once.
+    LineStep ReadAllWhole(std::vector<ExpectedLine>& lines, std::mt19937& random) {
+        LineReader reader;
+        StartLineReader(reader, file, LineFactsWanted::All);
+        std::string_view text;
+        LineFacts facts;
+        WholeLine whole[5];
+        if (const LineStep step = NextLine(reader, text, facts); step != LineStep::Line) return step;
+        lines.push_back({std::string(text), facts});
+        EXPECT_EQ(TakeWholeLines(reader, whole, 5), 0u) << "a record with a flush hook";
+        file.FlushHook = nullptr;
+        while (true) {
+            const size_t taken = TakeWholeLines(reader, whole, 1 + random() % 5);
+            for (size_t i = 0; i < taken; ++i) lines.push_back({std::string(whole[i].text), whole[i].facts});
+            if (taken > 0) continue;
+            const LineStep step = NextLine(reader, text, facts);
+            if (step != LineStep::Line) return step;
+            lines.push_back({std::string(text), facts});
+        }
+    }
+
     // Where the reading stands in the text.
     size_t Taken() const { return Device.readPos - (file.BufferEnd - file.BufferPos); }
 
@@ -71,7 +96,8 @@ protected:
 };
 
 // The reader gives the reference's lines, kept characters and facts, and
-// stops where it stops, however the reads split the text; so does the loop
+// stops where it stops, however the reads split the text; so does it with
+// the lines that lie whole in the fill taken at once, and so does the loop
 // of EndOfText and ReadLine.
 TEST_F(LineReaderTest, ReadsRandomTextsAsThePlainReference) {
     std::mt19937 random(2024);
@@ -85,6 +111,13 @@ TEST_F(LineReaderTest, ReadsRandomTextsAsThePlainReference) {
             std::vector<ExpectedLine> lines;
             ASSERT_EQ(ReadAll(lines), LineStep::TextEnded);
             ASSERT_EQ(lines, expected.lines);
+            ASSERT_EQ(Taken(), expected.textEnd);
+            CloseText(file);
+
+            Open(bytes, chunks, views);
+            std::vector<ExpectedLine> wholeLines;
+            ASSERT_EQ(ReadAllWhole(wholeLines, random), LineStep::TextEnded);
+            ASSERT_EQ(wholeLines, expected.lines);
             ASSERT_EQ(Taken(), expected.textEnd);
             CloseText(file);
 

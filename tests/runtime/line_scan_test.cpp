@@ -13,14 +13,14 @@
 namespace runtime {
 namespace {
 
-using MarkWay = void (*)(const char*, size_t, Marking, BufferMarks&);
+using MarkWay = void (*)(const char*, Marking, BufferMarks&);
 
-BufferMarks Marked(MarkWay mark, const char* bytes, size_t count, Marking marking = Marking::All) {
+BufferMarks Marked(MarkWay mark, const char* bytes, Marking marking = Marking::All) {
     BufferMarks marks;
     // Marks already there must not show through.
     marks.lineEnds.words[1] = marks.bareLineFeeds.words[0] = marks.highBytes.words[1] = marks.nulBytes.words[0] =
         ~uint64_t{0};
-    mark(bytes, count, marking, marks);
+    mark(bytes, marking, marks);
     return marks;
 }
 
@@ -43,25 +43,22 @@ char RandomByte(std::mt19937& random) {
     return Telling[random() % Telling.size()];
 }
 
-// Each form marks what the byte loop marks, for every fill of a buffer from
-// 0 to 128 bytes, at every alignment of the buffer, and never a byte at or
-// past the fill (the bytes there are of an earlier fill and look like marks).
+// Each form marks what the byte loop marks, on random blocks at every
+// alignment.
 TEST(LineScan, EveryFormMarksAsTheByteLoopDoes) {
     std::mt19937 random(19);
     alignas(16) char storage[MarkedBytes + 16];
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         for (char& c : storage) c = RandomByte(random);
         const size_t align = static_cast<size_t>(round) % 16;
         const char* bytes = storage + align;
-        for (size_t count = 0; count <= MarkedBytes; ++count) {
-            for (const Marking marking : {Marking::All, Marking::LineEnds}) {
-                const BufferMarks expected = Marked(MarkBufferByByte, bytes, count, marking);
-                for (const auto& [name, mark] : ScanForms()) {
-                    if (Marked(mark, bytes, count, marking) != expected) {
-                        ADD_FAILURE() << name << ": round " << round << ", " << count << " bytes at alignment " << align
-                                      << (marking == Marking::All ? "" : ", line ends only");
-                        return;
-                    }
+        for (const Marking marking : {Marking::All, Marking::LineEnds}) {
+            const BufferMarks expected = Marked(MarkBufferByByte, bytes, marking);
+            for (const auto& [name, mark] : ScanForms()) {
+                if (Marked(mark, bytes, marking) != expected) {
+                    ADD_FAILURE() << name << ": round " << round << " at alignment " << align
+                                  << (marking == Marking::All ? "" : ", line ends only");
+                    return;
                 }
             }
         }
@@ -82,13 +79,12 @@ TEST(LineScan, TheByteLoopMarksEachKindOfByte) {
     bytes[127] = '\xFF';
     bytes[5] = '\x7F';
     bytes[6] = '\0';
-    const BufferMarks marks = Marked(MarkBufferByByte, bytes.data(), bytes.size());
+    const BufferMarks marks = Marked(MarkBufferByByte, bytes.data());
     EXPECT_EQ(marks.lineEnds, (ByteMarks{{uint64_t{1} << 1 | uint64_t{1} << 62, 0}}));
     EXPECT_EQ(marks.bareLineFeeds, (ByteMarks{{1, 1}}));
     EXPECT_EQ(marks.highBytes, (ByteMarks{{0, uint64_t{1} << 36 | uint64_t{1} << 63}}));
     EXPECT_EQ(marks.nulBytes, (ByteMarks{{uint64_t{1} << 6, 0}}));
-    EXPECT_EQ(Marked(MarkBufferByByte, bytes.data(), 64).bareLineFeeds, (ByteMarks{{1, 0}}));
-    const BufferMarks ends = Marked(MarkBufferByByte, bytes.data(), bytes.size(), Marking::LineEnds);
+    const BufferMarks ends = Marked(MarkBufferByByte, bytes.data(), Marking::LineEnds);
     EXPECT_EQ(ends.lineEnds, marks.lineEnds);
     EXPECT_EQ(ends.bareLineFeeds, ByteMarks{});
     EXPECT_EQ(ends.highBytes, ByteMarks{});

@@ -32,11 +32,15 @@ void Hand(std::string_view line) { Handed.emplace_back(line); }
 // from it in one column (by a digit or any other byte), or cut short; the
 // rest of the line short or now and then long, of any bytes but CR and
 // Ctrl-Z. They end in CR LF, CR, CR LF LF, a bare LF (no end) or nothing,
-// and a Ctrl-Z may come anywhere.
+// and a Ctrl-Z may come anywhere; now and then a line is empty.
 std::string RandomKeyedText(std::mt19937& random) {
     std::string text;
     const size_t lines = random() % 300;
     for (size_t n = 0; n < lines; ++n) {
+        if (random() % 12 == 0) {
+            text += random() % 2 == 0 ? "\r\n" : "\r";  // an empty line, whose CR may start a word of marks
+            continue;
+        }
         std::string line(1, static_cast<char>('A' + random() % 26));
         std::string key(Key);
         const unsigned kind = random() % 10;
@@ -135,12 +139,12 @@ TEST_F(LineSieveTest, HandsOnTheReferencesLinesButThoseItPassesOver) {
             SCOPED_TRACE("text " + std::to_string(round) + ", reads of " + std::to_string(chunks[0]) +
                          (chunks.size() > 1 ? " and others" : "") + (views ? " as views" : ""));
             Open(bytes, chunks, views, false);
-            ASSERT_EQ(ReadLines(file, &Hand), LinesEnd::TextEnded);
+            ASSERT_EQ(ReadLines(file, &Hand), LineStep::TextEnded);
             const size_t plainReads = Device.reads;
             CloseText(file);
 
             Open(bytes, chunks, views, false);
-            ASSERT_EQ(ReadLines(file, &Hand, Sieve), LinesEnd::TextEnded);
+            ASSERT_EQ(ReadLines(file, &Hand, Sieve), LineStep::TextEnded);
             ASSERT_EQ(Handed, SievedLines(expected, FillEnds(bytes.size(), chunks, views), passedOver));
             ASSERT_EQ(Taken(), expected.textEnd);
             ASSERT_EQ(Device.reads, plainReads) << "the same reads as without the sieve";
@@ -162,13 +166,13 @@ TEST_F(LineSieveTest, PassesOverNothingWithAFlushHookOrNoKeyAndStopsAtAFailure) 
         for (const ExpectedLine& line : expected.lines) all.push_back(line.kept);
 
         Open(bytes, {65408}, true, true);
-        ASSERT_EQ(ReadLines(file, &Hand, Sieve), LinesEnd::TextEnded);
+        ASSERT_EQ(ReadLines(file, &Hand, Sieve), LineStep::TextEnded);
         EXPECT_EQ(Handed, all);
         EXPECT_EQ(Device.flushes, all.size());
         CloseText(file);
 
         Open(bytes, {65408}, true, false);
-        ASSERT_EQ(ReadLines(file, &Hand, LineSieve{KeyAt, {}}), LinesEnd::TextEnded);
+        ASSERT_EQ(ReadLines(file, &Hand, LineSieve{KeyAt, {}}), LineStep::TextEnded);
         EXPECT_EQ(Handed, all);
         CloseText(file);
 
@@ -178,10 +182,10 @@ TEST_F(LineSieveTest, PassesOverNothingWithAFlushHookOrNoKeyAndStopsAtAFailure) 
         for (const size_t failing : {1, 2, 5}) {
             Open(bytes, chunks, true, false);
             Device.failingRead = failing;
-            const LinesEnd end = ReadLines(file, &Hand, Sieve);
+            const LineStep end = ReadLines(file, &Hand, Sieve);
             ASSERT_LE(Handed.size(), sieved.size());
             EXPECT_TRUE(std::equal(Handed.begin(), Handed.end(), sieved.begin())) << round;
-            if (end == LinesEnd::TextEnded) {
+            if (end == LineStep::TextEnded) {
                 EXPECT_EQ(Handed, sieved);
                 EXPECT_LT(Device.reads, failing);
             } else {

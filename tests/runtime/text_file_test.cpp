@@ -11,11 +11,14 @@
 #include "runtime/io_result.h"
 #include "runtime/line_reader.h"
 #include "support/memory_device.h"
+#include "support/reference_lines.h"
 
 namespace runtime {
 namespace {
 
 using namespace std::string_literals;
+using reference::EndOfText;
+using reference::ReadLine;
 
 class TextFileTest : public ::testing::Test {
 protected:
@@ -426,7 +429,7 @@ void TakeLine(std::string_view line) { TakenLines.emplace_back(line); }
 struct LinesOutcome {
     std::vector<std::string> lines;
     std::vector<std::string> log;
-    LinesEnd end = LinesEnd::TextEnded;
+    LineStep end = LineStep::TextEnded;
     uint16_t result = 0;
     uint16_t bufferPos = 0;
     uint16_t bufferEnd = 0;
@@ -472,12 +475,12 @@ protected:
         return outcome;
     }
 
-    LinesEnd ReadByLoop() {
+    LineStep ReadByLoop() {
         core::Text line;
         while (true) {
-            if (EndOfText(file)) return IoPending() ? LinesEnd::EndTestFailed : LinesEnd::TextEnded;
+            if (EndOfText(file)) return IoPending() ? LineStep::EndTestFailed : LineStep::TextEnded;
             ReadLine(file, line);
-            if (IoPending()) return LinesEnd::LineReadFailed;
+            if (IoPending()) return LineStep::LineReadFailed;
             TakeLine(line.View());
         }
     }
@@ -514,18 +517,18 @@ TEST_F(ReadLinesTest, ReportsWhichStatementFailed) {
     // A text of whole buffers: the second read comes at a line's start (the
     // end test), the first line's end needs the third.
     const std::string bytes = std::string(127, 'a') + "\r" + std::string(200, 'b') + "\r\n";
-    EXPECT_EQ(ReadAll(bytes, 128, 2, 0, false).end, LinesEnd::LineReadFailed);
-    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 2, 0, false).end, LinesEnd::EndTestFailed);
-    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 0, 1, false).end, LinesEnd::LineReadFailed);
+    EXPECT_EQ(ReadAll(bytes, 128, 2, 0, false).end, LineStep::LineReadFailed);
+    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 2, 0, false).end, LineStep::EndTestFailed);
+    EXPECT_EQ(ReadAll(std::string(126, 'a') + "\r\n" + "b\r\n", 128, 0, 1, false).end, LineStep::LineReadFailed);
     const LinesOutcome whole = ReadAll(bytes, 128, 0, 0, false);
-    EXPECT_EQ(whole.end, LinesEnd::TextEnded);
+    EXPECT_EQ(whole.end, LineStep::TextEnded);
     EXPECT_EQ(whole.lines, (std::vector<std::string>{std::string(127, 'a'), std::string(200, 'b')}));
 }
 
 TEST_F(ReadLinesTest, ANotOpenRecordFailsTheEndTest) {
     TextFileRecord closed;
     closed.OpenHook = &MemoryOpen;
-    EXPECT_EQ(ReadLines(closed, &TakeLine), LinesEnd::EndTestFailed);
+    EXPECT_EQ(ReadLines(closed, &TakeLine), LineStep::EndTestFailed);
     EXPECT_EQ(IoResult(), IoNotOpenForInput);
 }
 

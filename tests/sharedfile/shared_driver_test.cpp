@@ -13,6 +13,7 @@
 #include "runtime/open_mode.h"
 #include "runtime/text_file.h"
 #include "support/fake_dos.h"
+#include "support/reference_lines.h"
 #include "support/run_state.h"
 
 namespace sharedfile {
@@ -91,7 +92,7 @@ TEST_F(SharedDriverTest, ARecordBoundToAHandleReadsItAndClosesIt) {
     runtime::ResetText(file);
     ASSERT_EQ(IoResult(), 0);
     core::Text line;
-    runtime::ReadLine(file, line);
+    reference::ReadLine(file, line);
     EXPECT_EQ(line.View(), "one");
     runtime::CloseText(file);
     EXPECT_EQ(IoResult(), 0);
@@ -221,8 +222,8 @@ TEST_F(SharedDriverTest, InputReadsIn128ByteReadsUntilAReadOfNothing) {
     runtime::ResetText(file);
     std::vector<std::string> read;
     core::Text line;
-    while (!runtime::EndOfText(file) && read.size() < 40) {
-        runtime::ReadLine(file, line);
+    while (!reference::EndOfText(file) && read.size() < 40) {
+        reference::ReadLine(file, line);
         read.emplace_back(line.View());
     }
     EXPECT_EQ(IoResult(), 0);
@@ -243,8 +244,8 @@ TEST_F(SharedDriverTest, InputRecordsHaveNoFlushHookAndMakeOnlyTheirReads) {
     const auto readAll = [this] {
         std::vector<std::string> read;
         core::Text line;
-        while (!runtime::EndOfText(file) && read.size() < 10) {
-            runtime::ReadLine(file, line);
+        while (!reference::EndOfText(file) && read.size() < 10) {
+            reference::ReadLine(file, line);
             read.emplace_back(line.View());
         }
         EXPECT_EQ(IoResult(), 0);
@@ -296,17 +297,17 @@ TEST_F(SharedDriverTest, RefusedReadGivesItsCodeAndHandsOnNothing) {
     fakedos::FailReads(Name, platform::CriticalReadFault, 1);
     runtime::ResetText(file);
     core::Text line;
-    runtime::ReadLine(file, line);  // its LF would be in the refused read
+    reference::ReadLine(file, line);  // its LF would be in the refused read
     EXPECT_EQ(line.View(), std::string(127, 'a'));
     EXPECT_EQ(IoResult(), platform::CriticalReadFault);
     EXPECT_EQ(file.BufferEnd, 0);
     EXPECT_EQ(file.BufferPos, 0);
-    EXPECT_TRUE(runtime::EndOfText(file));
+    EXPECT_TRUE(reference::EndOfText(file));
     EXPECT_EQ(IoResult(), platform::CriticalReadFault);
 
     fakedos::FailReads(Name, platform::DosAccessDenied);
     runtime::ResetText(file);
-    runtime::ReadLine(file, line);
+    reference::ReadLine(file, line);
     EXPECT_TRUE(line.Empty());
     EXPECT_EQ(IoResult(), platform::DosAccessDenied);
 }
@@ -551,7 +552,7 @@ TEST_F(SharedDriverTest, ReopeningClosesTheOldHandleFirst) {
     runtime::ResetText(file);
     const platform::DosHandle first = file.DosHandle;
     core::Text line;
-    runtime::ReadLine(file, line);
+    reference::ReadLine(file, line);
     fakedos::ClearCalls();
     runtime::ResetText(file);
     EXPECT_EQ(IoResult(), 0);
@@ -561,7 +562,7 @@ TEST_F(SharedDriverTest, ReopeningClosesTheOldHandleFirst) {
     }
     EXPECT_EQ(fileCalls, (std::vector<CallKind>{CallKind::Close, CallKind::Open}));
     EXPECT_EQ(fakedos::CallsOf(CallKind::Close)[0].handle, first);
-    runtime::ReadLine(file, line);
+    reference::ReadLine(file, line);
     EXPECT_EQ(line.View(), "first") << "read again from the start";
 
     // Closed, then opened again under the same binding.

@@ -1,13 +1,17 @@
 // The line rules of the text layer written the plainest way, over a whole
-// text at once, and random texts to hold the line reader to them.
+// text at once, and random texts to hold the line reader to them; and the
+// statements a program of the DOS days read a text with, a line at a time,
+// over the line reader: the loop that ReadLines stands for.
 #pragma once
 
 #include <cstddef>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/capped_text.h"
 #include "runtime/line_reader.h"
 
 namespace reference {
@@ -62,6 +66,24 @@ inline ExpectedText ReferenceLines(const std::string& bytes) {
     }
     text.textEnd = at;
     return text;
+}
+
+// Reads the next line into `line`. Does nothing while a result is pending.
+inline void ReadLine(runtime::TextFileRecord& file, core::Text& line) {
+    runtime::LineReader reader;
+    runtime::StartLineReader(reader, file, runtime::LineFactsWanted::LengthAndEnd);
+    std::string_view text;
+    LineFacts facts;
+    runtime::ReadNextLine(reader, text, facts);
+    line.Assign(text);
+}
+
+// Whether the text has ended: no byte left, or the next byte is a Ctrl-Z.
+// True while a result is pending.
+inline bool EndOfText(runtime::TextFileRecord& file) {
+    runtime::LineReader reader;
+    runtime::StartLineReader(reader, file, runtime::LineFactsWanted::LengthAndEnd);
+    return runtime::ReaderAtEndOfText(reader);
 }
 
 // A byte of a line, CR and Ctrl-Z aside: LFs, NULs, high bytes and text.

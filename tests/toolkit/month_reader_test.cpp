@@ -48,8 +48,8 @@ std::vector<std::string> LinesOfTheLineReader(std::string_view dosName) {
     runtime::ResetText(file);
     std::vector<std::string> lines;
     core::Text line;
-    while (!runtime::EndOfText(file) && !runtime::IoPending()) {
-        runtime::ReadLine(file, line);
+    while (!reference::EndOfText(file) && !runtime::IoPending()) {
+        reference::ReadLine(file, line);
         lines.emplace_back(line.View());
     }
     runtime::CloseText(file);
@@ -206,7 +206,7 @@ TEST(MonthReader, ReadsRandomMonthFilesAsTqtodayReadsThem) {
         sharedfile::AssignShared(events, "TODAY.JUL");
         runtime::ResetText(events);
         TakenLines.clear();
-        ASSERT_EQ(runtime::ReadLines(events, &TakeLine), runtime::LinesEnd::TextEnded);
+        ASSERT_EQ(runtime::ReadLines(events, &TakeLine), runtime::LineStep::TextEnded);
         runtime::CloseText(events);
         ASSERT_EQ(runtime::IoResult(), 0);
         const auto tqtodayReads = ReadsSeen();
