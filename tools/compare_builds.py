@@ -278,7 +278,9 @@ def main():
     parser.add_argument("--boards", type=int, default=40)
     parser.add_argument("--seed", type=int, default=30)
     args = parser.parse_args()
-    env = dict(os.environ, LD_PRELOAD=runenv.find_libfaketime(), FAKETIME="@2024-07-04 12:00:00", TERM="dumb")
+    # The tests' own environment: the date faked, nothing else of the caller's
+    # but what a sanitizer build needs; no terminal.
+    env = dict(runenv.faked_date_env(), TERM="dumb")
     rng = random.Random(args.seed)
     differing = 0
     added = refused = 0
