@@ -26,6 +26,14 @@ constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 uint16_t HostError(HostDirection direction) { return DosErrorFromHost(static_cast<int>(GetLastError()), direction); }
 
+// An open without access only looks at the file, whoever else has it open
+// and however they share it; a directory needs the backup flag to be opened
+// at all. What it opens, FileKindOfHandle tells.
+HANDLE OpenToLookAt(const std::wstring& path) {
+    return CreateFileW(path.c_str(), 0, ShareReadWrite | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 // The rule for links in directories that others can write is a POSIX
@@ -36,11 +44,14 @@ LinkRefusal LastLinkRefusal() { return {}; }
 FileKind KindOfHostPath(const char* hostPath) {
     std::wstring path;
     if (HostPathToWide(hostPath, path) != DosOk) return FileKind::Missing;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const HANDLE file = OpenToLookAt(path);
+    if (file == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::LinkLoop : FileKind::Missing;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
+    BY_HANDLE_FILE_INFORMATION info;
+    const FileKind kind = FileKindOfHandle(file, info);
+    ::CloseHandle(file);
+    return kind;
 }
 
 uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
@@ -49,10 +60,7 @@ uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind
     kind = FileKind::Missing;
     std::wstring path;
     if (const uint16_t code = HostPathToWide(hostPath, path)) return code;
-    // An open without access only looks at the file; a directory needs the
-    // backup flag to be opened at all.
-    const HANDLE file = CreateFileW(path.c_str(), 0, ShareReadWrite | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = OpenToLookAt(path);
     if (file == INVALID_HANDLE_VALUE) return HostError(HostDirection::Other);
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(file, &info) != 0;
