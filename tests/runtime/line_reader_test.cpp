@@ -43,15 +43,7 @@ protected:
 
     void Open(const std::string& bytes, const std::vector<size_t>& chunks, bool views = false) {
         DiscardIoResult();
-        Device = MemoryDevice{};
-        Device.source = bytes;
-        Device.chunks = chunks;
-        Device.views = views;
-        file = TextFileRecord{};
-        file.BufferSize = TextBufferSize;
-        file.BufferPtr = file.Buffer;
-        file.OpenHook = &MemoryOpen;
-        ResetText(file);
+        ResetOnMemoryDevice(file, bytes, chunks, views);
         ASSERT_EQ(IoResult(), 0);
     }
 

@@ -98,4 +98,20 @@ inline uint16_t MemoryOpen(TextFileRecord& file) {
     return Device.openResult;
 }
 
+// A new device holding `bytes`, read `chunks` bytes at a time (as views when
+// `views`), and `file` opened on it for reading: the reader tests' start.
+// The open's result is the record's IoResult.
+inline void ResetOnMemoryDevice(TextFileRecord& file, const std::string& bytes, const std::vector<size_t>& chunks,
+                                bool views) {
+    Device = MemoryDevice{};
+    Device.source = bytes;
+    Device.chunks = chunks;
+    Device.views = views;
+    file = TextFileRecord{};
+    file.BufferSize = TextBufferSize;
+    file.BufferPtr = file.Buffer;
+    file.OpenHook = &MemoryOpen;
+    ResetText(file);
+}
+
 }  // namespace runtime
