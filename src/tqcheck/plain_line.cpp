@@ -45,31 +45,31 @@ bool TakePlainLine(std::string_view line, const runtime::LineFacts& raw, uint16_
         raw.length > PlainLength || line.size() < sources::TextColumn - 1) {
         return false;
     }
+    // The tests are made all at once, joined bit by bit: the type and the
+    // flag of one line foretell nothing of the next, so a branch on each
+    // would be guessed wrong too often.
     const char type = line[0];
     const bool reminder = type == sources::ReminderType;
-    if (!reminder && type != sources::EventType && type != sources::BirthdayType) return false;
+    const bool typed = reminder | (type == sources::EventType) | (type == sources::BirthdayType);
     const uint32_t key = FourBytes(line.data() + sources::KeyColumn - 1);
-    if (!FourDigits(key)) return false;
     const uint16_t month = TwoDigitValue(key, 0);
     const uint16_t day = TwoDigitValue(key, 16);
-    if (day < 1 || day > sources::DaysInMonth(month) || (fileMonth != 0 && month != fileMonth)) return false;
-
+    const bool dated =
+        FourDigits(key) & (day >= 1) & (day <= sources::DaysInMonth(month)) & ((fileMonth == 0) | (month == fileMonth));
     const char flag = sources::LineFlag(line);
     // A reminder's flag names a weekday or none; 0, 8 and 9 are findings.
-    if (reminder && (flag == '0' || flag == '8' || flag == '9')) return false;
+    const bool noWeekday = reminder & ((flag == '0') | (flag == '8') | (flag == '9'));
     // A reminder's columns 6-9, and a continuation's, are blank.
-    if (reminder || flag == sources::ContinuationFlag) {
-        const size_t unused = sources::FlagColumn - sources::TextColumn;
-        const bool blank = line.size() >= sources::FlagColumn - 1
-                               ? FourBytes(line.data() + sources::TextColumn - 1) == EachByte(' ')
-                               : line.find_first_not_of(' ', sources::TextColumn - 1) == std::string_view::npos;
-        static_assert(unused == sizeof(uint32_t), "the unused columns are four bytes");
-        if (!blank) return false;
-    }
+    static_assert(sources::FlagColumn - sources::TextColumn == sizeof(uint32_t), "the unused columns are four bytes");
+    const bool blank = line.size() >= sources::FlagColumn - 1
+                           ? FourBytes(line.data() + sources::TextColumn - 1) == EachByte(' ')
+                           : line.find_first_not_of(' ', sources::TextColumn - 1) == std::string_view::npos;
+    const bool unusedFilled = (reminder | (flag == sources::ContinuationFlag)) & !blank;
+    if (!typed | !dated | noWeekday | unusedFilled) return false;
     taken.type = type;
     taken.month = month;
     taken.day = day;
-    taken.weekday = reminder && flag >= '1' && flag <= '7' ? static_cast<uint16_t>(flag - '0') : 0;
+    taken.weekday = reminder & (flag >= '1') & (flag <= '7') ? static_cast<uint16_t>(flag - '0') : 0;
     return true;
 }
 
