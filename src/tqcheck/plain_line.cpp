@@ -54,8 +54,8 @@ bool TakePlainLine(std::string_view line, const runtime::LineFacts& raw, uint16_
     const uint32_t key = FourBytes(line.data() + sources::KeyColumn - 1);
     const uint16_t month = TwoDigitValue(key, 0);
     const uint16_t day = TwoDigitValue(key, 16);
-    const bool dated =
-        FourDigits(key) & (day >= 1) & (day <= sources::DaysInMonth(month)) & ((fileMonth == 0) | (month == fileMonth));
+    const uint16_t monthDays = sources::DaysInMonth(month);
+    const bool dated = FourDigits(key) & (day >= 1) & (day <= monthDays) & ((fileMonth == 0) | (month == fileMonth));
     const char flag = sources::LineFlag(line);
     // A reminder's flag names a weekday or none; 0, 8 and 9 are findings.
     const bool noWeekday = reminder & ((flag == '0') | (flag == '8') | (flag == '9'));
@@ -69,7 +69,7 @@ bool TakePlainLine(std::string_view line, const runtime::LineFacts& raw, uint16_
     taken.type = type;
     taken.month = month;
     taken.day = day;
-    taken.weekday = reminder & (flag >= '1') & (flag <= '7') ? static_cast<uint16_t>(flag - '0') : 0;
+    taken.weekday = (reminder & (flag >= '1') & (flag <= '7')) ? static_cast<uint16_t>(flag - '0') : 0;
     return true;
 }
 
