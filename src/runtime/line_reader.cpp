@@ -139,19 +139,25 @@ bool Dropped(const char* bytes, size_t line, size_t stop, const LineSieve& sieve
 
 // Hands `atEnd` each line end marked in the block at `start` from byte
 // `from` of the fill on, in order, while it says to go on: the block's marks
-// walked a word at a time, a bit at a time. False when `atEnd` stopped it.
-// The line that follows an end starts after it (and after an LF that goes
-// with it), so the marks after one are all at or past the next line.
+// walked a bit at a time, in one loop for both its words, so that the loop's
+// end (which no branch foretells) comes once a block. False when `atEnd`
+// stopped it. The line that follows an end starts after it (and after an LF
+// that goes with it), so the marks after one are all at or past the next
+// line.
 template <typename AtEnd>
 bool WalkLineEnds(const LineReader& reader, size_t start, size_t from, AtEnd&& atEnd) {
     constexpr size_t WordBits = 64;
-    for (size_t word = 0; word < MarkedBytes / WordBits; ++word) {
-        const size_t wordStart = start + word * WordBits;
-        uint64_t ends = reader.marks.lineEnds.words[word];
-        if (from > wordStart) ends &= from - wordStart >= WordBits ? 0 : ~uint64_t{0} << (from - wordStart);
-        for (; ends != 0; ends &= ends - 1) {
-            if (!atEnd(wordStart + static_cast<size_t>(std::countr_zero(ends)))) return false;
-        }
+    const ByteMarks ends = MarksOfSpan(from > start ? from - start : 0, MarkedBytes);
+    uint64_t low = reader.marks.lineEnds.words[0] & ends.words[0];
+    uint64_t high = reader.marks.lineEnds.words[1] & ends.words[1];
+    while ((low | high) != 0) {
+        // The low word's marks first; each step takes the lowest bit left.
+        const bool inLow = low != 0;
+        const size_t at =
+            inLow ? static_cast<size_t>(std::countr_zero(low)) : WordBits + static_cast<size_t>(std::countr_zero(high));
+        low = inLow ? low & (low - 1) : low;
+        high = inLow ? high : high & (high - 1);
+        if (!atEnd(start + at)) return false;
     }
     return true;
 }

@@ -83,6 +83,12 @@ void MarkBufferSse2(const char* bytes, Marking marking, BufferMarks& marks) {
 }
 #endif
 
+// SSE2 alone: a form in chunks of 32 bytes (AVX2) would pay only as straight
+// code the compiler lays out as it does this one's. Written as one template
+// over the chunk's width, its 32-byte instantiation built for AVX2 and chosen
+// by the processor, it took 265 ms on the bench's 1 GB events file against
+// SSE2's 198 (TQCHECK 608 against 531); the whole program built for AVX2,
+// beside this form, gained 6% (TQTODAY) and 6 to 9% (TQCHECK), at most.
 void MarkBuffer(const char* bytes, Marking marking, BufferMarks& marks) {
 #if defined(TQ_MARK_BUFFER_SSE2)
     MarkBufferSse2(bytes, marking, marks);

@@ -8,6 +8,7 @@
 #include "toolkit/month_reader.h"
 #include "tqcheck/day_counts.h"
 #include "tqcheck/line_checks.h"
+#include "tqcheck/plain_line.h"
 
 namespace tqcheck {
 namespace {
@@ -48,7 +49,10 @@ FileReport CheckOpenedFile(toolkit::MonthFileReader& reader, uint16_t opened, ui
     DayCounts& counts = report.counts;
     std::array<bool, 32> dayTaken{};
     while (toolkit::NextMonthLine(reader)) {
-        const TakenLine taken = CheckLine(reader.line, reader.facts, reader.lineNumber, month, report.findings);
+        // Most lines are plain entries, told quickly; CheckLine looks at the rest.
+        TakenLine taken;
+        if (!TakePlainLine(reader.line, reader.facts, month, taken))
+            taken = CheckLine(reader.line, reader.facts, reader.lineNumber, month, report.findings);
         if (taken.type == sources::NoType) continue;
         CountKind(report.summary, taken.type);
         CountEntry(counts, taken, reader.lineNumber);

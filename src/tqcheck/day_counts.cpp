@@ -31,20 +31,17 @@ std::string RangeText(size_t first, size_t last) {
 }  // namespace
 
 void CountEntry(DayCounts& counts, const TakenLine& taken, size_t number) {
-    const size_t list =
-        static_cast<size_t>(std::find(TalliedTypes.begin(), TalliedTypes.end(), taken.type) - TalliedTypes.begin());
+    // The list of one of the three types, told by compares rather than a
+    // search: the types of a file's lines come in no order to foresee.
+    const size_t list = static_cast<size_t>(taken.type == TalliedTypes[1]) + 2 * (taken.type == TalliedTypes[2]);
     DayTally& tally = counts.tallies[list][taken.month][taken.day];
     // The line is lost when it is past the 50th entry on some weekday it
-    // shows on: a line of every day on the weekday with the most entries, a
-    // line of one weekday on its own.
+    // shows on: a line of every day on the weekday with the most entries
+    // (beside those of every day), a line of one weekday on its own.
+    const bool everyDay = taken.weekday == DayTally::EveryDay;
     const size_t count = ++tally.entries[taken.weekday];
-    size_t most;
-    if (taken.weekday == DayTally::EveryDay) {
-        most = count + tally.mostOnAWeekday;
-    } else {
-        tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, count);
-        most = tally.entries[DayTally::EveryDay] + count;
-    }
+    tally.mostOnAWeekday = std::max(tally.mostOnAWeekday, everyDay ? 0 : count);
+    const size_t most = tally.entries[DayTally::EveryDay] + (everyDay ? tally.mostOnAWeekday : count);
     if (most > sources::DayListEntries) AddLost(tally.lost, number);
 }
 
