@@ -26,8 +26,6 @@ std::string Output;
 std::string ErrorLines;
 platform::DosVersion Version = platform::HostDosVersion;
 platform::DosDate Today{2024, 7, 4, 4};
-bool BreakFlag = false;
-platform::BreakHandler Handler = nullptr;
 std::function<void(char)> OutputObserver;
 // The replacements being written, by their host number: the target's key and
 // the new bytes.
@@ -39,13 +37,6 @@ std::function<void()> BeginAction;
 uint64_t Generations = 0;
 const char* const SpoolDirectoryName = "<TEMP>";
 const char* const CurrentDirectory = "C:\\BBS";
-
-void CheckBreak() {
-    if (!BreakFlag) return;
-    BreakFlag = false;
-    if (Handler != nullptr) Handler();
-    platform::TerminateProcess(255);
-}
 
 DosCall NewCall(CallKind kind, const char* name = "") {
     DosCall call;
@@ -74,8 +65,8 @@ uint16_t Record(const DosCall& call) {
 }  // namespace
 
 void Reset() {
-    BreakFlag = false;
-    Handler = nullptr;
+    platform::BreakFlag = false;
+    platform::SetBreakHandler(nullptr);
     // Every handle a test left open is closed, unrecorded; the free ones
     // answer invalid handle, which is all there is to them.
     for (platform::DosHandle h = platform::FirstFileHandle; h < platform::HandleTableSize; ++h) {
@@ -157,9 +148,9 @@ void FailSeeks(const std::string& name, uint16_t code, int okSeeks) {
     file.okSeeksLeft = okSeeks;
 }
 
-void PressBreak() { BreakFlag = true; }
+void PressBreak() { platform::RaiseBreak(); }
 
-void BreakCheck() { CheckBreak(); }
+void BreakCheck() { platform::CheckBreak(); }
 
 void PressBreakAtReplacementWrite(int okWrites) { BreakAtReplacementWrite = okWrites; }
 
@@ -331,8 +322,6 @@ uint16_t LockRegion(DosHandle handle, uint8_t operation, uint32_t offset, uint32
     return fakedos::Record(call);
 }
 
-void CheckBreak() { fakedos::CheckBreak(); }
-
 // The host-path queries on the in-memory disk.
 
 FileKind KindOfHostPath(const char* hostPath) {
@@ -344,7 +333,7 @@ FileKind KindOfHostPath(const char* hostPath) {
 }
 
 uint16_t DescribeHostPath(const char* hostPath, FileIdentity& identity, FileKind& kind) {
-    fakedos::CheckBreak();
+    CheckBreak();
     const std::string key = fakedos::KeyOf(hostPath);
     identity = FileIdentity{0, std::hash<std::string>{}(key)};
     kind = KindOfHostPath(hostPath);
@@ -383,8 +372,6 @@ uint16_t DosNameInHostDirectory(std::string_view hostDirectory, const char* dosN
 
 DosDate GetDate() { return fakedos::Today; }
 
-void SetBreakHandler(BreakHandler handler) { fakedos::Handler = handler; }
-
 std::string CurrentDirectoryName() { return fakedos::CurrentDirectory; }
 
 void WriteStandardErrorLine(std::string_view line) {
@@ -421,7 +408,7 @@ FileStamp StampOf(const std::string& key) {
 }  // namespace
 
 uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const char* /*modelPath*/) {
-    fakedos::CheckBreak();
+    CheckBreak();
     check = ReplacementCheck{};
     const std::string key = fakedos::KeyOf(hostPath);
     if (!fakedos::DirectoryKnown(key)) return DosPathNotFound;
@@ -431,7 +418,7 @@ uint16_t CheckReplacement(const char* hostPath, ReplacementCheck& check, const c
 }
 
 uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const char* /*modelPath*/) {
-    fakedos::CheckBreak();
+    CheckBreak();
     if (fakedos::BeginAction) std::exchange(fakedos::BeginAction, nullptr)();
     replacement = Replacement{};
     const std::string key = fakedos::KeyOf(hostPath);
@@ -446,8 +433,8 @@ uint16_t BeginReplacement(const char* hostPath, Replacement& replacement, const 
 }
 
 uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t count, uint32_t& written) {
-    if (fakedos::BreakAtReplacementWrite >= 0 && fakedos::BreakAtReplacementWrite-- == 0) fakedos::BreakFlag = true;
-    fakedos::CheckBreak();
+    if (fakedos::BreakAtReplacementWrite >= 0 && fakedos::BreakAtReplacementWrite-- == 0) RaiseBreak();
+    CheckBreak();
     auto& [key, newBytes] = fakedos::Replacements.at(replacement.host);
     written = 0;
     if (fakedos::Disk.count(key) != 0 && fakedos::Disk[key].writeFailure != 0) return fakedos::Disk[key].writeFailure;
@@ -458,7 +445,7 @@ uint16_t WriteReplacement(Replacement& replacement, const void* bytes, uint32_t 
 }
 
 uint16_t CommitReplacement(Replacement& replacement) {
-    fakedos::CheckBreak();
+    CheckBreak();
     if (fakedos::CommitAction) std::exchange(fakedos::CommitAction, nullptr)();
     auto found = fakedos::Replacements.find(replacement.host);
     const auto target = fakedos::Disk.find(found->second.first);
