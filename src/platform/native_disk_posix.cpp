@@ -215,7 +215,9 @@ uint16_t Size(const NativeFile& file, int64_t& size) {
         size = bytes;
         return DosOk;
     }
-    return SizeOfDescriptor(DescriptorOf(file), size);
+    if (const uint16_t code = SizeOfDescriptor(DescriptorOf(file), size)) return code;
+    KeepSizeInReadAhead(DescriptorOf(file), size);
+    return DosOk;
 }
 
 uint16_t MoveTo(const NativeFile& file, int64_t position) {

@@ -1,6 +1,5 @@
 #include "platform/read_ahead_posix.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +32,8 @@ struct ReadAhead {
     off_t end = 0;
     off_t position = 0;
     // The file's size, taken at the first seek from the end after the buffer
-    // was filled (-1 until then): a view of the file as fresh as its bytes.
+    // was filled (-1 until then; KeepSizeInReadAhead): a view of the file as
+    // fresh as its bytes.
     off_t size = -1;
     // The descriptor whose run holds a view of the bytes, or NoOwner: until
     // its next read or its close, nothing refills the buffer for another one.
@@ -42,32 +42,11 @@ struct ReadAhead {
 };
 ReadAhead Cache;
 
-// The size of an open file, or -1.
-off_t SizeOf(int fd) {
-    struct stat info;
-    return fstat(fd, &info) == 0 ? info.st_size : -1;
-}
-
 // An empty buffer at the descriptor's offset, which is the logical position.
 void StartBufferAt(off_t offset) {
     Cache.start = Cache.end = Cache.position = offset;
     Cache.size = -1;
 }
-
-// Takes the file's size for a seek from the end, at the first one after a
-// fill. False when the file was cut below the buffered bytes (or its size is
-// not to be had): the buffer is dropped and the descriptor makes the seek.
-bool TakeSize() {
-    Cache.size = SizeOf(Cache.owner);
-    if (Cache.size >= Cache.end) return true;
-    DropReadAhead();
-    return false;
-}
-
-// Whether the file's size is known for a seek from the end. A known size is
-// never below the buffered bytes: it was checked when it was taken, and a
-// fill forgets it.
-bool KnowSize() { return Cache.size >= 0 || TakeSize(); }
 
 void DropReadAheadOf(int fd) {
     if (Cache.owner == fd) DropReadAhead();
@@ -213,9 +192,20 @@ bool PositionInReadAhead(int fd, off_t& position) {
 }
 
 bool SizeInReadAhead(int fd, off_t& size) {
-    if (Cache.owner != fd || !KnowSize()) return false;
+    // A known size is never below the buffered bytes: KeepSizeInReadAhead
+    // checked it, and a fill forgets it.
+    if (Cache.owner != fd || Cache.size < 0) return false;
     size = Cache.size;
     return true;
+}
+
+void KeepSizeInReadAhead(int fd, off_t size) {
+    if (Cache.owner != fd) return;
+    if (size < Cache.end) {
+        DropReadAhead();
+        return;
+    }
+    Cache.size = size;
 }
 
 bool MoveInReadAhead(int fd, off_t position) {

@@ -38,13 +38,17 @@ bool ReadInReadAhead(int fd, void* buffer, uint16_t count, uint16_t& bytesRead);
 bool ReadRunWithReadAhead(int fd, uint16_t block, uint16_t blocks, char*& bytes, uint16_t& bytesRead, uint16_t& code);
 
 /// The position, the size and a move of the buffer's own descriptor, which
-/// keep the buffer: true with the position or size (the size taken once
-/// after each fill); false, having done nothing, when the descriptor is to
-/// answer (another descriptor, or a file that was cut below the buffered
-/// bytes, which drops the buffer).
+/// keep the buffer: true with the position or size; false, having done
+/// nothing, when the descriptor is to answer (another descriptor, or a size
+/// not known since the last fill).
 bool PositionInReadAhead(int fd, off_t& position);
 bool SizeInReadAhead(int fd, off_t& size);
 bool MoveInReadAhead(int fd, off_t position);
+
+/// The size that the descriptor gave when SizeInReadAhead had none: kept for
+/// the seeks from the end until the next fill, so that it is taken once after
+/// each. A file cut below the buffered bytes drops the buffer instead.
+void KeepSizeInReadAhead(int fd, off_t size);
 
 /// Empties the buffer, whichever descriptor it belongs to, and gives that
 /// descriptor back its logical position: a write through any handle may
