@@ -45,11 +45,12 @@ void AppendUserName(core::Text& entry, std::string_view name) {
 // Characters 1-2 and 4-5 of the birth date (MM/DD/YY) are its key, set
 // against today's (MMDD) where they stand in the record: no copy of them is
 // made for each user. A date shorter than five characters never matches.
+// The pairs are cut from the bounds tested here, without substr's own test.
 bool BornToday(std::string_view birthDate) {
     const std::string_view today = TodayKey.View();
     if (birthDate.size() < BirthDayAt + PairLength || today.size() != BirthKeyLength) return false;
-    return birthDate.substr(BirthMonthAt, PairLength) == today.substr(0, PairLength) &&
-           birthDate.substr(BirthDayAt, PairLength) == today.substr(PairLength, PairLength);
+    const auto pair = [](std::string_view text, size_t at) { return std::string_view(text.data() + at, PairLength); };
+    return pair(birthDate, BirthMonthAt) == pair(today, 0) && pair(birthDate, BirthDayAt) == pair(today, PairLength);
 }
 
 }  // namespace
