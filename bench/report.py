@@ -158,13 +158,9 @@ AGAINST_LABEL = "tqtoday, other build"
 
 def print_against(found, other):
     """This build's tqtoday /U beside another build's, on each board where
-    both ran in turn."""
+    both ran in turn: `found` maps the board to the two rows."""
     print()
-    print(f"Against {other} (this build's wall time / the other's, same runs in turn):")
-    for name, rows in found.items():
-        other_row = next((r for r in rows if r.label.startswith(AGAINST_LABEL)), None)
-        if other_row is None:
-            continue
-        ours = rows[0].median("wall")
-        theirs = other_row.median("wall")
-        print(f"  {name}: tqtoday /U {ours * 1e3:.2f} ms / {theirs * 1e3:.2f} ms = {ours / theirs:.3f}x")
+    print(f"Against {other} (this build's median wall time / the other's, in pairs of both orders):")
+    for name, (ours, theirs) in found.items():
+        print(f"  {name}: tqtoday /U {ours.median('wall') * 1e3:.2f} ms / {theirs.median('wall') * 1e3:.2f} ms = "
+              f"{ours.median('wall') / theirs.median('wall'):.3f}x ({len(ours.samples)} runs each)")

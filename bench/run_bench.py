@@ -213,11 +213,18 @@ def companion_rows(tools, folder, events, with_board):
     return rows
 
 
-def against_row(tools, folder, users, total):
-    """The same run of tqtoday by the build that --against names, so that
-    the two take turns in one sitting."""
-    command = [tools.against] + TQTODAY_ARGS + (["/U"] if users else [])
-    return Row(report.AGAINST_LABEL + (" /U" if users else ""), command, folder, total)
+def measure_against(tools, folder, runs):
+    """tqtoday /U of this build and of the build that --against names, on
+    one board, in pairs that take turns in both orders (this, other; other,
+    this), so that each runs as often after the other as after itself."""
+    total = file_size(folder, "TODAY.JUL") + file_size(folder, "TQUSERS.DAT")
+    ours = Row("tqtoday /U", tqtoday_command(tools, True), folder, total, ours=True)
+    theirs = Row(report.AGAINST_LABEL + " /U", [tools.against] + TQTODAY_ARGS + ["/U"], folder, total)
+    measure_rows(tools, [ours, theirs], 0)
+    for pair in range(runs):
+        for row in (ours, theirs) if pair % 2 == 0 else (theirs, ours):
+            row.samples.append(run_once(tools, row.command, row.cwd, row.output))
+    return ours, theirs
 
 
 def scenario_rows(tools, name, folder, users, with_startup, companions=True):
@@ -232,8 +239,6 @@ def scenario_rows(tools, name, folder, users, with_startup, companions=True):
         Row(f"grep -c {TODAY_KEY}", [tools.grep, "-c", TODAY_KEY] + files, folder, total, codes=(0, 1),
             output=os.path.join(tools.scratch, "grep-count.txt")),
     ]
-    if tools.against is not None and users:
-        rows.append(against_row(tools, folder, users, total))
     if companions:
         if users:
             rows.append(Row("tqtoday", tqtoday_command(tools, False), folder, events))
@@ -307,6 +312,8 @@ def main():
     parser.add_argument("--against", metavar="BUILD_DIR",
                         help="another build's folder: its tqtoday runs /U on the realistic and the large board "
                              "in turn with this one's, and the two wall times are compared")
+    parser.add_argument("--against-runs", type=int, default=400,
+                        help="pairs of runs of the two builds on the realistic board (4 x --large-runs on the large)")
     args = parser.parse_args()
 
     build_dir = os.path.abspath(args.build_dir)
@@ -351,12 +358,17 @@ def main():
         measure_rows(tools, scenario[1], args.large_runs)
         scenarios.append(scenario)
         runs_of[scenario[0]] = args.large_runs
+    against = {}
+    if tools.against is not None:
+        against["realistic"] = measure_against(tools, realistic, args.against_runs)
+        if have_large:
+            against["large board"] = measure_against(tools, large, args.large_runs * 4)
     report.print_table(scenarios, runs_of)
     report.print_targets(dict(scenarios))
     report.print_limit_targets(dict(scenarios), tools.rg is not None)
     report.print_month_side(dict(scenarios))
     if tools.against is not None:
-        report.print_against(dict(scenarios), tools.against)
+        report.print_against(against, tools.against)
 
     if args.no_callgrind:
         return
