@@ -10,13 +10,13 @@ writer's last text or that text followed by whole new entries. POSIX only.
 
 import os
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
 import processes
 import runenv
+from calendar_board import CalendarBoard
 
 RUN_TIMEOUT = 60
 ROUNDS = 4
@@ -33,17 +33,8 @@ def tqimport():
 
 
 @unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "renames and rewrites of the POSIX host")
-class ImportChanges(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.board = self.tmp.name
-        self.month = os.path.join(self.board, "TODAY.JUL")
-        self.calendar = os.path.join(self.board, "calendar")
-        with open(self.calendar, "w") as f:
-            f.write(CALENDAR)
-
-    def tearDown(self):
-        self.tmp.cleanup()
+class ImportChanges(CalendarBoard):
+    CALENDAR = CALENDAR
 
     def editors_save(self, text):
         saved = os.path.join(self.board, "saved.tmp")
@@ -112,22 +103,16 @@ OPEN_FOR_WRITING = b"another program has it open for writing and did not close i
 
 
 @unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "a writer of the POSIX host")
-class ImportWriterKeepsFileOpen(unittest.TestCase):
+class ImportWriterKeepsFileOpen(CalendarBoard):
     """On Linux a read lease tells that another program has the month file
     open for writing: the import waits for it, or leaves the file to it."""
 
+    CALENDAR = CALENDAR
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.board = self.tmp.name
-        self.month = os.path.join(self.board, "TODAY.JUL")
-        self.calendar = os.path.join(self.board, "calendar")
-        with open(self.calendar, "w") as f:
-            f.write(CALENDAR)
+        super().setUp()
         with open(self.month, "wb") as f:
             f.write(b"S0701Old\r\n")
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def import_beside_writer(self, *options):
         writer = processes.start(self, ["sh", "-c", WRITER, self.month])

@@ -14,13 +14,13 @@ import os
 import resource
 import signal
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
 import processes
 import runenv
+from calendar_board import CalendarBoard
 
 RUN_TIMEOUT = 30
 # About 6 MB of the board's own lines, which take a while to copy.
@@ -42,18 +42,12 @@ def tqimport():
 
 
 @unittest.skipIf(os.environ.get("TQ_RUN_WITH"), "kills, limits and locks of the POSIX host")
-class ImportFaults(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.board = self.tmp.name
-        self.month = os.path.join(self.board, "TODAY.JUL")
-        self.calendar = os.path.join(self.board, "calendar")
-        with open(self.calendar, "w") as f:
-            f.write(CALENDAR)
-        self.put_month(OLD_BYTES)
+class ImportFaults(CalendarBoard):
+    CALENDAR = CALENDAR
 
-    def tearDown(self):
-        self.tmp.cleanup()
+    def setUp(self):
+        super().setUp()
+        self.put_month(OLD_BYTES)
 
     def put_month(self, data):
         with open(self.month, "wb") as f:
