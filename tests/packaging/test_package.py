@@ -53,6 +53,14 @@ def run(argv, **kwargs):
     return processes.run(argv, stdin=subprocess.DEVNULL, **kwargs)
 
 
+def lintian(*arguments):
+    """lintian on the package, its temporary files (the databases of the ELF
+    files it reads, which it leaves behind) in a directory of its own that
+    goes with the run."""
+    with tempfile.TemporaryDirectory(prefix="tq-lintian-") as scratch:
+        return run(["lintian", *arguments], env=dict(os.environ, TMPDIR=scratch))
+
+
 def unit_words(text):
     """A setting's value split into words as systemd splits Environment=
     (systemd.syntax, "Quoting"): at whitespace, a word may be quoted in
@@ -355,14 +363,14 @@ class DebianPackage(unittest.TestCase):
     def test_lintian_finds_no_errors(self):
         if shutil.which("lintian") is None:
             self.fail("lintian is missing: install Debian's lintian")
-        checked = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", str(DEB)])
+        checked = lintian("--fail-on", "error", "--no-tag-display-limit", str(DEB))
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         self.assertNotRegex(checked.stdout, r"(?m)^E: ")
 
     def test_the_programs_are_hardened(self):
         if shutil.which("lintian") is None:
             self.fail("lintian is missing: install Debian's lintian")
-        checked = run(["lintian", "-I", "--tag-display-limit", "0", str(DEB)])
+        checked = lintian("-I", "--tag-display-limit", "0", str(DEB))
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         self.assertNotRegex(checked.stdout, r"(?m)^\w: tqtoday: hardening-", checked.stdout)
         # What lintian is told to leave (its count of fortified calls) is
