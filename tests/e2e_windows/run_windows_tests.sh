@@ -20,6 +20,10 @@ for program in "$windows_build"/{TQTODAY,TQCHECK,TQIMPORT}.EXE "$linux_build/tqt
 done
 
 export WINEPREFIX=$windows_build/wineprefix
+# wine keeps its server's socket in a directory under TMPDIR, which it
+# leaves behind: here it is one of the build's own, emptied at the end, and
+# every wine program of the run finds the server there.
+export TMPDIR=$windows_build/wine-tmp
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
@@ -30,9 +34,9 @@ echo "== wine prefix $WINEPREFIX"
 # first start and takes a while. wine's own services start now, so that none
 # of them inherits a test's output pipes (ctest would wait for them).
 wineserver -k 2>/dev/null || true
-mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 
 echo "== Windows unit and host tests under wine"
