@@ -81,14 +81,17 @@ def faked_date_env(date=DEFAULT_DATE):
 
 def wine_env(env):
     """`env` and what wine needs from ours: its prefix (WINEPREFIX), quiet,
-    no installers, a UTF-8 locale for turning arguments into UTF-16, and the
-    file times left alone by libfaketime."""
+    no installers, a UTF-8 locale for turning arguments into UTF-16, the
+    file times left alone by libfaketime, and where its server is."""
     prefix = os.environ.get("WINEPREFIX")
     if not prefix:
         raise HarnessError("WINEPREFIX is not set (run_windows_tests.sh sets it)")
     env = dict(env)
     env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                 "LC_ALL": "C.UTF-8", "NO_FAKE_STAT": "1"})
-    if "HOME" in os.environ:
-        env["HOME"] = os.environ["HOME"]
+    # HOME for the prefix's owner; TMPDIR because wine finds the server of
+    # the run (run_windows_tests.sh) in a directory under it.
+    for name in ("HOME", "TMPDIR"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     return env
