@@ -24,6 +24,7 @@ export WINEPREFIX=$windows_build/wineprefix
 # leaves behind: here it is one of the build's own, emptied at the end, and
 # every wine program of the run finds the server there.
 export TMPDIR=$windows_build/wine-tmp
+mkdir -p "$TMPDIR"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
@@ -34,7 +35,7 @@ echo "== wine prefix $WINEPREFIX"
 # first start and takes a while. wine's own services start now, so that none
 # of them inherits a test's output pipes (ctest would wait for them).
 wineserver -k 2>/dev/null || true
-mkdir -p "$WINEPREFIX" "$TMPDIR"
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
