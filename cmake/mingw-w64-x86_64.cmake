@@ -7,7 +7,10 @@
 #
 # When wine is installed it becomes the emulator that ctest runs the test
 # programs with, quietly, without a window and in a wine prefix of the build
-# directory's own (TQ_WINEPREFIX), which the first run creates.
+# directory's own (TQ_WINEPREFIX), which the first run creates. wine keeps
+# its server's socket in a directory under TMPDIR and leaves it there: that
+# is the build directory's wine-tmp (TQ_WINE_TMPDIR), for every wine program
+# of the build (make_userfile) and of its tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -27,6 +30,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 find_program(TQ_WINE wine)
 if(TQ_WINE)
   set(TQ_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "wine prefix of the Windows tests")
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${TQ_WINEPREFIX} WINEDEBUG=-all
+  set(TQ_WINE_TMPDIR ${CMAKE_BINARY_DIR}/wine-tmp CACHE PATH "where wine keeps its server's socket")
+  file(MAKE_DIRECTORY ${TQ_WINE_TMPDIR})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${TQ_WINEPREFIX} TMPDIR=${TQ_WINE_TMPDIR} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${TQ_WINE})
 endif()

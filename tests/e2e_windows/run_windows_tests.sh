@@ -21,8 +21,9 @@ done
 
 export WINEPREFIX=$windows_build/wineprefix
 # wine keeps its server's socket in a directory under TMPDIR, which it
-# leaves behind: here it is one of the build's own, emptied at the end, and
-# every wine program of the run finds the server there.
+# leaves behind: here it is the build's own (TQ_WINE_TMPDIR of the
+# toolchain), so that every wine program of the run, the build's and the
+# tests', finds the one server there.
 export TMPDIR=$windows_build/wine-tmp
 mkdir -p "$TMPDIR"
 export WINEDEBUG=-all
@@ -37,7 +38,7 @@ echo "== wine prefix $WINEPREFIX"
 wineserver -k 2>/dev/null || true
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 
 echo "== Windows unit and host tests under wine"
